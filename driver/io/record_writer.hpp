@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace twolayer {
@@ -40,6 +41,8 @@ class RecordWriter {
 
  private:
   void open_if_needed();
+  // Throws RunError: `what`, the file and the system's reason (errno).
+  [[noreturn]] void fail(const char* what) const;
   std::string path_;
   std::string name_;
   std::FILE* file_ = nullptr;
