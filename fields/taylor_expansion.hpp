@@ -1,0 +1,31 @@
+#pragma once
+// The evaluation shared by the six field routines: a field of one layer on a displaced boundary,
+// expanded in a Taylor series about the boundary's still level,
+//   sum_{J=1}^{M} sum_{L=0}^{M-J} D^L/L! d^(L+s)phi^(J)/dz^(L+s)   at the still level,
+// with D the displacement, s = 0 for the potential and s = 1 for the vertical velocity.
+// Only terms of total order J + L <= M enter.
+
+#include <span>
+
+#include "spectral/columns.hpp"
+#include "spectral/params.hpp"
+#include "spectral/scratch.hpp"
+
+namespace twolayer {
+
+// The modes of one order seen from a still level. A mode of wavenumber k is a combination of
+// exp(kz) and exp(-kz), so its d-th vertical derivative at the level is k^d times one of two
+// amplitudes: `even` for even d (d = 0: the value itself) and `odd` for odd d. The routine writes
+// both at every kept index from the layer's amplitude pair (A, B) of that order.
+using LevelModes = void (*)(const Params& P, Columns<const double> WKTAB, std::span<const cplx> A,
+                            std::span<const cplx> B, std::span<cplx> even, std::span<cplx> odd);
+
+// Writes into F the spectrum of the expansion above, kept band only (the truncated band is zero).
+// Each term of order J and power L is synthesised from its closed-form spectrum, multiplied on
+// the grid by POWERS column L (the grid values of D^L) and accumulated; one analysis at the end.
+// s selects the potential (0) or the vertical velocity (1).
+void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const cplx> A, Columns<const cplx> B,
+                        Columns<const double> POWERS, Columns<const double> WKTAB, std::span<cplx> F,
+                        Scratch& scratch);
+
+}  // namespace twolayer
