@@ -1,0 +1,28 @@
+#pragma once
+// The five deck fields held as Fourier coefficients while recipes add to them. Recipes write
+// only kept wavenumbers, with the conjugate symmetry of real fields, so the grid values of the
+// deck are band-limited and the simulator's analysis recovers these coefficients to rounding.
+
+#include <vector>
+
+#include "spectral/params.hpp"
+#include "tools/decks/deck.hpp"
+
+namespace twolayer {
+
+// Rejects run parameters that make no physical or numerical sense (std::invalid_argument).
+void check_settings(const RunSettings& run);
+
+struct DeckSpectra {
+  RunSettings run;
+  Params P;  // grid and layers of the deck (deck_params)
+  std::vector<cplx> ETA, POTFS, ZETA, PSI, BOTTOM;
+
+  // A flat still state: every coefficient zero.
+  explicit DeckSpectra(const RunSettings& run);
+};
+
+// Grid values of the five fields (synthesis with FAST, real parts).
+Deck synthesise_deck(const DeckSpectra& s);
+
+}  // namespace twolayer
