@@ -145,6 +145,15 @@ ListReader ListReader::from_text(std::string text, const std::string& name) {
 
 long ListReader::next_line() const { return state_->line; }
 
+bool ListReader::at_end() const {
+  const std::string& text = state_->text;
+  for (std::size_t k = state_->pos; k < text.size(); ++k)
+    if (!is_blank(text[k]) && text[k] != '\n') return false;
+  return true;
+}
+
+const std::string& ListReader::name() const { return state_->name; }
+
 void ListReader::read(const char* kinds, std::span<double> values, const std::string& record) {
   State& s = *state_;
   const std::string_view text(s.text);

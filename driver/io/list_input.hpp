@@ -27,6 +27,10 @@ class ListReader {
 
   // One-based number of the line where the next record starts.
   long next_line() const;
+  // True when nothing but blanks and line ends is left: there is no further record.
+  bool at_end() const;
+  // How messages refer to the input.
+  const std::string& name() const;
 
   ListReader(ListReader&&) noexcept;
   ListReader& operator=(ListReader&&) noexcept;

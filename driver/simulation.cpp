@@ -1,0 +1,101 @@
+#include "driver/simulation.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/conditioning.hpp"
+#include "driver/init.hpp"
+#include "driver/io/io_error.hpp"
+#include "driver/io/list_input.hpp"
+#include "driver/io/number_text.hpp"
+#include "driver/io/record_writer.hpp"
+#include "driver/io/units.hpp"
+#include "driver/model_state.hpp"
+#include "driver/output.hpp"
+#include "driver/runge_kutta.hpp"
+#include "driver/stage_chain.hpp"
+
+namespace twolayer {
+namespace {
+
+bool all_finite(std::span<const cplx> a) {
+  for (const cplx& c : a)
+    if (!std::isfinite(c.real()) || !std::isfinite(c.imag())) return false;
+  return true;
+}
+
+// One time step: four stages, each conditioning the state, advancing the time before stages 2
+// and 4 (accumulated by addition), forming the stage state, evaluating the rates and storing the
+// increment; the coefficient record at stage 1; the final combination.
+void time_step(const Params& P, const Forcing& F, std::span<const double> window, int ISTEP, double& TIME,
+               ModelState& S, RecordWriter& unit11) {
+  for (int ISTAGE = 1; ISTAGE <= 4; ++ISTAGE) {
+    condition_state(P, window, S.ETA, S.POTFS, S.ZETA, S.PSI);
+    if (ISTAGE == 2 || ISTAGE == 4) TIME += P.DT * 0.5;
+    SUMA(P, ISTAGE, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.RKBASE, S.ETA, S.POTFS, S.ZETA, S.PSI);
+    evaluate_rates(P, F, TIME, S);
+    UPFR(P, ISTAGE, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.DZETA, S.DPSI, S.DETA, S.DPOTFS);
+    if (ISTAGE == 1) WRIT(P, ISTEP, S.ETA, unit11);
+  }
+  SUMA(P, 5, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.RKBASE, S.ETA, S.POTFS, S.ZETA, S.PSI);
+}
+
+}  // namespace
+
+void run_simulation(const RunSettings& settings) {
+  if (const std::string problem = settings_problem(settings); !problem.empty()) throw RunError(problem);
+
+  Params P;
+  P.NDX = settings.points;
+  P.NDP = settings.order;
+  ModelState S(P.NDX, P.NDP);
+  double TIME = 0.0;
+  double TREF = 0.0;
+  {
+    const std::string deck_path = unit_path(10);
+    ListReader deck = ListReader::open(deck_path, "deck " + deck_path);
+    INIT(P, deck, settings.forcing, S, TREF);
+  }
+  if (P.NSTEP <= 0) return;
+
+  const int n = P.points();
+  std::vector<double> window;
+  if (settings.window) {
+    window.resize(static_cast<std::size_t>(n));
+    fill_window(P, window);
+  }
+  RecordWriter unit11(unit_path(11), "unit 11");
+  RecordWriter unit16(unit_path(16), "unit 16");
+  unit11.reserve(static_cast<std::size_t>(n) + 2);
+  unit16.reserve(2 * static_cast<std::size_t>(n));
+
+  // The loop below allocates nothing: the arrays, the work pool, the window, the transform tables
+  // and the record buffers all exist already.
+  for (int ISTEP = 1; ISTEP <= P.NSTEP; ++ISTEP) {
+    std::printf(" TIME STEP %d\n", ISTEP);
+    std::fflush(stdout);
+
+    time_step(P, settings.forcing, window, ISTEP, TIME, S, unit11);
+    write_grid_record(P, S.ETA, S.ZETA, S.OUTETA, S.OUTZETA, unit16);
+
+    // ---- Energy diagnostic hook -------------------------------------------------------------
+    // When settings.energy is set, the mass and energy check of the state after this step (model
+    // time TIME) is called here. It is not wired yet.
+    if (settings.energy) {
+    }
+    // ------------------------------------------------------------------------------------------
+
+    if (!all_finite(S.ETA) || !all_finite(S.POTFS) || !all_finite(S.ZETA) || !all_finite(S.PSI)) {
+      unit11.close();
+      unit16.close();
+      throw RunError("the state is no longer finite after time step " + std::to_string(ISTEP) + " (model time " +
+                     number_text(TIME) + "); the run stops with the records of that step written");
+    }
+  }
+  unit11.close();
+  unit16.close();
+}
+
+}  // namespace twolayer
