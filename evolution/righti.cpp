@@ -53,8 +53,8 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
     const evolution::FlowAtPoint& up = source_above ? flow : stream;
     const evolution::FlowAtPoint& lo = source_above ? stream : flow;
     KI[j] = up.V - ZXG[j] * up.U;
-    DI[j] = rho * up.U * UXG[j] - lo.U * LXG[j] - 0.5 * ((lo.U * lo.U + lo.V * lo.V) - rho * (up.U * up.U + up.V * up.V)) -
-            (lo.PT - rho * up.PT);
+    DI[j] = rho * up.U * UXG[j] - lo.U * LXG[j] -
+            0.5 * ((lo.U * lo.U + lo.V * lo.V) - rho * (up.U * up.U + up.V * up.V)) - (lo.PT - rho * up.PT);
   }
   evolution::to_coefficients(P, ZETA);
   evolution::to_coefficients(P, KI);

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
-#include <numbers>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,7 +156,7 @@ TEST(Rights, SourceTermsMatchTheDifferencedForcingPotential) {
 // Nonlinear terms of single-harmonic fields eta = a cos Kx, phi = b sin Kx, W = c cos Kx, expanded
 // by hand. At K = N/4 the squares eta_x^2 and W^2 reach the truncated band: only their means
 // survive the truncation that precedes the third factor (without it the cubic terms would vanish
-// on the grid).
+// on the grid); the last case makes the truncation of W^2 visible in the kept modes.
 TEST(Rights, NonlinearTermsMatchTheirTrigonometricExpansion) {
   struct Case {
     std::string name;
@@ -181,6 +180,14 @@ TEST(Rights, NonlinearTermsMatchTheirTrigonometricExpansion) {
        {{8, C, 0}},
        {{8, C + C * A * A * K * K / 2, 0}},
        {{0, C * C * A * A * K * K / 8 + (C * C - B * B * K * K) / 4, 0}, {8, -A, 0}}},
+      // eta = A cos 4x, W = C cos 8x: eta_x^2 = 8 A^2 (1 - cos 8x) is kept whole while W^2 loses its
+      // cos 16x; left in, that part would alias onto cos 8x through the product with eta_x^2.
+      {"slope at N/8, velocity at N/4",
+       {{4, A, 0}},
+       {},
+       {{8, C, 0}},
+       {{0, -4 * A * A * C, 0}, {8, C + 8 * A * A * C, 0}},
+       {{0, 2 * A * A * C * C + C * C / 4, 0}, {4, -A, 0}, {8, -2 * A * A * C * C, 0}}},
   };
   const Forcing F = no_forcing(-0.4);
   for (const auto& cs : cases) {
