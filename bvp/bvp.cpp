@@ -12,8 +12,8 @@ namespace {
 // interface (CPA/CPB: phi_l - r phi_u, CDA/CDB: phi_u - phi_l), the pairs the data routines
 // differentiate. Only 1/cosh and tanh enter, so deep layers (cosh = +inf) give exact zeros.
 void reexpand(const Params& P, int J, Columns<const double> WKTAB, Columns<const cplx> CUA, Columns<const cplx> CUB,
-              Columns<const cplx> CLA, Columns<const cplx> CLB, Columns<cplx> CBA, Columns<cplx> CBB,
-              Columns<cplx> CDA, Columns<cplx> CDB, Columns<cplx> CPA, Columns<cplx> CPB) {
+              Columns<const cplx> CLA, Columns<const cplx> CLB, Columns<cplx> CBA, Columns<cplx> CBB, Columns<cplx> CDA,
+              Columns<cplx> CDB, Columns<cplx> CPA, Columns<cplx> CPB) {
   const double r = P.RHOR;
   const auto c1 = WKTAB.column(4);
   const auto t1 = WKTAB.column(5);

@@ -16,8 +16,8 @@ using series::kpow;
 // each product formed on the grid and the sum analysed once (J transforms in all).
 template <class Summand>
 void dirichlet_series(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, int J,
-                      Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM,
-                      Scratch& scratch, double sign, Summand summand) {
+                      Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM, Scratch& scratch,
+                      double sign, Summand summand) {
   ScratchFrame frame(scratch);
   const auto WRK = frame.take();
   const auto SUM = frame.take();
@@ -55,10 +55,9 @@ void BVPPHIU(const Params& P, Columns<const double> WKTAB, Columns<const double>
 void BVPPHILZ(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, int JORD,
               Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM, Scratch& scratch) {
   // i k^(p-1) A for even p, i k^p B for odd p: an x-derivative of the odd z-derivatives.
-  dirichlet_series(P, WKTAB, ELEVPOW, JORD, COEFA, COEFB, DATUM, scratch, +1.0,
-                   [](int p, double k, cplx a, cplx b) {
-                     return p % 2 == 0 ? cplx(0.0, kpow(k, p - 1)) * a : cplx(0.0, kpow(k, p)) * b;
-                   });
+  dirichlet_series(P, WKTAB, ELEVPOW, JORD, COEFA, COEFB, DATUM, scratch, +1.0, [](int p, double k, cplx a, cplx b) {
+    return p % 2 == 0 ? cplx(0.0, kpow(k, p - 1)) * a : cplx(0.0, kpow(k, p)) * b;
+  });
 }
 
 }  // namespace twolayer

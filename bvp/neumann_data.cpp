@@ -12,9 +12,8 @@ namespace twolayer {
 // horizontal velocity on the boundary (a Taylor series in e) times the slope e_x, minus the Taylor
 // series of the vertical velocity. 2J + 1 transforms: J - 1 syntheses per series, the slope, and
 // one analysis per series.
-void BVPPHI(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW,
-            std::span<const cplx> ELEVSPEC, int JORD, Columns<const cplx> COEFA, Columns<const cplx> COEFB,
-            std::span<cplx> DATUM, Scratch& scratch) {
+void BVPPHI(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, std::span<const cplx> ELEVSPEC,
+            int JORD, Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM, Scratch& scratch) {
   using series::dz;
   ScratchFrame frame(scratch);
   const auto WRK = frame.take();

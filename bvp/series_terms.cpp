@@ -7,8 +7,8 @@
 
 namespace twolayer::series {
 
-void add_power_times_synthesis(const Params& P, Columns<const double> ELEVPOW, int n, double sign,
-                               std::span<cplx> WRK, std::span<cplx> GRID) {
+void add_power_times_synthesis(const Params& P, Columns<const double> ELEVPOW, int n, double sign, std::span<cplx> WRK,
+                               std::span<cplx> GRID) {
   clear_band(P, WRK);
   FAST(WRK, P.log2n(), +1.0);
   const int points = P.points();

@@ -25,8 +25,8 @@ inline cplx dz(int q, double k, cplx a, cplx b) { return kpow(k, q) * (q % 2 == 
 // Clears the truncated band of WRK (its kept band filled by the caller), synthesises it and adds
 // sign * e^n times its real grid values to the real grid sum GRID; n = 0 means no elevation factor.
 // The imaginary parts of the synthesis, rounding for the spectrum of a real field, are dropped.
-void add_power_times_synthesis(const Params& P, Columns<const double> ELEVPOW, int n, double sign,
-                               std::span<cplx> WRK, std::span<cplx> GRID);
+void add_power_times_synthesis(const Params& P, Columns<const double> ELEVPOW, int n, double sign, std::span<cplx> WRK,
+                               std::span<cplx> GRID);
 
 // Analyses the grid sum GRID in place and writes its kept band to DATUM, zero elsewhere.
 void analyse_into(const Params& P, std::span<cplx> GRID, std::span<cplx> DATUM);

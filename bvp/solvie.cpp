@@ -11,9 +11,8 @@ namespace twolayer {
 // table holds c = +inf, 1/c is then exactly 0 and every coefficient stays finite, where products
 // of c1 and c2 would overflow.
 void SOLVIE(const Params& P, int JORD, Columns<const double> WKTAB, std::span<const cplx> BDPSI,
-            std::span<const cplx> BDJMP, std::span<const cplx> BDSRF, std::span<const cplx> BDBOT,
-            Columns<cplx> CUA, Columns<cplx> CUB, Columns<cplx> CLA, Columns<cplx> CLB, Columns<cplx> CSA,
-            Columns<cplx> CSB) {
+            std::span<const cplx> BDJMP, std::span<const cplx> BDSRF, std::span<const cplx> BDBOT, Columns<cplx> CUA,
+            Columns<cplx> CUB, Columns<cplx> CLA, Columns<cplx> CLB, Columns<cplx> CSA, Columns<cplx> CSB) {
   const double r = P.RHOR;
   const auto k = WKTAB.column(1);
   const auto c1 = WKTAB.column(4);

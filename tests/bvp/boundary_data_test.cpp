@@ -99,8 +99,8 @@ struct Pair {
   }
 };
 
-using DirichletRoutine = void (*)(const Params&, Columns<const double>, Columns<const double>, int,
-                                  Columns<const cplx>, Columns<const cplx>, std::span<cplx>, Scratch&);
+using DirichletRoutine = void (*)(const Params&, Columns<const double>, Columns<const double>, int, Columns<const cplx>,
+                                  Columns<const cplx>, std::span<cplx>, Scratch&);
 
 // Rounding of a few N-point transforms of O(1) values.
 constexpr double kTransformRounding = 1e-14;
@@ -180,8 +180,8 @@ TEST(BoundaryData, NeumannSeriesOfSinusoidalElevation) {
     // e_x [d_x phi^(J-1) + e d_x d_z phi^(J-2)] - e d_z^2 phi^(J-1) - e^2/2 d_z^3 phi^(J-2)
     Modes expected = times(ex, dx(s.pair.dz(c.J - 1, 0))) + scaled(times(e, s.pair.dz(c.J - 1, 2)), -1.0);
     if (c.J == 3)
-      expected = expected + times(ex, times(e, dx(s.pair.dz(1, 1)))) +
-                 scaled(times(times(e, e), s.pair.dz(1, 3)), -0.5);
+      expected =
+          expected + times(ex, times(e, dx(s.pair.dz(1, 1)))) + scaled(times(times(e, e), s.pair.dz(1, 3)), -0.5);
     BVPPHI(s.g.p, s.g.WKTAB, s.elev.pow, s.elev.spec, c.J, s.pair.A, s.pair.B, s.datum, s.scratch);
     s.expect(expected, "BVPPHI", c);
   }
@@ -201,7 +201,8 @@ TEST(BoundaryData, HorizontalDerivativeSeriesOfSinusoidalElevation) {
   Scratch scratch(g.n());
   std::vector<cplx> datum(static_cast<std::size_t>(g.n()));
   BVPPHILZ(g.p, g.WKTAB, elev.pow, 3, A, B, datum, scratch);
-  const Modes expected = times(elev.e, dx(real_mode(1, b2))) + scaled(times(times(elev.e, elev.e), dx(real_mode(3, a1))), 0.5);
+  const Modes expected =
+      times(elev.e, dx(real_mode(1, b2))) + scaled(times(times(elev.e, elev.e), dx(real_mode(3, a1))), 0.5);
   EXPECT_LT(max_abs_diff(datum, spectrum(g.p, expected)), kTransformRounding);
 }
 

@@ -58,8 +58,8 @@ void BvpProblem::form_powers() {
 }
 
 void BvpProblem::solve() {
-  BVP(P(), POTFS, PSI, ETAPOW, ZETAPOW, BOTPOW, grid.WKTAB, ETA, ZETA, BOTTOM, PSIB, CUA, CUB, CLA, CLB, CSA, CBA,
-      CSB, CBB, CDA, CDB, CPA, CPB, scratch);
+  BVP(P(), POTFS, PSI, ETAPOW, ZETAPOW, BOTPOW, grid.WKTAB, ETA, ZETA, BOTTOM, PSIB, CUA, CUB, CLA, CLB, CSA, CBA, CSB,
+      CBB, CDA, CDB, CPA, CPB, scratch);
 }
 
 std::vector<cplx> kept_spectrum(const Params& p, std::vector<cplx> grid_values) {

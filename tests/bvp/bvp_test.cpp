@@ -1,3 +1,5 @@
+#include "bvp/bvp.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "bvp/bvp.hpp"
 #include "spectral/indexing.hpp"
 #include "tests/bvp/bvp_problem.hpp"
 
@@ -68,8 +69,8 @@ TEST(Bvp, OrderOneIsTheLinearSolutionOfThePotentials) {
     const ColumnArray<cplx>& array;
     cplx expected;
     const char* name;
-  } mean[] = {{b.CUA, s, "CUA"},   {b.CUB, 0.0, "CUB"}, {b.CLA, lower, "CLA"},     {b.CLB, 0.0, "CLB"},
-              {b.CSB, 0.0, "CSB"}, {b.CBA, lower, "CBA"}, {b.CBB, 0.0, "CBB"},     {b.CDA, s - lower, "CDA"},
+  } mean[] = {{b.CUA, s, "CUA"},   {b.CUB, 0.0, "CUB"},   {b.CLA, lower, "CLA"}, {b.CLB, 0.0, "CLB"},
+              {b.CSB, 0.0, "CSB"}, {b.CBA, lower, "CBA"}, {b.CBB, 0.0, "CBB"},   {b.CDA, s - lower, "CDA"},
               {b.CDB, 0.0, "CDB"}, {b.CPA, psi, "CPA"},   {b.CPB, 0.0, "CPB"}};
   for (const auto& m : mean) EXPECT_LE(std::abs(m.array.column(1)[0] - m.expected), 4 * eps) << m.name;
 }

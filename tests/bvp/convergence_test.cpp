@@ -57,7 +57,8 @@ struct ExactHarmonic {
 
   double phi(double x, double z) const {
     double s = 0.0;
-    for (const Wave& w : potential) s += w.amplitude * std::cosh(w.k * (z + H)) / std::cosh(w.k * H) * std::cos(w.k * x + w.phase);
+    for (const Wave& w : potential)
+      s += w.amplitude * std::cosh(w.k * (z + H)) / std::cosh(w.k * H) * std::cos(w.k * x + w.phase);
     return s;
   }
 
@@ -103,8 +104,12 @@ TEST(Convergence, ConditionsOnDisplacedBoundaries) {
   b.solve();
 
   const std::vector<cplx> none(b.POTFS.size());
-  const auto heights = [&](const std::vector<cplx>& e) { return evaluate_pair(p, e, none, std::vector<double>(b.n()), 0, 0); };
-  const auto slope = [&](const std::vector<cplx>& e) { return evaluate_pair(p, e, none, std::vector<double>(b.n()), 1, 0); };
+  const auto heights = [&](const std::vector<cplx>& e) {
+    return evaluate_pair(p, e, none, std::vector<double>(b.n()), 0, 0);
+  };
+  const auto slope = [&](const std::vector<cplx>& e) {
+    return evaluate_pair(p, e, none, std::vector<double>(b.n()), 1, 0);
+  };
   const auto eta = heights(b.ETA), zeta = heights(b.ZETA), beta = heights(b.BOTTOM);
   const auto zeta_x = slope(b.ZETA), beta_x = slope(b.BOTTOM);
   const auto potfs = heights(b.POTFS), psi = heights(b.PSI);
@@ -120,12 +125,12 @@ TEST(Convergence, ConditionsOnDisplacedBoundaries) {
     const auto cpa = partial_sum(b.CPA, M), cpb = partial_sum(b.CPB, M);
     const auto cda = partial_sum(b.CDA, M), cdb = partial_sum(b.CDB, M);
     const auto cba = partial_sum(b.CBA, M), cbb = partial_sum(b.CBB, M);
-    const auto upper = evaluate_pair(p, csa, csb, eta, 0, 0);          // phi_u on the surface
-    const auto combination = evaluate_pair(p, cpa, cpb, zeta, 0, 0);   // phi_l - r phi_u on the interface
-    const auto jump_z = evaluate_pair(p, cda, cdb, zeta, 0, 1);        // d_z (phi_u - phi_l) there
-    const auto jump_x = evaluate_pair(p, cda, cdb, zeta, 1, 0);        // d_x (phi_u - phi_l) there
-    const auto lower_z = evaluate_pair(p, cba, cbb, beta, 0, 1);       // d_z phi_l on the bottom
-    const auto lower_x = evaluate_pair(p, cba, cbb, beta, 1, 0);       // d_x phi_l there
+    const auto upper = evaluate_pair(p, csa, csb, eta, 0, 0);         // phi_u on the surface
+    const auto combination = evaluate_pair(p, cpa, cpb, zeta, 0, 0);  // phi_l - r phi_u on the interface
+    const auto jump_z = evaluate_pair(p, cda, cdb, zeta, 0, 1);       // d_z (phi_u - phi_l) there
+    const auto jump_x = evaluate_pair(p, cda, cdb, zeta, 1, 0);       // d_x (phi_u - phi_l) there
+    const auto lower_z = evaluate_pair(p, cba, cbb, beta, 0, 1);      // d_z phi_l on the bottom
+    const auto lower_x = evaluate_pair(p, cba, cbb, beta, 1, 0);      // d_x phi_l there
     const double surface = largest([&](int n) { return upper[n] - potfs[n]; });
     const double interface = largest([&](int n) { return combination[n] - psi[n]; });
     const double jump = largest([&](int n) { return jump_z[n] - zeta_x[n] * jump_x[n]; });

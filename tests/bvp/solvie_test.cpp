@@ -25,8 +25,8 @@ struct Geometry {
 // Shallow and thin layers on small grids; the deep run geometry (h1 = 1, h2 = 10) on the full grid,
 // where cosh(k h) overflows to +inf for most of the kept wavenumbers (k up to 1024).
 const Geometry kGeometries[] = {
-    {3, 0.4, 0.6, 0.0}, {3, 0.4, 0.6, 0.8}, {4, 2.0, 0.05, 0.5}, {4, 0.1, 0.2, 1.0},
-    {11, 1.0, 10.0, 0.0}, {11, 1.0, 10.0, 0.97},
+    {3, 0.4, 0.6, 0.0}, {3, 0.4, 0.6, 0.8},   {4, 2.0, 0.05, 0.5},
+    {4, 0.1, 0.2, 1.0}, {11, 1.0, 10.0, 0.0}, {11, 1.0, 10.0, 0.97},
 };
 
 struct Solution {
@@ -79,8 +79,8 @@ TEST(Solvie, FourConditionsHoldModeByMode) {
                      std::abs(cla) + r * (std::abs(cua * ic1) + std::abs(cub * t1)), "interface combination", k);
       const cplx lower_slope = cla * t2 + clb * ic2;  // d/dz phi_l at the interface, over k
       expect_balance(double(k) * (cub - lower_slope), d.Q[i],
-                     std::abs(double(k)) * (std::abs(cub) + std::abs(cla * t2) + std::abs(clb * ic2)),
-                     "velocity jump", k);
+                     std::abs(double(k)) * (std::abs(cub) + std::abs(cla * t2) + std::abs(clb * ic2)), "velocity jump",
+                     k);
       expect_balance(double(k) * clb, d.D[i], std::abs(d.D[i]), "bottom velocity", k);
     });
   }
