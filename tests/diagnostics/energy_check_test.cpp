@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,6 +53,18 @@ std::vector<std::string> fields_of(const std::string& record) {
   return out;
 }
 
+// The shape of an E15.8 field: a blank or a minus, "0.", eight digits, E, the exponent's sign and
+// two digits.
+bool is_e15_8(const std::string& f) {
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    for (std::size_t k = from; k < from + count; ++k)
+      if (f[k] < '0' || f[k] > '9') return false;
+    return true;
+  };
+  return f.size() == 15 && (f[0] == ' ' || f[0] == '-') && f.compare(1, 2, "0.") == 0 && digits(3, 8) &&
+         f[11] == 'E' && (f[12] == '+' || f[12] == '-') && digits(13, 2);
+}
+
 struct EnergyCase {
   const char* name;
   Surface s;
@@ -71,7 +82,6 @@ TEST(Chck, MassFluxAndEnergyOfClosedFormSurfaces) {
        {trig(0.25, 2, 0.3, 0.0), trig(0.0, 3, 0.0, 0.7), trig(-0.1, 3, 0.0, 0.4)},
        2 * pi * 0.25, -2 * pi * 0.1, pi * (0.0625 + 0.045 + 0.14)},
   };
-  const std::regex e15_8(R"([ -]0\.\d{8}E[+-]\d{2})");
   for (const auto& c : cases) {
     EnergyReference ref;
     const Check out = run_chck(g.p, c.s, 1, 0.5, ref);
@@ -81,7 +91,7 @@ TEST(Chck, MassFluxAndEnergyOfClosedFormSurfaces) {
 
     ASSERT_EQ(out.record.size(), 60u) << c.name;
     const auto f = fields_of(out.record);
-    for (const auto& field : f) EXPECT_TRUE(std::regex_match(field, e15_8)) << c.name << ": '" << field << "'";
+    for (const auto& field : f) EXPECT_TRUE(is_e15_8(field)) << c.name << ": '" << field << "'";
     EXPECT_EQ(f[0], " 0.50000000E+00") << c.name;
     // Eight significant digits: a relative error of at most 5e-8.
     const std::vector<double> expected{0.5, c.amass, c.aflux, c.etot};
