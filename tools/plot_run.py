@@ -265,7 +265,7 @@ class Run:
     """The grid records of a run, with step 0 taken from the deck when it is there."""
 
     def __init__(self, directory, dt=None, points=None):
-        self.name = os.path.basename(os.path.normpath(directory))
+        self.name = os.path.basename(os.path.abspath(directory))
         deck_path = os.path.join(directory, "fort.10")
         self.deck = Deck(deck_path) if os.path.exists(deck_path) else None
         self.dt = dt if dt is not None else (self.deck.dt if self.deck else None)

@@ -7,3 +7,12 @@ if(TARGET twolayer-deck)
                    ${PROJECT_SOURCE_DIR}/tools/plot_run.py $<TARGET_FILE:twolayer-deck>)
   set_tests_properties(tools.plot_run PROPERTIES LABELS tools SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
+
+# A packet deck run by the simulator (free linear evolution: no stream, no source, no window)
+# travels the way it was set up to, at the linear group velocity.
+if(TARGET twolayer-deck AND TARGET twolayer)
+  add_test(NAME tools.packet_travel
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/packet_travel_test.py
+                   $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer>)
+  set_tests_properties(tools.packet_travel PROPERTIES LABELS tools TIMEOUT 300)
+endif()
