@@ -91,7 +91,8 @@ TEST(Errors, NormalisesEachColumnByTheMeanModulusOfItsField) {
   }
   std::array<std::vector<double>, 6> ref;
   for (int c = 0; c < 6; ++c)
-    for (int j = 0; j < n; ++j) ref[c].push_back(testing::grid_value(g.p, modes[kFieldOfColumn[c]], j).real() + offset[c]);
+    for (int j = 0; j < n; ++j)
+      ref[c].push_back(testing::grid_value(g.p, modes[kFieldOfColumn[c]], j).real() + offset[c]);
 
   CapturedConsole console;
   run_errors(g.p, f, reference_text(ref, static_cast<std::size_t>(n)), console.file());
