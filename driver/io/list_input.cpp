@@ -1,5 +1,6 @@
 #include "driver/io/list_input.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -194,9 +195,13 @@ void ListReader::read(const char* kinds, std::span<double> values, const std::st
           break;
         }
       }
-      if (s.pos == text.size())
-        fail(s.line, "end of file after " + std::to_string(filled) + " of " + std::to_string(count) +
-                         " values (the record starts on line " + std::to_string(first_line) + ")");
+      if (s.pos == text.size()) {
+        // The file ends on its last line; a final line end does not open another one.
+        const long last_line = (!text.empty() && text.back() == '\n') ? std::max(1L, s.line - 1) : s.line;
+        if (filled == 0) fail(last_line, "end of file, no values for the record");
+        fail(last_line, "end of file after " + std::to_string(filled) + " of " + std::to_string(count) +
+                            " values (the record starts on line " + std::to_string(first_line) + ")");
+      }
       if (text[s.pos] == '/')
         fail(s.line, "'/' ends the record after " + std::to_string(filled) + " of " + std::to_string(count) +
                          " values");
