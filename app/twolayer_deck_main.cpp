@@ -1,10 +1,12 @@
-// twolayer-deck: writes an input deck of the simulator from one or more recipes, which superpose.
+// twolayer-deck: writes an input deck of the simulator from one or more recipes, which superpose
+// (a recipe may be given several times, each with its own options):
 //
-//   twolayer-deck -o fort.10 --nstep 400 packet --on interface -k 10 mode --on surface -k 3 ripple -k 20
+//   twolayer-deck -o fort.10 --nstep 400 packet --on interface -k 10 packet --on surface -k 6 -x 1 ripple -k 20
 
 #include <CLI/CLI.hpp>
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +17,21 @@
 namespace {
 
 using namespace twolayer;
+
+using Recipe = std::function<std::string(DeckSpectra&)>;
+
+// Each occurrence of a recipe on the command line is captured when its options are complete and
+// its options are reset to their defaults for the next occurrence; the recipes are applied once the
+// run options (which may come last) are known.
+template <class Options>
+void capture_each(CLI::App* cmd, Options& options, std::vector<Recipe>& recipes,
+                  std::string (*add)(DeckSpectra&, const Options&)) {
+  cmd->immediate_callback();
+  cmd->callback([&options, &recipes, add] {
+    recipes.push_back([captured = options, add](DeckSpectra& s) { return add(s, captured); });
+    options = Options{};
+  });
+}
 
 void add_wave_options(CLI::App* cmd, Branch& branch, int& direction) {
   cmd->add_option_function<std::string>(
@@ -31,8 +48,8 @@ void add_wave_options(CLI::App* cmd, Branch& branch, int& direction) {
 
 int main(int argc, char** argv) {
   CLI::App app{
-      "Writes an input deck (fort.10) for the two-layer simulator. Recipes given one after another are added "
-      "together; waves are set up by linear theory to travel one way."};
+      "Writes an input deck (fort.10) for the two-layer simulator. Recipes given one after another (the same "
+      "one several times if wanted) are added together; waves are set up by linear theory to travel one way."};
   app.fallthrough();  // run options may follow a recipe's own options
   app.require_subcommand(1, 0);
 
@@ -49,6 +66,7 @@ int main(int argc, char** argv) {
   app.add_option("--rhor", run.RHOR, "RHOR: density of the upper layer over that of the lower")->capture_default_str();
   app.add_flag("-q,--quiet", quiet, "do not describe the deck on standard error");
 
+  std::vector<Recipe> recipes;
   app.add_subcommand("flat", "a flat still state (also the starting point of every other recipe)");
 
   ModeRecipe mode;
@@ -57,6 +75,7 @@ int main(int argc, char** argv) {
   mode_cmd->add_option("-k,--wavenumber", mode.k, "wavenumber (whole waves per period)")->capture_default_str();
   mode_cmd->add_option("-a,--amplitude", mode.amplitude, "elevation amplitude of the carrying boundary")->capture_default_str();
   mode_cmd->add_option("--crest", mode.phase_x, "x of a crest")->capture_default_str();
+  capture_each(mode_cmd, mode, recipes, add_mode);
 
   PacketRecipe packet;
   auto* packet_cmd = app.add_subcommand("packet", "a Gaussian wave packet on the surface or the interface");
@@ -65,6 +84,7 @@ int main(int argc, char** argv) {
   packet_cmd->add_option("-w,--width", packet.width, "standard deviation of the Gaussian envelope")->capture_default_str();
   packet_cmd->add_option("-k,--carrier", packet.carrier, "carrier wavenumber")->capture_default_str();
   packet_cmd->add_option("-a,--amplitude", packet.amplitude, "peak elevation of the carrying boundary")->capture_default_str();
+  capture_each(packet_cmd, packet, recipes, add_packet);
 
   RandomRecipe random;
   auto* random_cmd = app.add_subcommand("random", "a smooth random band-limited state of waves of both branches");
@@ -74,6 +94,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   random_cmd->add_option("--interface-rms", random.interface_rms, "rms interface elevation of the interface waves")
       ->capture_default_str();
+  capture_each(random_cmd, random, recipes, add_random);
 
   RippleRecipe ripple;
   auto* ripple_cmd = app.add_subcommand("ripple", "a bottom ripple; add a wave recipe for a surface or interface state");
@@ -84,20 +105,14 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   ripple_cmd->add_option("--patch-width", ripple.patch_width, "confine the ripple to a Gaussian patch of this width (0: everywhere)")
       ->capture_default_str();
+  capture_each(ripple_cmd, ripple, recipes, add_ripple);
 
   CLI11_PARSE(app, argc, argv);
 
   try {
     DeckSpectra spectra(run);
     std::vector<std::string> account;
-    for (const CLI::App* cmd : app.get_subcommands()) {
-      const std::string name = cmd->get_name();
-      if (cmd->count() > 1) throw std::invalid_argument("the recipe " + name + " is given more than once");
-      if (name == "mode") account.push_back(add_mode(spectra, mode));
-      if (name == "packet") account.push_back(add_packet(spectra, packet));
-      if (name == "random") account.push_back(add_random(spectra, random));
-      if (name == "ripple") account.push_back(add_ripple(spectra, ripple));
-    }
+    for (const Recipe& recipe : recipes) account.push_back(recipe(spectra));
     const Deck deck = synthesise_deck(spectra);
 
     if (output.empty()) {
