@@ -16,3 +16,10 @@ if(TARGET twolayer-deck AND TARGET twolayer)
                    $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer>)
   set_tests_properties(tools.packet_travel PROPERTIES LABELS tools TIMEOUT 300)
 endif()
+
+# The twolayer-deck command line: superposed and repeated recipes, late run options, refusals.
+if(TARGET twolayer-deck)
+  add_test(NAME tools.deck_cli
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/deck_cli_test.py $<TARGET_FILE:twolayer-deck>)
+  set_tests_properties(tools.deck_cli PROPERTIES LABELS tools TIMEOUT 60)
+endif()

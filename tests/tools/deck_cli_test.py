@@ -1,0 +1,67 @@
+"""The twolayer-deck command line: recipes superpose, repeat, and take run options anywhere.
+
+Usage: python3 deck_cli_test.py TWOLAYER_DECK
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+tool = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def deck(*args):
+    result = subprocess.run([tool, "-q", "-m", "4", *args], capture_output=True, text=True)
+    return result
+
+
+def grid(text):
+    return [[float(v) for v in line.split()] for line in text.splitlines()[4:]]
+
+
+a = deck("packet", "--on", "interface", "-k", "3", "-x", "2")
+b = deck("packet", "--on", "surface", "-k", "5", "--direction", "-1", "-x", "4")
+c = deck("ripple", "-k", "2")
+both = deck("packet", "--on", "interface", "-k", "3", "-x", "2", "packet", "--on", "surface", "-k", "5",
+            "--direction", "-1", "-x", "4", "ripple", "-k", "2")
+check(all(r.returncode == 0 for r in (a, b, c, both)), "a valid command line was refused")
+# Superposition: the deck of three recipes is the sum of the three decks, to the rounding of a
+# 32-point synthesis of values below 0.1.
+worst = max(abs(x + y + z - s)
+            for ra, rb, rc, rs in zip(grid(a.stdout), grid(b.stdout), grid(c.stdout), grid(both.stdout))
+            for x, y, z, s in zip(ra, rb, rc, rs))
+check(len(grid(both.stdout)) == 32 and worst < 1e-15, f"recipes do not add up: largest difference {worst}")
+
+# Run options may come after a recipe's options and apply to the whole deck.
+late = deck("mode", "-k", "2", "--nstep", "17", "--hupper", "0.5")
+lines = late.stdout.splitlines()
+check(lines[1].split() == ["25", "17"] and lines[3].split()[0] == "0.5", f"late run options ignored: {lines[:4]}")
+
+# -o writes the same text as standard output.
+with tempfile.TemporaryDirectory() as work:
+    path = os.path.join(work, "fort.10")
+    to_file = deck("-o", path, "random", "--seed", "5", "--kcut", "3")
+    with open(path) as f:
+        check(to_file.returncode == 0 and f.read() == deck("random", "--seed", "5", "--kcut", "3").stdout,
+              "-o and standard output differ")
+
+# Refusals name the problem and write nothing.
+for args, words in ((["mode", "-k", "9"], "outside the kept band"),
+                    (["--rhor", "1.5", "flat"], "RHOR"),
+                    (["--rhor", "1", "packet", "--on", "interface"], "no wave"),
+                    (["mode", "--on", "middle"], "middle"),
+                    ([], "subcommand is required")):
+    r = deck(*args)
+    check(r.returncode != 0 and words in r.stderr and r.stdout == "",
+          f"{args}: exit {r.returncode}, stderr {r.stderr!r}")
+
+print("deck_cli_test.py: " + (f"{len(failures)} checks failed" if failures else "every check passed"))
+sys.exit(1 if failures else 0)
