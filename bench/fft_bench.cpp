@@ -94,7 +94,7 @@ void BM_FFTW_forward(benchmark::State& state) { fftw_transform(state, FFTW_FORWA
 void BM_FFTW_backward(benchmark::State& state) { fftw_transform(state, FFTW_BACKWARD); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {64, 1024, 4096, 16384}) b->Arg(n);
+  for (int n : {64, 1024, 2048, 4096, 8192, 16384}) b->Arg(n);
 }
 
 BENCHMARK(BM_FAST_analysis)->Apply(sizes);

@@ -1,7 +1,11 @@
 #pragma once
 // Runs a planned transform with the widest instruction set the processor offers.
 
+#include <span>
+#include <vector>
+
 #include "spectral/fast_plan.hpp"
+#include "spectral/params.hpp"
 
 namespace twolayer::fast_detail {
 
@@ -10,7 +14,15 @@ namespace twolayer::fast_detail {
 // scale.
 using Executor = void (*)(const Plan& plan, double* a, double sign, double scale);
 
-// The variant for this processor (decided once, by the caller).
-Executor select_executor();
+struct Variant {
+  const char* name;
+  Executor execute;
+};
+
+// Every variant this processor can run, the portable one first and the widest last.
+std::vector<Variant> available_variants();
+
+// FAST(A, M, DIR) carried out by the given variant.
+void transform_with(Executor execute, std::span<cplx> A, int M, double DIR);
 
 }  // namespace twolayer::fast_detail

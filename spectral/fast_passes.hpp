@@ -89,14 +89,18 @@ TWOLAYER_FAST_INLINE void radix4_pass(const Radix4Pass& pass, const double* xr, 
 // imaginary parts multiplied by `sign`. With stride 1 the butterflies run along p: the four
 // inputs of p are at p + j*m, and the four outputs go to 4p + j.
 TWOLAYER_FAST_INLINE void first_radix4_butterflies(std::size_t m, const double* __restrict a, double sign,
-                                                   const double* __restrict w1r, const double* __restrict w1i,
-                                                   const double* __restrict w2r, const double* __restrict w2i,
-                                                   const double* __restrict w3r, const double* __restrict w3i,
-                                                   double* __restrict yr, double* __restrict yi) {
+                                                   const Radix4Twiddles& w, double* __restrict yr,
+                                                   double* __restrict yi) {
   const double* __restrict x0 = a;
   const double* __restrict x1 = a + 2 * m;
   const double* __restrict x2 = a + 4 * m;
   const double* __restrict x3 = a + 6 * m;
+  const double* __restrict w1r = w.re[0];
+  const double* __restrict w1i = w.im[0];
+  const double* __restrict w2r = w.re[1];
+  const double* __restrict w2i = w.im[1];
+  const double* __restrict w3r = w.re[2];
+  const double* __restrict w3i = w.im[2];
   for (std::size_t p = 0; p < m; ++p) {
     const double sr = x0[2 * p] + x2[2 * p], si = sign * (x0[2 * p + 1] + x2[2 * p + 1]);
     const double er = x0[2 * p] - x2[2 * p], ei = sign * (x0[2 * p + 1] - x2[2 * p + 1]);
@@ -116,7 +120,7 @@ TWOLAYER_FAST_INLINE void first_radix4_butterflies(std::size_t m, const double* 
   }
 }
 
-// Interleaved complex output: element q is (re[2q], re[2q+1]).
+// Interleaved complex output: element q is (v[2q], v[2q+1]).
 struct Interleaved {
   double* __restrict v;
 };
@@ -162,7 +166,9 @@ TWOLAYER_FAST_INLINE void last_radix2_pass(std::size_t s, const double* xr, cons
 }
 
 // The whole transform of the interleaved values a, in place: sign = -1 conjugates the input and
-// the output (the synthesis), scale multiplies the output.
+// the output (the synthesis), scale multiplies the output. FirstPass::run does the first pass
+// (the same operation as first_radix4_butterflies), so that a variant can supply its own.
+template <class FirstPass>
 TWOLAYER_FAST_INLINE void run_transform(const Plan& plan, double* a, double sign, double scale) {
   const std::size_t n = plan.n;
   if (n == 1) {
@@ -176,9 +182,7 @@ TWOLAYER_FAST_INLINE void run_transform(const Plan& plan, double* a, double sign
     load_split(n, a, sign, x, x + n);
   } else {
     const Radix4Pass& first = plan.passes.front();
-    const Radix4Twiddles& w = first.twiddles;
-    first_radix4_butterflies(first.quarter, a, sign, w.re[0], w.im[0], w.re[1], w.im[1], w.re[2], w.im[2], x,
-                             x + n);
+    FirstPass::run(first.quarter, a, sign, first.twiddles, x, x + n);
     for (std::size_t k = 1; k < plan.passes.size(); ++k) {
       double* y = plan.buffer[k % 2];
       radix4_pass(plan.passes[k], x, x + n, y, y + n);
