@@ -4,7 +4,6 @@
 //   twolayer-deck -o fort.10 --nstep 400 packet --on interface -k 10 packet --on surface -k 6 -x 1 ripple -k 20
 
 #include <CLI/CLI.hpp>
-
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -35,7 +34,8 @@ void capture_each(CLI::App* cmd, Options& options, std::vector<Recipe>& recipes,
 
 void add_wave_options(CLI::App* cmd, Branch& branch, int& direction) {
   cmd->add_option_function<std::string>(
-         "--on", [&branch](const std::string& name) { branch = name == "surface" ? Branch::surface : Branch::interface; },
+         "--on",
+         [&branch](const std::string& name) { branch = name == "surface" ? Branch::surface : Branch::interface; },
          "boundary that carries the wave")
       ->check(CLI::IsMember({"surface", "interface"}))
       ->default_str(branch_name(branch));
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   auto* mode_cmd = app.add_subcommand("mode", "one Fourier mode of the surface or the interface branch");
   add_wave_options(mode_cmd, mode.branch, mode.direction);
   mode_cmd->add_option("-k,--wavenumber", mode.k, "wavenumber (whole waves per period)")->capture_default_str();
-  mode_cmd->add_option("-a,--amplitude", mode.amplitude, "elevation amplitude of the carrying boundary")->capture_default_str();
+  mode_cmd->add_option("-a,--amplitude", mode.amplitude, "elevation amplitude of the carrying boundary")
+      ->capture_default_str();
   mode_cmd->add_option("--crest", mode.phase_x, "x of a crest")->capture_default_str();
   capture_each(mode_cmd, mode, recipes, add_mode);
 
@@ -81,9 +82,11 @@ int main(int argc, char** argv) {
   auto* packet_cmd = app.add_subcommand("packet", "a Gaussian wave packet on the surface or the interface");
   add_wave_options(packet_cmd, packet.branch, packet.direction);
   packet_cmd->add_option("-x,--centre", packet.centre, "x of the packet's centre (period 2 pi)")->capture_default_str();
-  packet_cmd->add_option("-w,--width", packet.width, "standard deviation of the Gaussian envelope")->capture_default_str();
+  packet_cmd->add_option("-w,--width", packet.width, "standard deviation of the Gaussian envelope")
+      ->capture_default_str();
   packet_cmd->add_option("-k,--carrier", packet.carrier, "carrier wavenumber")->capture_default_str();
-  packet_cmd->add_option("-a,--amplitude", packet.amplitude, "peak elevation of the carrying boundary")->capture_default_str();
+  packet_cmd->add_option("-a,--amplitude", packet.amplitude, "peak elevation of the carrying boundary")
+      ->capture_default_str();
   capture_each(packet_cmd, packet, recipes, add_packet);
 
   RandomRecipe random;
@@ -97,13 +100,16 @@ int main(int argc, char** argv) {
   capture_each(random_cmd, random, recipes, add_random);
 
   RippleRecipe ripple;
-  auto* ripple_cmd = app.add_subcommand("ripple", "a bottom ripple; add a wave recipe for a surface or interface state");
+  auto* ripple_cmd =
+      app.add_subcommand("ripple", "a bottom ripple; add a wave recipe for a surface or interface state");
   ripple_cmd->add_option("-k,--wavenumber", ripple.k, "ripple wavenumber")->capture_default_str();
   ripple_cmd->add_option("-a,--amplitude", ripple.amplitude, "ripple amplitude (crest height above the mean bottom)")
       ->capture_default_str();
   ripple_cmd->add_option("-x,--centre", ripple.centre, "x of a ripple crest (and of the patch's centre)")
       ->capture_default_str();
-  ripple_cmd->add_option("--patch-width", ripple.patch_width, "confine the ripple to a Gaussian patch of this width (0: everywhere)")
+  ripple_cmd
+      ->add_option("--patch-width", ripple.patch_width,
+                   "confine the ripple to a Gaussian patch of this width (0: everywhere)")
       ->capture_default_str();
   capture_each(ripple_cmd, ripple, recipes, add_ripple);
 

@@ -95,7 +95,8 @@ class Deck:
         try:
             return [float(v) for v in values[:count]]
         except ValueError:
-            raise RunError(f"{self.path}: record {name} (line {self._next}) holds a value that is not a number") from None
+            raise RunError(f"{self.path}: record {name} (line {self._next}) holds a value that is not a number") \
+                from None
 
 
 def read_grid_records(path, n):

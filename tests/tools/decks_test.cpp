@@ -186,7 +186,8 @@ TEST(Decks, PacketHasTheGaussianEnvelopeOnItsBoundary) {
       }
       expected.push_back(sum);
     }
-    EXPECT_LT(max_diff(branch == Branch::surface ? deck.eta : deck.zeta, expected), 1e-15 * 64 * A) << branch_name(branch);
+    EXPECT_LT(max_diff(branch == Branch::surface ? deck.eta : deck.zeta, expected), 1e-15 * 64 * A)
+        << branch_name(branch);
   }
 }
 

@@ -31,8 +31,8 @@ Roots quartic_roots(const Case& c) {
 // Shallow and deep layers, thin and thick upper layers, weak and strong stratification; the last
 // rows have |k| h far beyond the range of cosh (about 710).
 const Case kCases[] = {
-    {1, 1.0, 2.0, 0.9},   {3, 0.1, 0.2, 0.5},  {0.05, 1.0, 1.0, 0.99}, {10, 0.2, 3.0, 0.97},
-    {10, 3.0, 0.2, 0.97}, {7, 0.5, 1.0, 0.02},  {40, 1.0, 2.0, 0.999},   {-6, 0.8, 1.5, 0.8},
+    {1, 1.0, 2.0, 0.9},   {3, 0.1, 0.2, 0.5},     {0.05, 1.0, 1.0, 0.99}, {10, 0.2, 3.0, 0.97},
+    {10, 3.0, 0.2, 0.97}, {7, 0.5, 1.0, 0.02},    {40, 1.0, 2.0, 0.999},  {-6, 0.8, 1.5, 0.8},
     {512, 2.0, 4.0, 0.9}, {512, 10.0, 0.01, 0.9}, {2048, 1.0, 1.0, 0.5},
 };
 
@@ -42,8 +42,10 @@ TEST(LinearModes, FrequenciesAreTheRootsOfTheTwoLayerDispersionRelation) {
     const Roots roots = quartic_roots(c);
     const double ws = linear_mode(P, c.k, Branch::surface).omega;
     const double wi = linear_mode(P, c.k, Branch::interface).omega;
-    EXPECT_NEAR(ws * ws / roots.surface, 1.0, 1e-10) << "surface, k = " << c.k << " h = " << c.hupper << ", " << c.hlower;
-    EXPECT_NEAR(wi * wi / roots.interface, 1.0, 1e-10) << "interface, k = " << c.k << " h = " << c.hupper << ", " << c.hlower;
+    EXPECT_NEAR(ws * ws / roots.surface, 1.0, 1e-10)
+        << "surface, k = " << c.k << " h = " << c.hupper << ", " << c.hlower;
+    EXPECT_NEAR(wi * wi / roots.interface, 1.0, 1e-10)
+        << "interface, k = " << c.k << " h = " << c.hupper << ", " << c.hlower;
   }
 }
 

@@ -50,9 +50,10 @@ def wrapped(d):
 
 def run_case(work, branch, direction, carrier, width, x0, h1, h2, r):
     label = f"{branch} packet k0 = {carrier} toward {'+' if direction > 0 else '-'}x (r = {r})"
-    subprocess.run([deck_tool, "-q", "-m", str(M), "--ndiv", str(NDIV), "--nstep", str(NSTEP), "--hupper", str(h1),
-                    "--hlower", str(h2), "--rhor", str(r), "-o", os.path.join(work, "fort.10"), "packet", "--on", branch,
-                    "--direction", str(direction), "-k", str(carrier), "-w", str(width), "-x", str(x0)], check=True)
+    subprocess.run([deck_tool, "-q", "-m", str(M), "--ndiv", str(NDIV), "--nstep", str(NSTEP),
+                    "--hupper", str(h1), "--hlower", str(h2), "--rhor", str(r), "-o", os.path.join(work, "fort.10"),
+                    "packet", "--on", branch, "--direction", str(direction), "-k", str(carrier), "-w", str(width),
+                    "-x", str(x0)], check=True)
     subprocess.run([simulator, "--points", str(N), "--stream", "0", "--source-strength", "0", "--window", "off"],
                    cwd=work, check=True, stdout=subprocess.DEVNULL)
 
@@ -66,7 +67,8 @@ def run_case(work, branch, direction, carrier, width, x0, h1, h2, r):
     # Fourier coefficients of the deck's elevation, then the centre of sum_j c_j c_{-1-j} e^{-i(W_j + W_{-1-j}) t}:
     # the only products of two kept waves that contribute to sum eta^2 e^{ix}.
     kmax = N // 4
-    coeff = {k: sum(v * cmath.exp(-2j * math.pi * k * n / N) for n, v in enumerate(own)) / N for k in range(-kmax, kmax + 1)}
+    coeff = {k: sum(v * cmath.exp(-2j * math.pi * k * n / N) for n, v in enumerate(own)) / N
+             for k in range(-kmax, kmax + 1)}
     t = NSTEP * DT
 
     def big_omega(k):

@@ -95,9 +95,11 @@ with tempfile.TemporaryDirectory() as work:
 
     # Errors are reported, not drawn around.
     result = run_plot(bare)
-    check(result.returncode != 0 and "--dt" in result.stderr, f"a run without deck or --dt was not refused: {result.stderr}")
+    check(result.returncode != 0 and "--dt" in result.stderr,
+          f"a run without deck or --dt was not refused: {result.stderr}")
     result = run_plot(full, "--steps", "13")
-    check(result.returncode != 0 and "outside" in result.stderr, f"a step beyond the run was not refused: {result.stderr}")
+    check(result.returncode != 0 and "outside" in result.stderr,
+          f"a step beyond the run was not refused: {result.stderr}")
 
 print("plot_run.py: " + (f"{len(failures)} checks failed" if failures else "every check passed"))
 sys.exit(1 if failures else 0)

@@ -77,8 +77,8 @@ LinearMode linear_mode(const Params& P, double k, Branch branch) {
     }
   }
   if (!(std::abs(own) > 1e-14 * std::abs(other)))
-    throw std::domain_error(std::string("the ") + branch_name(branch) + " mode leaves its own boundary at rest at k = " +
-                            std::to_string(k));
+    throw std::domain_error(std::string("the ") + branch_name(branch) +
+                            " mode leaves its own boundary at rest at k = " + std::to_string(k));
   const double ratio = other / own;
   mode.eta = branch == Branch::surface ? 1.0 : ratio;
   mode.zeta = branch == Branch::surface ? ratio : 1.0;

@@ -23,8 +23,9 @@ std::string describe_wave(const Params& P, double k, Branch branch) {
   const LinearMode mode = linear_mode(P, k, branch);
   const double cg = group_velocity(P, k, branch);
   return sprint("omega %.6g, period %.6g, phase speed %.6g, group velocity %.6g, %s/%s elevation %.4g", mode.omega,
-                2.0 * std::numbers::pi / mode.omega, mode.omega / k, cg, branch == Branch::surface ? "interface" : "surface",
-                branch_name(branch), branch == Branch::surface ? mode.zeta : mode.eta);
+                2.0 * std::numbers::pi / mode.omega, mode.omega / k, cg,
+                branch == Branch::surface ? "interface" : "surface", branch_name(branch),
+                branch == Branch::surface ? mode.zeta : mode.eta);
 }
 
 void check_direction(int direction) {
@@ -49,9 +50,11 @@ std::string packet_warnings(const Params& P, double w, double k0) {
   std::string text;
   const double beyond = std::exp(-0.5 * w * w * (P.kmax() - std::abs(k0)) * (P.kmax() - std::abs(k0)));
   if (std::abs(k0) > P.kmax() || beyond > 1e-8)
-    text += sprint("; WARNING: the packet's spectrum reaches the highest kept wavenumber %d (cut at %.1e)", P.kmax(), beyond);
+    text += sprint("; WARNING: the packet's spectrum reaches the highest kept wavenumber %d (cut at %.1e)", P.kmax(),
+                   beyond);
   const double overlap = std::exp(-0.5 * std::numbers::pi * std::numbers::pi / (w * w));
-  if (overlap > 1e-6) text += sprint("; WARNING: the packet overlaps its periodic images (%.1e at half a period)", overlap);
+  if (overlap > 1e-6)
+    text += sprint("; WARNING: the packet overlaps its periodic images (%.1e at half a period)", overlap);
   return text;
 }
 
@@ -85,8 +88,8 @@ std::string add_packet(DeckSpectra& s, const PacketRecipe& r) {
   const double travel = r.direction * group_velocity(P, r.carrier, r.branch) * P.NSTEP * P.DT;
   return sprint("%s packet at x = %g, width %g, carrier k = %g, amplitude %g, travelling toward %cx: ",
                 branch_name(r.branch), r.centre, r.width, r.carrier, r.amplitude, r.direction > 0 ? '+' : '-') +
-         describe_wave(P, r.carrier, r.branch) +
-         sprint("; its centre moves %.4g over the run (no stream)", travel) + packet_warnings(P, r.width, r.carrier);
+         describe_wave(P, r.carrier, r.branch) + sprint("; its centre moves %.4g over the run (no stream)", travel) +
+         packet_warnings(P, r.width, r.carrier);
 }
 
 std::string add_random(DeckSpectra& s, const RandomRecipe& r) {
@@ -103,7 +106,8 @@ std::string add_random(DeckSpectra& s, const RandomRecipe& r) {
       for (int k = 1; k <= r.kcut; ++k) {
         // Rayleigh modulus and uniform phase: a complex normal amplitude.
         const double taper = std::exp(-2.0 * (double(k) / r.kcut) * (double(k) / r.kcut));
-        const cplx v = taper * std::sqrt(-std::log(uniform(rng))) * std::polar(1.0, 2.0 * std::numbers::pi * uniform(rng));
+        const cplx v =
+            taper * std::sqrt(-std::log(uniform(rng))) * std::polar(1.0, 2.0 * std::numbers::pi * uniform(rng));
         c[static_cast<std::size_t>(k)] = v;
         c[n - static_cast<std::size_t>(k)] = std::conj(v);
       }
@@ -125,18 +129,21 @@ std::string add_random(DeckSpectra& s, const RandomRecipe& r) {
 std::string add_ripple(DeckSpectra& s, const RippleRecipe& r) {
   const Params& P = s.P;
   if (!(std::abs(r.amplitude) < P.HLOWER))
-    throw std::invalid_argument(sprint("a ripple of amplitude %g reaches the still interface (HLOWER = %g)", r.amplitude, P.HLOWER));
+    throw std::invalid_argument(
+        sprint("a ripple of amplitude %g reaches the still interface (HLOWER = %g)", r.amplitude, P.HLOWER));
   if (!(r.k >= 0.0)) throw std::invalid_argument("the ripple wavenumber must not be negative");
   std::string text;
   if (r.patch_width > 0.0) {
     const auto c = gaussian_packet(P, r.amplitude, r.centre, r.patch_width, r.k);
     for (std::size_t i = 0; i < c.size(); ++i) s.BOTTOM[i] += c[i];
-    text = sprint("bottom ripple patch at x = %g, width %g, k = %g, amplitude %g", r.centre, r.patch_width, r.k, r.amplitude) +
+    text = sprint("bottom ripple patch at x = %g, width %g, k = %g, amplitude %g", r.centre, r.patch_width, r.k,
+                  r.amplitude) +
            packet_warnings(P, r.patch_width, r.k);
   } else {
     const int k = static_cast<int>(r.k);
     if (k != r.k || k < 1 || k > P.kmax())
-      throw std::invalid_argument(sprint("a ripple over the whole period needs a whole wavenumber in 1..%d (got %g)", P.kmax(), r.k));
+      throw std::invalid_argument(
+          sprint("a ripple over the whole period needs a whole wavenumber in 1..%d (got %g)", P.kmax(), r.k));
     const cplx half = 0.5 * r.amplitude * std::polar(1.0, -k * r.centre);
     s.BOTTOM[static_cast<std::size_t>(k)] += half;
     s.BOTTOM[static_cast<std::size_t>(P.points() - k)] += std::conj(half);
