@@ -30,14 +30,18 @@ HUPPER, HLOWER = 5.0, 5.0   # k H = 10: deep water
 STEPS_PER_PERIOD = 64
 
 # Tolerances on the phase speed c (relative to sqrt(g/k) = 1):
-# - order 1: the equations are linear, so only the Runge-Kutta truncation, about (w dt)^4/120 of a
-#   phase per step, enters: far below 1e-6 here; 1e-6 is asserted.
+# - order 1: the equations are linear, so the first harmonic turns by the Runge-Kutta phase per
+#   step, slower than the exact one by (w dt)^4/120 = 7.7e-7 at 64 steps a period; the third-order
+#   initial state also puts an O((ka)^2) part of the first harmonic into the wave travelling the other
+#   way, whose beat a fit over 20 periods does not average out completely (a few 1e-6). 5e-6.
 # - order 3: the Stokes speed has an unmodelled O((ka)^4) term (about 1e-4 with its coefficient) and
 #   the third-order initial state carries O((ka)^3) free harmonics that beat with the bound wave;
-#   5e-4 (a tenth of the nonlinear correction 5e-3) is asserted.
-TOL_LINEAR = 1e-6
+#   5e-4, a tenth of the nonlinear correction (ka)^2/2 = 5e-3, so the check also fails if the
+#   nonlinear terms are missing.
+TOL_LINEAR = 5e-6
 TOL_NONLINEAR = 5e-4
 TOL_ENERGY = 2e-3     # largest relative drift of the energy over the run
+ENERGY = os.environ.get("STOKES_ENERGY", "1") == "1"
 
 
 def write_deck(path, m, ndiv, nstep, tref):
@@ -65,7 +69,7 @@ def run(exe, order, points, periods, workdir):
     os.makedirs(workdir, exist_ok=True)
     write_deck(os.path.join(workdir, "fort.10"), m, ndiv, nstep, tref)
     cmd = [exe, "--order", str(order), "--points", str(points), "--window", "off", "--stream", "0",
-           "--source-strength", "0", "--energy"]
+           "--source-strength", "0"] + (["--energy"] if ENERGY else [])
     subprocess.run(cmd, cwd=workdir, check=True, stdout=subprocess.DEVNULL)
     dt = tref / ndiv
     with open(os.path.join(workdir, "fort.11")) as f:
@@ -79,9 +83,11 @@ def run(exe, order, points, periods, workdir):
     t = dt * np.arange(len(phase))
     omega = -np.polyfit(t, phase, 1)[0]
     # Unit 12: TIME, mass, flux, energy in fixed fields of 15 characters without separators.
-    with open(os.path.join(workdir, "fort.12")) as f:
-        etot = np.array([float(line[45:60]) for line in f if line.strip()])
-    drift = float(np.max(np.abs(etot - etot[0])) / abs(etot[0]))
+    drift = 0.0
+    if ENERGY:
+        with open(os.path.join(workdir, "fort.12")) as f:
+            etot = np.array([float(line[45:60]) for line in f if line.strip()])
+        drift = float(np.max(np.abs(etot - etot[0])) / abs(etot[0]))
     return omega / WAVENUMBER, drift
 
 

@@ -1,0 +1,5 @@
+# The deep-water Stokes wave travels at its nonlinear phase speed at order 3 and at the linear
+# one at order 1, over 20 periods on a 64-point grid (a second or so).
+add_test(NAME physics.stokes_wave_phase_speed
+         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/validation/stokes_wave.py $<TARGET_FILE:twolayer> --check)
+set_tests_properties(physics.stokes_wave_phase_speed PROPERTIES LABELS physics TIMEOUT 300)
