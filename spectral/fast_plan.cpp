@@ -22,44 +22,49 @@ void AlignedDoubles::Free::operator()(double* p) const { ::operator delete(p, kA
 
 namespace {
 
-// Sub-transform lengths of the twiddled radix-4 passes: N, N/4, ... while the length exceeds 4
-// (or 2 when log2 N is odd: that last length is left to the final radix-2 pass).
-std::vector<std::size_t> twiddled_lengths(std::size_t n) {
+// The length of the sub-transforms left to the last pass, which needs no twiddle: 4 when log2 N
+// is even, 2 when it is odd, 1 for N = 1 (no pass at all).
+std::size_t last_radix_of(int M) {
+  if (M == 0) return 1;
+  return M % 2 == 0 ? 4 : 2;
+}
+
+// Sub-transform lengths of the twiddled radix-4 passes: N, N/4, ... down to the last pass.
+std::vector<std::size_t> twiddled_lengths(std::size_t n, std::size_t last_radix) {
   std::vector<std::size_t> lengths;
-  for (std::size_t l = n; l > 4; l /= 4) lengths.push_back(l);
+  for (std::size_t l = n; l > last_radix; l /= 4) lengths.push_back(l);
   return lengths;
+}
+
+std::size_t twiddle_count(std::size_t n, std::size_t last_radix) {
+  std::size_t count = 0;
+  for (std::size_t l : twiddled_lengths(n, last_radix)) count += 6 * (l / 4);
+  return count;
 }
 
 }  // namespace
 
 Plan::Plan(int M)
     : n(std::size_t{1} << M),
-      last_radix(M == 0 ? 1 : (M % 2 == 0 ? 4 : 2)),
-      twiddle_store([this] {
-        std::size_t count = 0;
-        for (std::size_t l : twiddled_lengths(n)) count += 6 * (l / 4);
-        return count;
-      }()),
-      work(4 * n) {
-  buffer[0] = work.data();
-  buffer[1] = work.data() + 2 * n;
-
+      last_radix(last_radix_of(M)),
+      twiddle_store(twiddle_count(n, last_radix)),
+      work(4 * n),
+      buffer{work.data(), work.data() + 2 * n} {
   double* next = twiddle_store.data();
   std::size_t stride = 1;
-  for (std::size_t l : twiddled_lengths(n)) {
-    const std::size_t quarter = l / 4;
-    Radix4Pass pass{quarter, stride, {}};
+  for (std::size_t l : twiddled_lengths(n, last_radix)) {
+    Radix4Pass pass{l / 4, stride, {}};
     for (std::size_t j = 1; j <= 3; ++j) {
       double* re = next;
-      double* im = next + quarter;
-      next += 2 * quarter;
-      for (std::size_t p = 0; p < quarter; ++p) {
-        // Each factor from its own angle, reduced exactly to j p mod l first: no error
-        // accumulates from one twiddle to the next.
-        const std::size_t turns = (j * p) % l;
-        const double angle = 2.0 * std::numbers::pi * static_cast<double>(turns) / static_cast<double>(l);
-        re[p] = std::cos(angle);
-        im[p] = -std::sin(angle);
+      double* im = next + pass.quarter;
+      next += 2 * pass.quarter;
+      for (std::size_t p = 0; p < pass.quarter; ++p) {
+        // Each factor from its own angle, in extended precision and rounded once: the tables
+        // hold exp(-2 pi i j p / l) to half an ulp, and no error accumulates along them.
+        const long double angle = 2.0L * std::numbers::pi_v<long double> * static_cast<long double>(j * p) /
+                                  static_cast<long double>(l);
+        re[p] = static_cast<double>(std::cos(angle));
+        im[p] = static_cast<double>(-std::sin(angle));
       }
       pass.twiddles.re[j - 1] = re;
       pass.twiddles.im[j - 1] = im;

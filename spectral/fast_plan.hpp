@@ -47,10 +47,11 @@ struct Plan {
   explicit Plan(int M);
 
   std::size_t n;
-  // The passes with twiddles, in order; the last pass of all has sub-transforms of length 4
-  // (or 2 when log2 N is odd), needs no twiddle and is not listed.
+  // The length of the sub-transforms of the last pass, which needs no twiddle: 4 when log2 N is
+  // even, 2 when it is odd, 1 for N = 1 (no pass at all).
+  std::size_t last_radix;
+  // The passes with twiddles, in order (none for N <= 4); the last pass is not listed.
   std::vector<Radix4Pass> passes;
-  std::size_t last_radix;  // 4, 2, or 1 for N = 1
   AlignedDoubles twiddle_store;
   // The two split work arrays, real parts then imaginary parts: buffer[b] + k * n for k = 0, 1.
   AlignedDoubles work;

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Fast, FastVariant, ::testing::ValuesIn(fast_detail::ava
 
 TEST_P(FastVariant, MatchesDirectTransformInBothDirections) {
   // N = 1 (nothing to do), 2 and 4 (a single pass), 8 and 32 (odd exponents end in a radix-2
-  // pass; N = 8 has a first pass too short for the vector kernel), 16, 64, 128 and the grid 4096.
+  // pass; N = 8 has a first pass too short for the AVX2 kernel), 16, 64, 128 and the grid 4096.
   for (int M : {0, 1, 2, 3, 4, 5, 6, 7, 12}) {
     const std::size_t n = std::size_t{1} << M;
     for (double dir : {1.0, -1.0}) {
@@ -114,7 +114,7 @@ TEST_P(FastVariant, SingleModesSynthesiseToExactExponentials) {
       transform(a, M, 1.0);
       double error = 0.0;
       for (std::size_t j = 0; j < n; ++j) error = std::max(error, std::abs(a[j] - exponential(k, j, n)));
-      EXPECT_LE(error, 2.0 * stage_rounding(M, 1.0)) << "N = " << n << " k = " << k;
+      EXPECT_LE(error, stage_rounding(M, 1.0)) << "N = " << n << " k = " << k;
 
       transform(a, M, -1.0);
       std::vector<cplx> coefficient(n);
