@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   app.add_option("--window", window, "smooth window damping the fields toward both ends of the period")
       ->check(CLI::IsMember({"on", "off"}))
       ->capture_default_str();
-  app.add_flag("--energy", settings.energy, "mass and energy diagnostic after every step (reserved: not wired yet)");
+  app.add_flag("--energy", settings.energy, "after every step, write the surface mass, flux and energy to unit 12 (fort.12) and warn on a drift of 10 %");
 
   try {
     app.parse(argc, argv);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "diagnostics/diagnostics.hpp"
 #include "driver/conditioning.hpp"
 #include "driver/init.hpp"
 #include "driver/io/io_error.hpp"
@@ -70,6 +73,13 @@ void run_simulation(const RunSettings& settings) {
   RecordWriter unit16(unit_path(16), "unit 16");
   unit11.reserve(static_cast<std::size_t>(n) + 2);
   unit16.reserve(2 * static_cast<std::size_t>(n));
+  // With the energy diagnostic: mass, flux and energy of the surface after every step on unit 12.
+  std::optional<RecordWriter> unit12;
+  EnergyReference energy_reference;
+  if (settings.energy) {
+    unit12.emplace(unit_path(12), "unit 12");
+    unit12->reserve(4);
+  }
 
   // The loop below allocates nothing: the arrays, the work pool, the window, the transform tables
   // and the record buffers all exist already.
@@ -80,22 +90,23 @@ void run_simulation(const RunSettings& settings) {
     time_step(P, settings.forcing, window, ISTEP, TIME, S, unit11);
     write_grid_record(P, S.ETA, S.ZETA, S.OUTETA, S.OUTZETA, unit16);
 
-    // ---- Energy diagnostic hook -------------------------------------------------------------
-    // When settings.energy is set, the mass and energy check of the state after this step (model
-    // time TIME) is called here. It is not wired yet.
-    if (settings.energy) {
+    if (unit12) {
+      evaluate_surface_velocity(P, S);
+      ScratchFrame frame(S.scratch);
+      CHCK(P, ISTEP, TIME, S.ETA, S.POTFS, S.VSURF, frame.take(), frame.take(), energy_reference, *unit12, stdout);
     }
-    // ------------------------------------------------------------------------------------------
 
     if (!all_finite(S.ETA) || !all_finite(S.POTFS) || !all_finite(S.ZETA) || !all_finite(S.PSI)) {
       unit11.close();
       unit16.close();
+      if (unit12) unit12->close();
       throw RunError("the state is no longer finite after time step " + std::to_string(ISTEP) + " (model time " +
                      number_text(TIME) + "); the run stops with the records of that step written");
     }
   }
   unit11.close();
   unit16.close();
+  if (unit12) unit12->close();
 }
 
 }  // namespace twolayer

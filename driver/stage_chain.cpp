@@ -20,4 +20,11 @@ void evaluate_rates(const Params& P, const Forcing& F, double TIME, ModelState& 
   RIGHTS(P, S.DETA, S.DPOTFS, S.ETA, S.POTFS, S.VSURF, S.WKTAB, F, TIME, S.scratch);
 }
 
+void evaluate_surface_velocity(const Params& P, ModelState& S) {
+  FRES(P, S.ETA, S.ZETA, S.BOTTOM, S.ETAPOW, S.ZETAPOW, S.BOTPOW, S.scratch);
+  BVP(P, S.POTFS, S.PSI, S.ETAPOW, S.ZETAPOW, S.BOTPOW, S.WKTAB, S.ETA, S.ZETA, S.BOTTOM, S.PSIB, S.CUA, S.CUB, S.CLA,
+      S.CLB, S.CSA, S.CBA, S.CSB, S.CBB, S.CDA, S.CDB, S.CPA, S.CPB, S.scratch);
+  VELO(P, S.CUA, S.CUB, S.ETAPOW, S.VSURF, S.WKTAB, S.scratch);
+}
+
 }  // namespace twolayer

@@ -14,4 +14,9 @@ namespace twolayer {
 // take ETA and ZETA to the grid and back, which changes them only by rounding.
 void evaluate_rates(const Params& P, const Forcing& F, double TIME, ModelState& S);
 
+// The vertical velocity on the free surface of the current state, into S.VSURF (through the
+// elevation powers and the modal coefficients, which it overwrites): what the energy check needs
+// between steps.
+void evaluate_surface_velocity(const Params& P, ModelState& S);
+
 }  // namespace twolayer

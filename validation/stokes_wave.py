@@ -40,7 +40,11 @@ STEPS_PER_PERIOD = 64
 #   nonlinear terms are missing.
 TOL_LINEAR = 5e-6
 TOL_NONLINEAR = 5e-4
-TOL_ENERGY = 2e-3     # largest relative drift of the energy over the run
+# The energy of unit 12 (1/2 of the integrals of eta^2 and phi*w over the period): any functional of
+# a wave of permanent form is constant, so it changes only through the Runge-Kutta damping (about
+# 1e-8 a step here) and the beat of the free harmonics of the third-order initial state, of
+# relative size (ka)^2 (ka)^2 = 1e-4. Bound: 5e-4.
+TOL_ENERGY = 5e-4
 ENERGY = os.environ.get("STOKES_ENERGY", "1") == "1"
 
 
