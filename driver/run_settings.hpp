@@ -16,6 +16,7 @@ struct RunSettings {
   Forcing forcing{};
   bool window = true;   // the smooth window applied at every stage's conditioning
   bool energy = false;  // follow the run with the mass and energy diagnostic
+  std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.
