@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"on", "off"}))
       ->capture_default_str();
   app.add_flag("--energy", settings.energy, "after every step, write the surface mass, flux and energy to unit 12 (fort.12) and warn on a drift of 10 %");
+  app.add_option("--netcdf", settings.netcdf,
+                 "also write the results to this NetCDF-4 file: eta and zeta on the grid, the surface Fourier "
+                 "coefficients, coordinates and run parameters")
+      ->type_name("FILE");
 
   try {
     app.parse(argc, argv);

@@ -16,6 +16,7 @@
 #include "driver/io/record_writer.hpp"
 #include "driver/io/units.hpp"
 #include "driver/model_state.hpp"
+#include "driver/netcdf_output.hpp"
 #include "driver/output.hpp"
 #include "driver/runge_kutta.hpp"
 #include "driver/stage_chain.hpp"
@@ -31,9 +32,9 @@ bool all_finite(std::span<const cplx> a) {
 
 // One time step: four stages, each conditioning the state, advancing the time before stages 2
 // and 4 (accumulated by addition), forming the stage state, evaluating the rates and storing the
-// increment; the coefficient record at stage 1; the final combination.
+// increment; the coefficient record at stage 1 (also to the NetCDF file, if any); the final combination.
 void time_step(const Params& P, const Forcing& F, std::span<const double> window, int ISTEP, double& TIME,
-               ModelState& S, RecordWriter& unit11) {
+               ModelState& S, RecordWriter& unit11, NetcdfWriter* netcdf) {
   for (int ISTAGE = 1; ISTAGE <= 4; ++ISTAGE) {
     condition_state(P, window, S.ETA, S.POTFS, S.ZETA, S.PSI);
     if (ISTAGE == 2 || ISTAGE == 4) TIME += P.DT * 0.5;
@@ -41,6 +42,7 @@ void time_step(const Params& P, const Forcing& F, std::span<const double> window
     evaluate_rates(P, F, TIME, S);
     UPFR(P, ISTAGE, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.DZETA, S.DPSI, S.DETA, S.DPOTFS);
     if (ISTAGE == 1) WRIT(P, ISTEP, S.ETA, unit11);
+    if (ISTAGE == 1 && netcdf) netcdf->write_coefficients(ISTEP, S.ETA);
   }
   SUMA(P, 5, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.RKBASE, S.ETA, S.POTFS, S.ZETA, S.PSI);
 }
@@ -80,6 +82,8 @@ void run_simulation(const RunSettings& settings) {
     unit12.emplace(unit_path(12), "unit 12");
     unit12->reserve(4);
   }
+  std::optional<NetcdfWriter> netcdf;
+  if (!settings.netcdf.empty()) netcdf.emplace(P, settings, TREF);
 
   // The loop below allocates nothing: the arrays, the work pool, the window, the transform tables
   // and the record buffers all exist already.
@@ -87,8 +91,9 @@ void run_simulation(const RunSettings& settings) {
     std::printf(" TIME STEP %d\n", ISTEP);
     std::fflush(stdout);
 
-    time_step(P, settings.forcing, window, ISTEP, TIME, S, unit11);
+    time_step(P, settings.forcing, window, ISTEP, TIME, S, unit11, netcdf ? &*netcdf : nullptr);
     write_grid_record(P, S.ETA, S.ZETA, S.OUTETA, S.OUTZETA, unit16);
+    if (netcdf) netcdf->write_grid(ISTEP, S.OUTETA, S.OUTZETA);
 
     if (unit12) {
       evaluate_surface_velocity(P, S);
@@ -100,6 +105,7 @@ void run_simulation(const RunSettings& settings) {
       unit11.close();
       unit16.close();
       if (unit12) unit12->close();
+      if (netcdf) netcdf->close();
       throw RunError("the state is no longer finite after time step " + std::to_string(ISTEP) + " (model time " +
                      number_text(TIME) + "); the run stops with the records of that step written");
     }
@@ -107,6 +113,7 @@ void run_simulation(const RunSettings& settings) {
   unit11.close();
   unit16.close();
   if (unit12) unit12->close();
+  if (netcdf) netcdf->close();
 }
 
 }  // namespace twolayer
