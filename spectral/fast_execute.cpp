@@ -22,7 +22,7 @@ struct PortableFirstPass {
   }
 };
 
-void run_transform_baseline(const Plan& plan, double* a, double sign, double scale) {
+void run_transform_portable(const Plan& plan, double* a, double sign, double scale) {
   run_transform<PortableFirstPass>(plan, a, sign, scale);
 }
 
@@ -46,7 +46,7 @@ __attribute__((target("avx2,fma"))) void run_transform_avx2(const Plan& plan, do
 }  // namespace
 
 std::vector<Variant> available_variants() {
-  std::vector<Variant> variants{{"portable", run_transform_baseline}};
+  std::vector<Variant> variants{{"portable", run_transform_portable}};
 #ifdef TWOLAYER_FAST_HAS_AVX2_VARIANT
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) variants.push_back({"avx2", run_transform_avx2});
