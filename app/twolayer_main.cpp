@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "driver/interrupt.hpp"
 #include "driver/io/io_error.hpp"
 #include "driver/run_settings.hpp"
 #include "driver/simulation.hpp"
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
 
   try {
     twolayer::run_simulation(settings);
+  } catch (const twolayer::Interrupted& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return e.exit_status();  // 128 + the signal: 130 for SIGINT, 143 for SIGTERM
   } catch (const twolayer::RunError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return kRunFailure;

@@ -10,6 +10,7 @@
 #include "diagnostics/diagnostics.hpp"
 #include "driver/conditioning.hpp"
 #include "driver/init.hpp"
+#include "driver/interrupt.hpp"
 #include "driver/io/io_error.hpp"
 #include "driver/io/list_input.hpp"
 #include "driver/io/number_text.hpp"
@@ -85,6 +86,9 @@ void run_simulation(const RunSettings& settings) {
   std::optional<NetcdfWriter> netcdf;
   if (!settings.netcdf.empty()) netcdf.emplace(P, settings, TREF);
 
+  // SIGINT or SIGTERM stops the run at the end of a step (driver/interrupt.hpp).
+  const RunSignals signals;
+
   // The loop below allocates nothing: the arrays, the work pool, the window, the transform tables
   // and the record buffers all exist already.
   for (int ISTEP = 1; ISTEP <= P.NSTEP; ++ISTEP) {
@@ -108,6 +112,13 @@ void run_simulation(const RunSettings& settings) {
       if (netcdf) netcdf->close();
       throw RunError("the state is no longer finite after time step " + std::to_string(ISTEP) + " (model time " +
                      number_text(TIME) + "); the run stops with the records of that step written");
+    }
+    if (const int signal = signals.received(); signal != 0) {
+      unit11.close();
+      unit16.close();
+      if (unit12) unit12->close();
+      if (netcdf) netcdf->close();
+      throw Interrupted(signal, ISTEP, TIME);
     }
   }
   unit11.close();
