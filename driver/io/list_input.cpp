@@ -30,11 +30,23 @@ std::string where(const std::string& name, const std::string& record, long line)
   return name + ", " + record + ", line " + std::to_string(line) + ": ";
 }
 
+// A token as messages quote it. A deck of binary bytes must still give a readable one-line
+// message: bytes outside printable ASCII are written as \xHH, and a long token is cut short.
 std::string quoted(std::string_view token) {
-  std::string text;
-  text.reserve(token.size() + 2);
-  text.push_back('\'');
-  text.append(token);
+  constexpr std::size_t kShown = 40;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = "'";
+  for (const char c : token.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text.push_back(c);
+    } else {
+      text += "\\x";
+      text.push_back(kHex[byte >> 4]);
+      text.push_back(kHex[byte & 0xF]);
+    }
+  }
+  if (token.size() > kShown) text += "...";
   text.push_back('\'');
   return text;
 }

@@ -1,5 +1,8 @@
 #include "driver/io/record_writer.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -101,7 +104,25 @@ void RecordWriter::end_record() {
   at_record_start_ = true;
   open_if_needed();
   errno = 0;
-  if (std::fwrite(buffer_.data(), 1, size, file_) != size) fail("cannot write");
+  const std::size_t written = std::fwrite(buffer_.data(), 1, size, file_);
+  if (written != size) {
+    drop_partial_record(written);
+    fail("cannot write");
+  }
+}
+
+void RecordWriter::drop_partial_record(std::size_t written) const {
+  // A full disk or a file-size limit can take part of a record. The stream is unbuffered, so the
+  // file position is just past those bytes: cutting the file there leaves only whole records. Only
+  // regular files are cut; the reason of the failed write is kept for the message.
+  const int error = errno;
+  const int fd = ::fileno(file_);
+  struct stat info {};
+  if (written > 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(written)) (void)!::ftruncate(fd, end - static_cast<off_t>(written));
+  }
+  errno = error;
 }
 
 void RecordWriter::flush() {

@@ -3,7 +3,8 @@
 // shortest form that reads back to the same double, complex values as (re,im). Numbers are
 // formatted with std::to_chars into a buffer owned by the writer and written in one call per
 // record. The file is created on first use (a run that writes nothing creates nothing) and every
-// write is checked: a failure throws RunError naming the file.
+// write is checked: a failure throws RunError naming the file, after removing whatever part of the
+// failed record reached a regular file, so that the file ends with a whole record.
 
 #include <complex>
 #include <cstdio>
@@ -41,6 +42,8 @@ class RecordWriter {
 
  private:
   void open_if_needed();
+  // After a short write of `written` bytes of a record: removes them from a regular file.
+  void drop_partial_record(std::size_t written) const;
   // Throws RunError: `what`, the file and the system's reason (errno).
   [[noreturn]] void fail(const char* what) const;
   std::string path_;
