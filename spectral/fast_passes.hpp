@@ -4,7 +4,14 @@
 // into its per-target entry points.
 //
 // All passes compute the transform with exp(-2 pi i n k / N); the synthesis is obtained by
-// conjugating on the way in and on the way out.
+// conjugating on the way in and on the way out. In order, a transform runs
+//   the first radix-4 pass (stride 1), which reads the caller's interleaved array;
+//   radix-4 passes at strides 4, 16, ..., between the two split work arrays;
+//   a last pass of radix 4 (or 2 when log2 N is odd) without twiddles, which writes the
+//   caller's array, scaled.
+// The butterfly loops vectorise only if the compiler knows that their inputs and outputs do not
+// overlap: each receives its blocks as restrict pointers, in parameters or in small structs
+// passed by value (a lambda capturing them would hide this and leave the loop scalar).
 
 #include <cstddef>
 
