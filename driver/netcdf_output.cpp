@@ -87,7 +87,8 @@ void NetcdfWriter::define(const Params& P, const RunSettings& settings, double T
   text(NC_GLOBAL, "comment",
        "Units are " + units_note +
            ". z points up from the still free surface; the still interface lies at z = -HUPPER and the mean "
-           "bottom at z = -(HUPPER + HLOWER). The text records fort.11 and fort.16 of the run hold the same numbers.");
+           "bottom at z = -(HUPPER + HLOWER). The text records of the run, " + unit_path(11) + " and " + unit_path(16) +
+           ", hold the same numbers.");
   integer("m", P.grid_exponent());
   integer("N", P.points());
   integer("NDIV", P.NDIV);
@@ -161,7 +162,8 @@ void NetcdfWriter::define(const Params& P, const RunSettings& settings, double T
   text(zeta_, "long_name", "interface elevation above the still interface z = -HUPPER");
   text(zeta_, "units", "1");
 
-  const std::string series = "eta(x) = sum over the wavenumber index of (eta_hat_re + i eta_hat_im) exp(i wavenumber x)";
+  const std::string series =
+      "eta(x) = sum over the wavenumber index of (eta_hat_re + i eta_hat_im) exp(i wavenumber x)";
   eta_hat_re_ = records("eta_hat_re", coefficient_time_dim, wavenumber_dim);
   text(eta_hat_re_, "long_name", "Fourier coefficient of the free-surface elevation, real part");
   text(eta_hat_re_, "units", "1");
