@@ -1,0 +1,58 @@
+// libFuzzer target: any bytes as the deck of a 16-point run, read by the list-directed reader and
+// checked by INIT. A deck must be either accepted, leaving a usable start-up state, or refused with
+// a RunError whose message is one line of printable text. A crash, a sanitizer report, another
+// exception or a hang is a fault.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "driver/init.hpp"
+#include "driver/io/io_error.hpp"
+#include "driver/io/list_input.hpp"
+#include "driver/model_state.hpp"
+#include "spectral/indexing.hpp"
+
+namespace {
+
+// A broken promise of the start-up state: abort, which libFuzzer reports with the input.
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+bool printable_line(const char* text) {
+  if (*text == '\0') return false;
+  for (; *text != '\0'; ++text)
+    if (static_cast<unsigned char>(*text) < 0x20 || static_cast<unsigned char>(*text) > 0x7E) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace twolayer;
+  constexpr int kPoints = 16;  // m = 3: a deck of 20 records
+  Params P;
+  P.NDX = kPoints;
+  P.NDP = 1;
+  ModelState S(P.NDX, P.NDP);
+  const Forcing F{};
+  double TREF = 0.0;
+  try {
+    ListReader deck = ListReader::from_text(std::string(reinterpret_cast<const char*>(data), size), "deck fort.10");
+    INIT(P, deck, F, S, TREF);
+  } catch (const RunError& e) {
+    require(printable_line(e.what()));
+    return 0;
+  }
+  // Accepted: the sizes are those of the grid, the time step is positive and within its limit, the
+  // layer values are finite and non-negative, and the truncated band of the state is clear.
+  require(P.points() == kPoints && P.grid_exponent() == 3);
+  require(P.NDIV > 0 && TREF > 0.0 && P.DT > 0.0 && P.DT <= time_step_limit(P, F));
+  for (double v : {TREF, P.HUPPER, P.HLOWER, P.RHOR}) require(std::isfinite(v) && v >= 0.0);
+  for (const auto* field : {&S.ETA, &S.POTFS, &S.ZETA, &S.PSI, &S.BOTTOM})
+    for (int i = band_begin(P); i < band_end(P); ++i) require((*field)[static_cast<std::size_t>(i)] == cplx{});
+  return 0;
+}
