@@ -1,7 +1,8 @@
 // FAST against FFTW 3's in-place complex transform of the same size, in both directions.
 //
 // FAST(-1.0) (analysis, scaled by 1/N) is paired with FFTW_FORWARD and FAST(+1.0) (synthesis)
-// with FFTW_BACKWARD; FFTW does not scale, so FAST carries the extra 1/N pass in the analysis.
+// with FFTW_BACKWARD; FFTW does not scale, while FAST applies the 1/N of the analysis (within its
+// last pass).
 // FFTW is planned with FFTW_MEASURE on an array of its own allocator; FAST works on a
 // std::vector, as the simulator's arrays are.
 //
@@ -10,8 +11,9 @@
 // from a saved copy every so many iterations, before they could reach subnormal or overflowing
 // values; the copy costs well under one percent of a transform.
 //
-// Run on a quiet machine and keep the minimum over repetitions:
-//   fft_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=false
+// Run on a quiet machine and keep the minimum over repetitions; on a busy one, interleave the
+// repetitions so that FAST and FFTW see the same load:
+//   fft_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include <fftw3.h>
 
@@ -22,7 +24,6 @@
 #include <complex>
 #include <cstring>
 #include <random>
-#include <span>
 #include <vector>
 
 #include "spectral/fast.hpp"
@@ -88,20 +89,20 @@ void fftw_transform(benchmark::State& state, int sign) {
   fftw_free(a);
 }
 
-void BM_FAST_analysis(benchmark::State& state) { fast_transform(state, -1.0); }
-void BM_FAST_synthesis(benchmark::State& state) { fast_transform(state, +1.0); }
-void BM_FFTW_forward(benchmark::State& state) { fftw_transform(state, FFTW_FORWARD); }
-void BM_FFTW_backward(benchmark::State& state) { fftw_transform(state, FFTW_BACKWARD); }
-
-void sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {64, 1024, 2048, 4096, 8192, 16384}) b->Arg(n);
-}
-
-BENCHMARK(BM_FAST_analysis)->Apply(sizes);
-BENCHMARK(BM_FFTW_forward)->Apply(sizes);
-BENCHMARK(BM_FAST_synthesis)->Apply(sizes);
-BENCHMARK(BM_FFTW_backward)->Apply(sizes);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// Registered size by size, so that FAST and FFTW of one size run close together in time.
+int main(int argc, char** argv) {
+  for (int n : {64, 1024, 2048, 4096, 8192, 16384}) {
+    const auto size = [n](benchmark::internal::Benchmark* b) { b->Arg(n); };
+    size(benchmark::RegisterBenchmark("FAST_analysis", [](benchmark::State& s) { fast_transform(s, -1.0); }));
+    size(benchmark::RegisterBenchmark("FFTW_forward", [](benchmark::State& s) { fftw_transform(s, FFTW_FORWARD); }));
+    size(benchmark::RegisterBenchmark("FAST_synthesis", [](benchmark::State& s) { fast_transform(s, +1.0); }));
+    size(benchmark::RegisterBenchmark("FFTW_backward", [](benchmark::State& s) { fftw_transform(s, FFTW_BACKWARD); }));
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
