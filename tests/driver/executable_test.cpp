@@ -12,7 +12,6 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,11 +160,17 @@ TEST_P(StepCounts, ConsoleAndRecords) {
   const auto spectra = lines_of(slurp(dir / "fort.11"));
   ASSERT_EQ(spectra.size(), static_cast<std::size_t>(1 + nstep));
   EXPECT_EQ(spectra[0], "11 4096");
-  const std::regex complex_value(R"(\([-+0-9.e]+,[-+0-9.e]+\))");
+  // "(re,im)" and nothing else.
+  auto is_complex = [](const std::string& t) {
+    double re = 0, im = 0;
+    int used = 0;
+    return std::sscanf(t.c_str(), "(%lf,%lf)%n", &re, &im, &used) == 2 && used == static_cast<int>(t.size()) &&
+           std::isfinite(re) && std::isfinite(im);
+  };
   for (int s = 1; s <= nstep; ++s) {
     const auto items = tokens_of(spectra[static_cast<std::size_t>(s)]);
     ASSERT_EQ(items.size(), 4096u);
-    EXPECT_TRUE(std::all_of(items.begin(), items.end(), [&](const auto& t) { return std::regex_match(t, complex_value); }));
+    EXPECT_TRUE(std::all_of(items.begin(), items.end(), is_complex));
   }
   const auto grids = lines_of(slurp(dir / "fort.16"));
   ASSERT_EQ(grids.size(), static_cast<std::size_t>(nstep));
