@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +160,22 @@ class RunDir {
   fs::path root_;
 };
 
+// A test name from a case's description: its words in CamelCase.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool up = true;
+  for (const char* c = info.param.what; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name.push_back(up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c);
+      up = false;
+    } else {
+      up = true;
+    }
+  }
+  return name;
+}
+
 class Hardening : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -239,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputFault{"unit 16 in /proc, where no file can be made", "FORT16=/proc/twolayer/fort.16",
                     "cannot create unit 16 (/proc/twolayer/fort.16): ", false, 1, 0},
         OutputFault{"unit 11 on a directory", "FORT11=.", "cannot create unit 11 (.): Is a directory", true, 0, 0}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    case_name<OutputFault>);
 
 // A working directory the run may not write in. Root writes anywhere, so a root test process runs
 // the program as the unprivileged user 65534 (setpriv, from util-linux).
@@ -363,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "deck fort.10, record 1 (u, m), line 1: '\\xFF\\xFE0\\x00' is not a number"},
         DeckFault{"a cut inside an exponent", "0.0 3\n25 3\n0.0 0.4\n1 2 0.9\n1.5e-",
                   "deck fort.10, record 5 (grid point 1), line 5: '1.5e-' is not a number"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    case_name<DeckFault>);
 
 TEST_F(Hardening, DeckIsADirectory) {
   fs::create_directory(dir / "fort.10");
