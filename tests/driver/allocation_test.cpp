@@ -19,7 +19,10 @@ std::atomic<long> allocations{0};
 
 }  // namespace
 
-// Counting replacements of the global allocation functions (for this test program only).
+// Counting replacements of the global allocation functions (for this test program only). They
+// take their blocks from malloc, so free is the matching release; the compiler cannot see that
+// pairing through the replacement.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   ++allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
