@@ -4,9 +4,36 @@
 #include <span>
 
 #include "spectral/indexing.hpp"
+#include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
 namespace {
+
+// Modes begin .. end-1 of the re-expansions below; the complex arrays as interleaved doubles (real
+// part at 2i, imaginary part at 2i+1).
+TWOLAYER_VECTOR_CLONES void reexpand_modes(int begin, int end, double r, const double* c1, const double* t1,
+                                           const double* c2, const double* t2, const double* cua, const double* cub,
+                                           const double* cla, const double* clb, double* __restrict cba,
+                                           double* __restrict cbb, double* __restrict cda, double* __restrict cdb,
+                                           double* __restrict cpa, double* __restrict cpb) {
+  for (int i = begin; i < end; ++i) {
+    const double inv_c1 = 1.0 / c1[i];
+    const double inv_c2 = 1.0 / c2[i];
+    for (int p = 2 * i; p < 2 * i + 2; ++p) {
+      // Upper layer at the interface (cosh, sinh families) and lower layer there.
+      const double upper_a = cua[p] * inv_c1 - cub[p] * t1[i];
+      const double upper_b = cub[p];
+      const double lower_a = cla[p];
+      const double lower_b = cla[p] * t2[i] + clb[p] * inv_c2;
+      cba[p] = cla[p] * inv_c2 - clb[p] * t2[i];
+      cbb[p] = clb[p];
+      cpa[p] = lower_a - r * upper_a;
+      cpb[p] = lower_b - r * upper_b;
+      cda[p] = upper_a - lower_a;
+      cdb[p] = upper_b - lower_b;
+    }
+  }
+}
 
 // Re-expands order J of both layers about the bottom (CBA/CBB: phi_l) and about the still
 // interface (CPA/CPB: phi_l - r phi_u, CDA/CDB: phi_u - phi_l), the pairs the data routines
@@ -14,35 +41,12 @@ namespace {
 void reexpand(const Params& P, int J, Columns<const double> WKTAB, Columns<const cplx> CUA, Columns<const cplx> CUB,
               Columns<const cplx> CLA, Columns<const cplx> CLB, Columns<cplx> CBA, Columns<cplx> CBB, Columns<cplx> CDA,
               Columns<cplx> CDB, Columns<cplx> CPA, Columns<cplx> CPB) {
-  const double r = P.RHOR;
-  const auto c1 = WKTAB.column(4);
-  const auto t1 = WKTAB.column(5);
-  const auto c2 = WKTAB.column(8);
-  const auto t2 = WKTAB.column(9);
-  const auto cua = CUA.column(J);
-  const auto cub = CUB.column(J);
-  const auto cla = CLA.column(J);
-  const auto clb = CLB.column(J);
-  const auto cba = CBA.column(J);
-  const auto cbb = CBB.column(J);
-  const auto cda = CDA.column(J);
-  const auto cdb = CDB.column(J);
-  const auto cpa = CPA.column(J);
-  const auto cpb = CPB.column(J);
-  for_each_kept(P, [&](int i) {
-    const double inv_c1 = 1.0 / c1[i];
-    const double inv_c2 = 1.0 / c2[i];
-    // Upper layer at the interface (cosh, sinh families) and lower layer there.
-    const cplx upper_a = cua[i] * inv_c1 - cub[i] * t1[i];
-    const cplx upper_b = cub[i];
-    const cplx lower_a = cla[i];
-    const cplx lower_b = cla[i] * t2[i] + clb[i] * inv_c2;
-    cba[i] = cla[i] * inv_c2 - clb[i] * t2[i];
-    cbb[i] = clb[i];
-    cpa[i] = lower_a - r * upper_a;
-    cpb[i] = lower_b - r * upper_b;
-    cda[i] = upper_a - lower_a;
-    cdb[i] = upper_b - lower_b;
+  for_each_kept_range(P, [&](int begin, int end) {
+    reexpand_modes(begin, end, P.RHOR, WKTAB.column(4).data(), WKTAB.column(5).data(), WKTAB.column(8).data(),
+                   WKTAB.column(9).data(), interleaved(CUA.column(J)), interleaved(CUB.column(J)),
+                   interleaved(CLA.column(J)), interleaved(CLB.column(J)), interleaved(CBA.column(J)),
+                   interleaved(CBB.column(J)), interleaved(CDA.column(J)), interleaved(CDB.column(J)),
+                   interleaved(CPA.column(J)), interleaved(CPB.column(J)));
   });
 }
 

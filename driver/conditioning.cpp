@@ -4,13 +4,21 @@
 #include <cmath>
 #include <numbers>
 
-#include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/real_pairs.hpp"
 
 namespace twolayer {
 namespace {
 
 constexpr double kSteepness = 15.0;
+
+// The window on the grid values of one pair of real fields, held in the first of the two.
+void window_pair(const Params& P, std::span<const double> WINDOW, std::span<cplx> A, std::span<cplx> B) {
+  synthesise_pair_into_first(P, A, B);
+  const int n = P.points();
+  for (int j = 0; j < n; ++j) A[j] *= WINDOW[j];
+  analyse_pair_from_first(P, A, B);
+}
 
 }  // namespace
 
@@ -28,15 +36,14 @@ void condition_state(const Params& P, std::span<const double> WINDOW, std::span<
                      std::span<cplx> ZETA, std::span<cplx> PSI) {
   POTFS[0] = cplx{};
   PSI[0] = cplx{};
-  const std::array<std::span<cplx>, 4> fields{ETA, POTFS, ZETA, PSI};
   if (!WINDOW.empty()) {
-    const int n = P.points();
-    for (const auto& field : fields) FAST(field, P.log2n(), +1.0);
-    for (const auto& field : fields)
-      for (int j = 0; j < n; ++j) field[j] *= WINDOW[j];
-    for (const auto& field : fields) FAST(field, P.log2n(), -1.0);
+    // The four fields are real: the elevations share one transform each way, and so do the
+    // potentials (pairs of like size, so that the rounding one adds to the other is its own).
+    window_pair(P, WINDOW, ETA, ZETA);
+    window_pair(P, WINDOW, POTFS, PSI);
+    return;  // the band is cleared by the analyses
   }
-  for (const auto& field : fields) clear_band(P, field);
+  for (const auto& field : {ETA, POTFS, ZETA, PSI}) clear_band(P, field);
 }
 
 }  // namespace twolayer

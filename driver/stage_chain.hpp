@@ -4,19 +4,40 @@
 // field routines expand about; BVP gives the modal coefficients of both layers; the four interface
 // evaluations feed RIGHTI; VELO feeds RIGHTS.
 
+#include <span>
+#include <vector>
+
 #include "driver/model_state.hpp"
 #include "evolution/forcing.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
 
-// Writes S.DETA, S.DPOTFS, S.DZETA, S.DPSI (and every intermediate array of S). RIGHTS and RIGHTI
-// take ETA and ZETA to the grid and back, which changes them only by rounding.
+// What every stage of a run uses unchanged: the window factors (empty: no window) and the grid
+// tables of the forcing.
+struct StageTables {
+  std::vector<double> WINDOW;
+  ForcingGrid forcing;
+};
+
+// Builds the tables once before the time loop, and forms the powers of the bottom in S.BOTPOW
+// (the bottom never moves, so the stages do not form them again).
+StageTables prepare_stages(const Params& P, const Forcing& F, bool window, ModelState& S);
+
+// Writes S.DETA, S.DPOTFS, S.DZETA, S.DPSI (and the intermediate arrays of S: at order 1 the
+// power tables are not formed, as no routine reads them when every expansion stops at the still
+// levels). The form without tables builds its own and forms all three power tables.
+void evaluate_rates(const Params& P, const Forcing& F, const StageTables& T, double TIME, ModelState& S);
 void evaluate_rates(const Params& P, const Forcing& F, double TIME, ModelState& S);
 
 // The vertical velocity on the free surface of the current state, into S.VSURF (through the
 // elevation powers and the modal coefficients, which it overwrites): what the energy check needs
 // between steps.
 void evaluate_surface_velocity(const Params& P, ModelState& S);
+
+// Stage ISTAGE = 1..4 of a time step: conditions the state, advances TIME by DT/2 before stages 2
+// and 4, forms the stage state (SUMA), evaluates the rates and stores the increment (UPFR). The
+// step ends with SUMA(5) after stage 4.
+void run_stage(const Params& P, const Forcing& F, const StageTables& T, int ISTAGE, double& TIME, ModelState& S);
 
 }  // namespace twolayer

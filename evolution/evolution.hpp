@@ -2,8 +2,11 @@
 // Right-hand sides of the evolution equations of the free surface (RIGHTS) and of the interface
 // (RIGHTI): linear wave terms, the forcing flow on the displaced boundary and, when the
 // perturbation order is above 1, the nonlinear wave terms. Only kept modes of the outputs are
-// written. The inputs marked "round trip" are taken to the grid and back in place and so return
-// equal up to rounding.
+// written. The inputs are read only (ETA, ZETA, VSURF, VUPI and VLOI keep writable spans, as the
+// routines once took them to the grid and back in place).
+//
+// The forms with a ForcingGrid take the forcing's grid tables built once for the run (as the
+// time loop does); the forms without build them for the one call.
 
 #include <span>
 
@@ -14,14 +17,20 @@
 
 namespace twolayer {
 
-// d ETA/dt and d POTFS/dt. ETA and VSURF: round trip.
+// d ETA/dt and d POTFS/dt.
 void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::span<cplx> ETA,
             std::span<const cplx> POTFS, std::span<cplx> VSURF, Columns<const double> WKTAB, const Forcing& F,
             double TIME, Scratch& scratch);
+void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::span<cplx> ETA,
+            std::span<const cplx> POTFS, std::span<cplx> VSURF, Columns<const double> WKTAB, const Forcing& F,
+            const ForcingGrid& G, double TIME, Scratch& scratch);
 
-// d ZETA/dt and d PSI/dt. ZETA, VUPI and VLOI: round trip.
-void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::span<cplx> ZETA,
-            std::span<cplx> VUPI, std::span<cplx> VLOI, std::span<const cplx> PUPI, std::span<const cplx> PLOI,
-            Columns<const double> WKTAB, const Forcing& F, double TIME, Scratch& scratch);
+// d ZETA/dt and d PSI/dt.
+void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::span<cplx> ZETA, std::span<cplx> VUPI,
+            std::span<cplx> VLOI, std::span<const cplx> PUPI, std::span<const cplx> PLOI, Columns<const double> WKTAB,
+            const Forcing& F, double TIME, Scratch& scratch);
+void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::span<cplx> ZETA, std::span<cplx> VUPI,
+            std::span<cplx> VLOI, std::span<const cplx> PUPI, std::span<const cplx> PLOI, Columns<const double> WKTAB,
+            const Forcing& F, const ForcingGrid& G, double TIME, Scratch& scratch);
 
 }  // namespace twolayer

@@ -1,39 +1,110 @@
 #include "evolution/forcing_flow.hpp"
 
+#include <cstdint>
 #include <numbers>
 
-namespace twolayer::evolution {
+#include "evolution/grid_math.hpp"
+#include "spectral/vector_kernels.hpp"
 
-SourceFlow::SourceFlow(const Params& P, const Forcing& F, double TIME, double mirror_depth)
-    : USTRM_(F.USTRM),
-      XSRC_(F.XSRC),
-      YSRC_(F.YSRC),
-      image_offset_(2.0 * mirror_depth),
-      grid_spacing_numerator_(std::numbers::pi * 2.0),
-      points_(static_cast<double>(P.points())),
-      rate_(0.5 * F.QSRC * F.OMEGA * std::cos(F.OMEGA * TIME)),
-      amplitude_(0.25 * F.QSRC * std::sin(F.OMEGA * TIME)) {}
+namespace twolayer {
 
-// Phi = QSRC/2 sin(OMEGA t) [ln S1 + ln S2], with S = sinh^2 Y + sin^2 X, X = (x - XSRC)/2 and
-// Y = (z - level)/2 for the source and for its image; its derivatives in closed form.
-FlowAtPoint SourceFlow::at(int i, double z) const {
-  const double X = (grid_spacing_numerator_ * static_cast<double>(i + 1) / points_ - XSRC_) / 2.0;
-  const double Y1 = (z - YSRC_) / 2.0;
-  const double Y2 = (image_offset_ + z + YSRC_) / 2.0;
-
-  const double sin_x = std::sin(X);
-  const double sinh_y1 = std::sinh(Y1);
-  const double sinh_y2 = std::sinh(Y2);
-  const double S1 = sinh_y1 * sinh_y1 + sin_x * sin_x;
-  const double S2 = sinh_y2 * sinh_y2 + sin_x * sin_x;
-
-  // Two logarithms rather than one of S1*S2: near a source S1 is tiny while S2 is not, and the
-  // product could underflow where each factor does not.
-  FlowAtPoint f;
-  f.PT = rate_ * (std::log(S1) + std::log(S2));
-  f.U = -USTRM_ + amplitude_ * std::sin(2.0 * X) * (1.0 / S1 + 1.0 / S2);
-  f.V = amplitude_ * (std::sinh(2.0 * Y1) / S1 + std::sinh(2.0 * Y2) / S2);
-  return f;
+ForcingGrid::ForcingGrid(const Params& P, const Forcing& F)
+    : sin_squared(static_cast<std::size_t>(P.points())), sin_double(sin_squared.size()) {
+  const double two_pi = std::numbers::pi * 2.0;
+  const double points = static_cast<double>(P.points());
+  for (std::size_t j = 0; j < sin_squared.size(); ++j) {
+    const double X = (two_pi * static_cast<double>(j + 1) / points - F.XSRC) / 2.0;
+    const double sin_x = std::sin(X);
+    sin_squared[j] = sin_x * sin_x;
+    sin_double[j] = std::sin(2.0 * X);
+  }
 }
 
-}  // namespace twolayer::evolution
+namespace evolution {
+
+void stream_on_grid(const Params& P, const Forcing& F, FlowOnGrid flow) {
+  const int n = P.points();
+  for (int j = 0; j < n; ++j) {
+    flow.PT[j] = 0.0;
+    flow.U[j] = -F.USTRM;
+    flow.V[j] = 0.0;
+  }
+}
+
+namespace {
+
+// The constants of one evaluation: the stage time's factors and the levels of source and image.
+struct SourceConstants {
+  double YSRC;
+  double USTRM;
+  double image_offset;  // the image row lies at z = -image_offset - YSRC
+  double rate;          // QSRC OMEGA cos(OMEGA t)/2, the factor of dPhi/dt
+  double amplitude;     // QSRC sin(OMEGA t)/4, the factor of both velocity components
+};
+
+// The flow at the N points of heights height[2j] + shift (every other double: the real parts of
+// complex grid values). A function of its own so that the restrict pointers tell the compiler the
+// outputs overlap nothing, which it needs to vectorise the loop. Returns nonzero if S1 S2 is not a
+// normal number at some point.
+TWOLAYER_VECTOR_CLONES std::uint64_t source_flow_points(int n, const SourceConstants c, const double* height,
+                                                        double shift, const double* sin_sq, const double* sin_2x,
+                                                        double* __restrict PT, double* __restrict U,
+                                                        double* __restrict V) {
+  std::uint64_t irregular = 0;
+  for (int j = 0; j < n; ++j) {
+    const double z = height[2 * j] + shift;
+    const double Y1 = (z - c.YSRC) / 2.0;
+    const double Y2 = (c.image_offset + z + c.YSRC) / 2.0;
+    const grid_math::Hyperbolic h1 = grid_math::sinh_cosh_nonnegative(std::abs(Y1));
+    const grid_math::Hyperbolic h2 = grid_math::sinh_cosh_nonnegative(std::abs(Y2));
+    const double sh1 = std::copysign(h1.sinh, Y1);
+    const double sh2 = std::copysign(h2.sinh, Y2);
+    const double S1 = sh1 * sh1 + sin_sq[j];
+    const double S2 = sh2 * sh2 + sin_sq[j];
+    const double inv1 = 1.0 / S1;
+    const double inv2 = 1.0 / S2;
+    // One logarithm of the product where it is a normal number; the caller redoes the others.
+    const double product = S1 * S2;
+    irregular |= grid_math::not_normal(product);
+    PT[j] = c.rate * grid_math::log_normal(product);
+    U[j] = -c.USTRM + c.amplitude * sin_2x[j] * (inv1 + inv2);
+    V[j] = c.amplitude * ((2.0 * sh1 * h1.cosh) * inv1 + (2.0 * sh2 * h2.cosh) * inv2);
+  }
+  return irregular;
+}
+
+}  // namespace
+
+// Phi = QSRC/2 sin(OMEGA t) [ln S1 + ln S2], with S = sinh^2 Y + sin^2 X, X = (x - XSRC)/2 and
+// Y = (z - level)/2 for the source and for its image; its derivatives in closed form:
+//   PT = QSRC OMEGA cos(OMEGA t)/2 ln(S1 S2),
+//   U = -USTRM + QSRC sin(OMEGA t)/4 sin 2X (1/S1 + 1/S2),
+//   V = QSRC sin(OMEGA t)/4 (sinh 2Y1 / S1 + sinh 2Y2 / S2).
+// sinh and cosh are taken of |Y| and given the sign of Y afterwards, so that a point midway
+// between source and image (Y2 = -Y1) gets V = 0 exactly.
+void source_flow_on_grid(const Params& P, const Forcing& F, const ForcingGrid& G, double TIME, double mirror_depth,
+                         std::span<const cplx> HEIGHT, double shift, FlowOnGrid flow) {
+  const int n = P.points();
+  const SourceConstants c{F.YSRC, F.USTRM, 2.0 * mirror_depth, 0.5 * F.QSRC * F.OMEGA * std::cos(F.OMEGA * TIME),
+                          0.25 * F.QSRC * std::sin(F.OMEGA * TIME)};
+  // std::complex<double> is layout-compatible with double[2].
+  const double* height = reinterpret_cast<const double*>(HEIGHT.data());
+  const double* sin_sq = G.sin_squared.data();
+  const std::uint64_t irregular = source_flow_points(n, c, height, shift, sin_sq, G.sin_double.data(), flow.PT.data(),
+                                                     flow.U.data(), flow.V.data());
+  if (irregular == 0) return;
+
+  // A boundary point on a source or image point (S = 0), or a product out of range: the two
+  // logarithms apart, as the potential is written.
+  for (int j = 0; j < n; ++j) {
+    const double z = height[2 * j] + shift;
+    const double s1 = std::sinh((z - c.YSRC) / 2.0);
+    const double s2 = std::sinh((c.image_offset + z + c.YSRC) / 2.0);
+    const double S1 = s1 * s1 + sin_sq[j];
+    const double S2 = s2 * s2 + sin_sq[j];
+    if (grid_math::not_normal(S1 * S2)) flow.PT[j] = c.rate * (std::log(S1) + std::log(S2));
+  }
+}
+
+}  // namespace evolution
+}  // namespace twolayer

@@ -2,27 +2,32 @@
 
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/vector_kernels.hpp"
 
 namespace twolayer::evolution {
 
-void to_grid(const Params& P, std::span<cplx> a) { FAST(a, P.log2n(), 1.0); }
+namespace {
 
-void to_coefficients(const Params& P, std::span<cplx> a) { FAST(a, P.log2n(), -1.0); }
+TWOLAYER_VECTOR_CLONES void multiply_by_ik(int begin, int end, const double* k, const double* c,
+                                           double* __restrict slope) {
+  for (int i = begin; i < end; ++i) {
+    slope[2 * i] = -k[i] * c[2 * i + 1];
+    slope[2 * i + 1] = k[i] * c[2 * i];
+  }
+}
 
-void slope_on_grid(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> slope) {
-  for_each_kept(P, [&](int i) { slope[i] = c[i] * cplx(0.0, k[i]); });
+}  // namespace
+
+void slope_spectrum(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> slope) {
+  for_each_kept_range(
+      P, [&](int begin, int end) { multiply_by_ik(begin, end, k.data(), interleaved(c), interleaved(slope)); });
   clear_band(P, slope);
-  to_grid(P, slope);
 }
 
-void truncate_on_grid(const Params& P, std::span<cplx> product) {
-  to_coefficients(P, product);
-  clear_band(P, product);
-  to_grid(P, product);
-}
-
-void add_kept(const Params& P, std::span<cplx> out, std::span<const cplx> terms) {
-  for_each_kept(P, [&](int i) { out[i] += terms[i]; });
+void truncate_pair_on_grid(const Params& P, std::span<cplx> PAIR) {
+  FAST(PAIR, P.log2n(), -1.0);
+  clear_band(P, PAIR);
+  FAST(PAIR, P.log2n(), +1.0);
 }
 
 }  // namespace twolayer::evolution

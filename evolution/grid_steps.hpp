@@ -1,7 +1,6 @@
 #pragma once
-// Steps shared by the two right-hand sides: moving fields between coefficients and grid values,
-// slopes on the grid, squares truncated to the kept band, grid results added to the kept modes of
-// an output. Private to evolution/.
+// Steps shared by the two right-hand sides: slopes in spectral space, real grid values held in the
+// storage of complex work arrays, squares truncated to the kept band. Private to evolution/.
 
 #include <span>
 
@@ -9,20 +8,20 @@
 
 namespace twolayer::evolution {
 
-// Synthesis (coefficients to grid values) and analysis (grid values to coefficients), in place.
-void to_grid(const Params& P, std::span<cplx> a);
-void to_coefficients(const Params& P, std::span<cplx> a);
+// slope = i*k*c on the kept modes, zero in the truncated band (k: the wavenumber column of the
+// table).
+void slope_spectrum(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> slope);
 
-// The grid values of dc/dx: i*k*c on the kept modes, zero in the band, synthesised into `slope`.
-// k is the wavenumber column of the table.
-void slope_on_grid(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> slope);
+// The 2N doubles of a complex work array of N values, as room for real grid values.
+inline std::span<double> reals_of(std::span<cplx> a) {
+  // std::complex<double> is layout-compatible with double[2].
+  return {reinterpret_cast<double*>(a.data()), 2 * a.size()};
+}
 
-// Restricts a grid product to the kept wavenumbers and returns it to the grid, so that a third
-// factor applied to it aliases nothing into the kept modes.
-void truncate_on_grid(const Params& P, std::span<cplx> product);
-
-// out(i) += terms(i) on every kept mode; the band of out is not touched.
-void add_kept(const Params& P, std::span<cplx> out, std::span<const cplx> terms);
+// Restricts the grid products held in PAIR (one in the real parts, one in the imaginary parts) to
+// the kept wavenumbers and returns them to the grid, so that a third factor applied to either
+// aliases nothing into the kept modes. The band is symmetric in k, so the two products stay apart.
+void truncate_pair_on_grid(const Params& P, std::span<cplx> PAIR);
 
 inline double square(double x) { return x * x; }
 

@@ -3,19 +3,30 @@
 #include "fields/fields.hpp"
 #include "fields/taylor_expansion.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
 namespace {
+
+TWOLAYER_VECTOR_CLONES void surface_modes(int begin, int end, const double* cosh_u, const double* tanh_u,
+                                          const double* CUA, const double* CUB, double* __restrict even,
+                                          double* __restrict odd) {
+  for (int i = begin; i < end; ++i) {
+    const double sech = 1.0 / cosh_u[i];
+    for (int p = 2 * i; p < 2 * i + 2; ++p) {
+      even[p] = CUA[p];
+      odd[p] = CUA[p] * tanh_u[i] + CUB[p] * sech;
+    }
+  }
+}
 
 // At z = 0 the cosh mode has value 1 and slope k*tanh(k*HUPPER); the sinh mode has value 0 and
 // slope k/cosh(k*HUPPER). 1/cosh is taken first so that an infinite cosh of a deep layer gives 0.
 void upper_layer_at_surface(const Params& P, Columns<const double> WKTAB, std::span<const cplx> CUA,
                             std::span<const cplx> CUB, std::span<cplx> even, std::span<cplx> odd) {
-  const auto cosh_u = WKTAB.column(4);
-  const auto tanh_u = WKTAB.column(5);
-  for_each_kept(P, [&](int i) {
-    even[i] = CUA[i];
-    odd[i] = CUA[i] * tanh_u[i] + CUB[i] * (1.0 / cosh_u[i]);
+  for_each_kept_range(P, [&](int begin, int end) {
+    surface_modes(begin, end, WKTAB.column(4).data(), WKTAB.column(5).data(), interleaved(CUA), interleaved(CUB),
+                  interleaved(even), interleaved(odd));
   });
 }
 

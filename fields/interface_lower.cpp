@@ -3,20 +3,31 @@
 #include "fields/fields.hpp"
 #include "fields/taylor_expansion.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
 namespace {
+
+TWOLAYER_VECTOR_CLONES void lower_modes(int begin, int end, const double* cosh_l, const double* tanh_l,
+                                        const double* CLA, const double* CLB, double* __restrict even,
+                                        double* __restrict odd) {
+  for (int i = begin; i < end; ++i) {
+    const double sech = 1.0 / cosh_l[i];
+    for (int p = 2 * i; p < 2 * i + 2; ++p) {
+      even[p] = CLA[p];
+      odd[p] = CLA[p] * tanh_l[i] + CLB[p] * sech;
+    }
+  }
+}
 
 // At z = -HUPPER the cosh mode (centred on the bottom) has value 1 and slope k*tanh(k*HLOWER);
 // the sinh mode has value 0 and slope k/cosh(k*HLOWER). 1/cosh is taken first so that an
 // infinite cosh of a deep layer gives 0.
 void lower_layer_at_interface(const Params& P, Columns<const double> WKTAB, std::span<const cplx> CLA,
                               std::span<const cplx> CLB, std::span<cplx> even, std::span<cplx> odd) {
-  const auto cosh_l = WKTAB.column(8);
-  const auto tanh_l = WKTAB.column(9);
-  for_each_kept(P, [&](int i) {
-    even[i] = CLA[i];
-    odd[i] = CLA[i] * tanh_l[i] + CLB[i] * (1.0 / cosh_l[i]);
+  for_each_kept_range(P, [&](int begin, int end) {
+    lower_modes(begin, end, WKTAB.column(8).data(), WKTAB.column(9).data(), interleaved(CLA), interleaved(CLB),
+                interleaved(even), interleaved(odd));
   });
 }
 

@@ -3,19 +3,30 @@
 #include "fields/fields.hpp"
 #include "fields/taylor_expansion.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
 namespace {
+
+TWOLAYER_VECTOR_CLONES void upper_modes(int begin, int end, const double* cosh_u, const double* tanh_u,
+                                        const double* CUA, const double* CUB, double* __restrict even,
+                                        double* __restrict odd) {
+  for (int i = begin; i < end; ++i) {
+    const double sech = 1.0 / cosh_u[i];
+    for (int p = 2 * i; p < 2 * i + 2; ++p) {
+      even[p] = CUA[p] * sech - CUB[p] * tanh_u[i];
+      odd[p] = CUB[p];
+    }
+  }
+}
 
 // At z = -HUPPER the cosh mode has value 1/cosh(k*HUPPER) and slope 0; the sinh mode has value
 // -tanh(k*HUPPER) and slope k. A deep layer (infinite cosh) leaves only the sinh mode.
 void upper_layer_at_interface(const Params& P, Columns<const double> WKTAB, std::span<const cplx> CUA,
                               std::span<const cplx> CUB, std::span<cplx> even, std::span<cplx> odd) {
-  const auto cosh_u = WKTAB.column(4);
-  const auto tanh_u = WKTAB.column(5);
-  for_each_kept(P, [&](int i) {
-    even[i] = CUA[i] * (1.0 / cosh_u[i]) - CUB[i] * tanh_u[i];
-    odd[i] = CUB[i];
+  for_each_kept_range(P, [&](int begin, int end) {
+    upper_modes(begin, end, WKTAB.column(4).data(), WKTAB.column(5).data(), interleaved(CUA), interleaved(CUB),
+                interleaved(even), interleaved(odd));
   });
 }
 

@@ -4,56 +4,96 @@
 
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/real_pairs.hpp"
+#include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
 namespace {
 
-// k^d for an integer-valued k, sign included; exact for the wavenumbers and orders in use.
-double integer_power(double k, int d) {
-  double r = 1.0;
-  for (int i = 0; i < d; ++i) r *= k;
-  return r;
+// T(i) (+)= weight k^d family(i) over modes begin .. end-1 (k the signed wavenumber, integer
+// valued, so its powers are exact for the wavenumbers and orders in use).
+TWOLAYER_VECTOR_CLONES void add_scaled_modes(int begin, int end, bool first, double weight, int d, const double* k,
+                                             const double* family, double* __restrict T) {
+  for (int i = begin; i < end; ++i) {
+    double factor = weight;
+    for (int q = 0; q < d; ++q) factor *= k[i];
+    for (int p = 2 * i; p < 2 * i + 2; ++p) T[p] = (first ? 0.0 : T[p]) + factor * family[p];
+  }
+}
+
+// sum(j) += a(j).re * power(j) (+ a(j).im * next_power(j)): the grid products of a synthesised
+// pair of terms with their powers of the displacement.
+TWOLAYER_VECTOR_CLONES void add_products(int n, const double* a, const double* power, const double* next_power,
+                                         double* __restrict sum) {
+  for (int j = 0; j < n; ++j) {
+    sum[2 * j] += a[2 * j] * power[j] + (next_power != nullptr ? a[2 * j + 1] * next_power[j] : 0.0);
+  }
 }
 
 }  // namespace
 
+// The series is regrouped by the power L of the displacement: every order J <= M - L contributes
+// to the term of power L, whose spectrum
+//   T_L = 1/L! sum_{J=1}^{M-L} k^(L+s) [even or odd amplitude of order J]
+// is summed in spectral space before any transform. Only the real part of each synthesised term
+// is a physical field value, so each T_L is replaced by its Hermitian part, whose synthesis is
+// exactly that real part. Then:
+// - the term of power 0 needs no grid product: its contribution to the result is its Hermitian
+//   part itself (at order 1 this is the whole evaluation, and no transform is made);
+// - the terms of powers 1 .. M-1, real fields, are synthesised two at a time, multiplied on the
+//   grid by their powers of the displacement, summed and analysed once.
 void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const cplx> A, Columns<const cplx> B,
                         Columns<const double> POWERS, Columns<const double> WKTAB, std::span<cplx> F,
                         Scratch& scratch) {
   const int n = P.points();
   const int M = P.order();
-  const int log2n = P.log2n();
+  const double* k = WKTAB.column(1).data();
 
   ScratchFrame frame(scratch);
-  const std::span<cplx> sum = frame.take().first(static_cast<std::size_t>(n));  // grid values of the series
-  const std::span<cplx> even = frame.take().first(static_cast<std::size_t>(n));
-  const std::span<cplx> odd = frame.take().first(static_cast<std::size_t>(n));
-  const std::span<cplx> term = frame.take().first(static_cast<std::size_t>(n));
+  const std::span<cplx> even = frame.take();
+  const std::span<cplx> odd = frame.take();
+  const std::span<cplx> term = frame.take();
 
-  std::fill(sum.begin(), sum.end(), cplx{});
-  for (int J = 1; J <= M; ++J) {
-    modes(P, WKTAB, A.column(J), B.column(J), even, odd);
+  // T = T_L on the kept elements; its band is left as it is.
+  const auto term_of_power = [&](int L, std::span<cplx> T) {
     double weight = 1.0;  // 1/L!
-    for (int L = 0; L <= M - J; ++L) {
-      if (L > 0) weight /= L;
-      const int d = L + s;
-      const std::span<const cplx> family = d % 2 == 0 ? even : odd;
-      for_each_kept(P, [&](int i) { term[i] = weight * integer_power(wavenumber(P, i), d) * family[i]; });
-      clear_band(P, term);
-      FAST(term, log2n, 1.0);
-      // Only the real part of a synthesised term is a physical (real) field value.
-      if (L == 0) {
-        for (int i = 0; i < n; ++i) sum[i] += term[i].real();
-      } else {
-        const std::span<const double> power = POWERS.column(L);
-        for (int i = 0; i < n; ++i) sum[i] += term[i].real() * power[i];
-      }
+    for (int q = 2; q <= L; ++q) weight /= q;
+    const int d = L + s;
+    const std::span<const cplx> family = d % 2 == 0 ? even : odd;
+    for (int J = 1; J <= M - L; ++J) {
+      modes(P, WKTAB, A.column(J), B.column(J), even, odd);
+      for_each_kept_range(P, [&](int begin, int end) {
+        add_scaled_modes(begin, end, J == 1, weight, d, k, interleaved(family), interleaved(T));
+      });
     }
+  };
+
+  term_of_power(0, term);
+  hermitian_part(P, term, F);
+  if (M == 1) return;
+
+  const std::span<cplx> first = frame.take();
+  const std::span<cplx> second = frame.take();
+  const std::span<cplx> grid = frame.take();
+  const std::span<cplx> sum = frame.take();
+  std::fill(sum.begin(), sum.begin() + n, cplx{});
+  for (int L = 1; L <= M - 1; L += 2) {
+    const bool pair = L + 1 <= M - 1;
+    term_of_power(L, term);
+    hermitian_part(P, term, first);
+    if (pair) {
+      term_of_power(L + 1, term);
+      hermitian_part(P, term, second);
+    } else {
+      std::fill(second.begin(), second.begin() + n, cplx{});
+    }
+    synthesise_pair(P, first, second, grid);
+    add_products(n, interleaved(grid), POWERS.column(L).data(), pair ? POWERS.column(L + 1).data() : nullptr,
+                 interleaved(sum));
   }
 
-  FAST(sum, log2n, -1.0);
-  for_each_kept(P, [&](int i) { F[i] = sum[i]; });
-  clear_band(P, F);
+  FAST(sum, P.log2n(), -1.0);
+  for_each_kept(P, [&](int i) { F[i] += sum[i]; });
 }
 
 }  // namespace twolayer

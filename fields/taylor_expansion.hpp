@@ -21,11 +21,11 @@ using LevelModes = void (*)(const Params& P, Columns<const double> WKTAB, std::s
                             std::span<const cplx> B, std::span<cplx> even, std::span<cplx> odd);
 
 // Writes into F the spectrum of the expansion above, kept band only (the truncated band is zero).
-// Each term of order J and power L is synthesised from its closed-form spectrum, multiplied on
-// the grid by POWERS column L (the grid values of D^L) and accumulated; one analysis at the end.
-// s selects the potential (0) or the vertical velocity (1).
+// The terms of power L of the displacement are summed over the orders in spectral space; the
+// term of power 0 is taken as it is, the others are synthesised two at a time, multiplied on the
+// grid by POWERS column L (the grid values of D^L) and accumulated; one analysis at the end.
+// Order 1 makes no transform. s selects the potential (0) or the vertical velocity (1).
 void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const cplx> A, Columns<const cplx> B,
-                        Columns<const double> POWERS, Columns<const double> WKTAB, std::span<cplx> F,
-                        Scratch& scratch);
+                        Columns<const double> POWERS, Columns<const double> WKTAB, std::span<cplx> F, Scratch& scratch);
 
 }  // namespace twolayer

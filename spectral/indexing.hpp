@@ -41,6 +41,14 @@ void for_each_kept(const Params& p, F&& f) {
   for (int i = first_negative(p); i < n; ++i) f(i);
 }
 
+// Calls f(begin, end) for the two runs of kept indices, [0, N/4] and [3N/4, N-1], each as a
+// half-open range: for loops that take the range themselves (kernels the compiler vectorises).
+template <class F>
+void for_each_kept_range(const Params& p, F&& f) {
+  f(0, last_positive(p) + 1);
+  f(first_negative(p), p.points());
+}
+
 // Sets the truncated band of a spectral array to zero.
 template <class T>
 void clear_band(const Params& p, std::span<T> a) {
