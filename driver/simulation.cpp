@@ -31,17 +31,14 @@ bool all_finite(std::span<const cplx> a) {
   return true;
 }
 
-// One time step: four stages, each conditioning the state, advancing the time before stages 2
-// and 4 (accumulated by addition), forming the stage state, evaluating the rates and storing the
-// increment; the coefficient record at stage 1 (also to the NetCDF file, if any); the final combination.
-void time_step(const Params& P, const Forcing& F, std::span<const double> window, int ISTEP, double& TIME,
+// One time step: four stages (driver/stage_chain.hpp), each conditioning the state, advancing the
+// time before stages 2 and 4 (accumulated by addition), forming the stage state, evaluating the
+// rates and storing the increment; the coefficient record at stage 1 (also to the NetCDF file, if
+// any); the final combination.
+void time_step(const Params& P, const Forcing& F, const StageTables& tables, int ISTEP, double& TIME,
                ModelState& S, RecordWriter& unit11, NetcdfWriter* netcdf) {
   for (int ISTAGE = 1; ISTAGE <= 4; ++ISTAGE) {
-    condition_state(P, window, S.ETA, S.POTFS, S.ZETA, S.PSI);
-    if (ISTAGE == 2 || ISTAGE == 4) TIME += P.DT * 0.5;
-    SUMA(P, ISTAGE, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.RKBASE, S.ETA, S.POTFS, S.ZETA, S.PSI);
-    evaluate_rates(P, F, TIME, S);
-    UPFR(P, ISTAGE, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.DZETA, S.DPSI, S.DETA, S.DPOTFS);
+    run_stage(P, F, tables, ISTAGE, TIME, S);
     if (ISTAGE == 1) WRIT(P, ISTEP, S.ETA, unit11);
     if (ISTAGE == 1 && netcdf) netcdf->write_coefficients(ISTEP, S.ETA);
   }
@@ -67,11 +64,7 @@ void run_simulation(const RunSettings& settings) {
   if (P.NSTEP <= 0) return;
 
   const int n = P.points();
-  std::vector<double> window;
-  if (settings.window) {
-    window.resize(static_cast<std::size_t>(n));
-    fill_window(P, window);
-  }
+  const StageTables tables = prepare_stages(P, settings.forcing, settings.window, S);
   RecordWriter unit11(unit_path(11), "unit 11");
   RecordWriter unit16(unit_path(16), "unit 16");
   unit11.reserve(static_cast<std::size_t>(n) + 2);
@@ -89,13 +82,13 @@ void run_simulation(const RunSettings& settings) {
   // SIGINT or SIGTERM stops the run at the end of a step (driver/interrupt.hpp).
   const RunSignals signals;
 
-  // The loop below allocates nothing: the arrays, the work pool, the window, the transform tables
-  // and the record buffers all exist already.
+  // The loop below allocates nothing: the arrays, the work pool, the window and forcing tables, the
+  // transform tables and the record buffers all exist already.
   for (int ISTEP = 1; ISTEP <= P.NSTEP; ++ISTEP) {
     std::printf(" TIME STEP %d\n", ISTEP);
     std::fflush(stdout);
 
-    time_step(P, settings.forcing, window, ISTEP, TIME, S, unit11, netcdf ? &*netcdf : nullptr);
+    time_step(P, settings.forcing, tables, ISTEP, TIME, S, unit11, netcdf ? &*netcdf : nullptr);
     write_grid_record(P, S.ETA, S.ZETA, S.OUTETA, S.OUTZETA, unit16);
     if (netcdf) netcdf->write_grid(ISTEP, S.OUTETA, S.OUTZETA);
 
