@@ -63,6 +63,9 @@ void run_simulation(const RunSettings& settings) {
   }
   if (P.NSTEP <= 0) return;
 
+  // From here SIGINT or SIGTERM stops the run at the end of a step (driver/interrupt.hpp), so that
+  // no result file (the NetCDF one included) is left half made.
+  const RunSignals signals;
   const int n = P.points();
   const StageTables tables = prepare_stages(P, settings.forcing, settings.window, S);
   RecordWriter unit11(unit_path(11), "unit 11");
@@ -78,9 +81,6 @@ void run_simulation(const RunSettings& settings) {
   }
   std::optional<NetcdfWriter> netcdf;
   if (!settings.netcdf.empty()) netcdf.emplace(P, settings, TREF);
-
-  // SIGINT or SIGTERM stops the run at the end of a step (driver/interrupt.hpp).
-  const RunSignals signals;
 
   // The loop below allocates nothing: the arrays, the work pool, the window and forcing tables, the
   // transform tables and the record buffers all exist already.
