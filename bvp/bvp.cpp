@@ -19,7 +19,8 @@ TWOLAYER_VECTOR_CLONES void reexpand_modes(int begin, int end, double r, const d
   for (int i = begin; i < end; ++i) {
     const double inv_c1 = 1.0 / c1[i];
     const double inv_c2 = 1.0 / c2[i];
-    for (int p = 2 * i; p < 2 * i + 2; ++p) {
+    for (int part = 0; part < 2; ++part) {  // the real part, then the imaginary part
+      const int p = 2 * i + part;
       // Upper layer at the interface (cosh, sinh families) and lower layer there.
       const double upper_a = cua[p] * inv_c1 - cub[p] * t1[i];
       const double upper_b = cub[p];

@@ -23,9 +23,8 @@ namespace twolayer {
 //   d/dz phi_l = BDBOT at the bottom.
 // Writes column JORD of CUA, CUB, CLA, CLB, CSA, CSB on the kept indices only.
 void SOLVIE(const Params& P, int JORD, Columns<const double> WKTAB, std::span<const cplx> BDPSI,
-            std::span<const cplx> BDJMP, std::span<const cplx> BDSRF, std::span<const cplx> BDBOT,
-            Columns<cplx> CUA, Columns<cplx> CUB, Columns<cplx> CLA, Columns<cplx> CLB, Columns<cplx> CSA,
-            Columns<cplx> CSB);
+            std::span<const cplx> BDJMP, std::span<const cplx> BDSRF, std::span<const cplx> BDBOT, Columns<cplx> CUA,
+            Columns<cplx> CUB, Columns<cplx> CLA, Columns<cplx> CLB, Columns<cplx> CSA, Columns<cplx> CSB);
 
 // Dirichlet data of order JORD >= 2 at the interface (BVPPSI: potential phi_l - r phi_u, pair
 // CPA/CPB, powers of zeta) and at the free surface (BVPPHIU: phi_u, pair CSA/CSB, powers of eta):
@@ -43,9 +42,8 @@ void BVPPHILZ(const Params& P, Columns<const double> WKTAB, Columns<const double
 // Neumann data of order JORD >= 2 on a boundary of elevation e (ELEVPOW its grid powers, ELEVSPEC
 // its spectrum):
 //   DATUM = e_x sum_{n=0}^{J-2} e^n/n! d_x d_z^n phi^(J-1-n) - sum_{n=1}^{J-1} e^n/n! d_z^{n+1} phi^(J-n).
-void BVPPHI(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW,
-            std::span<const cplx> ELEVSPEC, int JORD, Columns<const cplx> COEFA, Columns<const cplx> COEFB,
-            std::span<cplx> DATUM, Scratch& scratch);
+void BVPPHI(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, std::span<const cplx> ELEVSPEC,
+            int JORD, Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM, Scratch& scratch);
 
 // All orders 1..P.order(): order 1 from POTFS and PSI, every higher order from the data that the
 // lower orders and the elevation powers give. PSIB column J >= 2 receives the interface datum of

@@ -8,39 +8,52 @@
 namespace twolayer {
 namespace {
 
-using series::dz;
-using series::kpow;
+// The summand of power p of a series, a multiple of one amplitude of order J - p:
+//   k^d times B (use_b) or A, times i when asked.
+struct Summand {
+  int d;
+  bool use_b;
+  bool times_i;
+};
 
 // The Taylor series of a potential condition on a displaced boundary, moved to the still level:
-//   DATUM = sign * sum_{p=1}^{J-1} e^p/p! * [spectrum summand(p, k, A, B) of order J-p],
-// each product formed on the grid and the sum analysed once (J transforms in all).
-template <class Summand>
+//   DATUM = sign * sum_{p=1}^{J-1} e^p/p! * [spectrum summand(p) of order J-p],
+// each product formed on the grid (the summands synthesised two to a transform) and the sum
+// analysed once. With mean_b, the mean mode's first derivative is B itself (see BVPPHIU).
+template <class SummandOf>
 void dirichlet_series(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, int J,
                       Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM, Scratch& scratch,
-                      double sign, Summand summand) {
+                      double sign, SummandOf summand_of, bool mean_b = false) {
   ScratchFrame frame(scratch);
-  const auto WRK = frame.take();
   const auto SUM = frame.take();
-  std::fill(SUM.begin(), SUM.begin() + P.points(), cplx{});
-  const auto k = WKTAB.column(1);
-
-  double fac = 1.0;
-  for (int p = 1; p <= J - 1; ++p) {
-    fac /= p;
-    const auto a = COEFA.column(J - p);
-    const auto b = COEFB.column(J - p);
-    for_each_kept(P, [&](int i) { WRK[i] = fac * summand(p, k[i], a[i], b[i]); });
-    series::add_power_times_synthesis(P, ELEVPOW, p, sign, WRK, SUM);
+  const auto WORK = frame.take();
+  const auto grid = series::first_real_grid(SUM, P.points());
+  std::fill(grid.begin(), grid.end(), 0.0);
+  {
+    series::GridProducts products(P, ELEVPOW, scratch);
+    double fac = 1.0;
+    for (int p = 1; p <= J - 1; ++p) {
+      fac /= p;
+      const Summand s = summand_of(p);
+      const auto a = COEFA.column(J - p);
+      const auto b = COEFB.column(J - p);
+      series::scaled_modes(P, fac, s.d, s.times_i, WKTAB.column(1), s.use_b ? b : a, products.term());
+      if (mean_b && p == 1) products.term()[0] = fac * b[0];
+      products.add(grid, p, sign);
+    }
+    products.finish();
   }
-  series::analyse_into(P, SUM, DATUM);
+  series::analyse_into(P, grid, WORK, DATUM);
 }
+
+// d^p/dz^p: k^p A for even p, k^p B for odd p.
+Summand z_derivative(int p) { return {p, p % 2 == 1, false}; }
 
 }  // namespace
 
 void BVPPSI(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, int JORD,
             Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM, Scratch& scratch) {
-  dirichlet_series(P, WKTAB, ELEVPOW, JORD, COEFA, COEFB, DATUM, scratch, -1.0,
-                   [](int p, double k, cplx a, cplx b) { return dz(p, k, a, b); });
+  dirichlet_series(P, WKTAB, ELEVPOW, JORD, COEFA, COEFB, DATUM, scratch, -1.0, z_derivative);
 }
 
 void BVPPHIU(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, int JORD,
@@ -48,15 +61,14 @@ void BVPPHIU(const Params& P, Columns<const double> WKTAB, Columns<const double>
   // The mean mode of B is read as the slope of a part linear in s, whose first derivative is B
   // itself. The modal solver never produces such a part (its CSB of mode 0 is 0), so this only
   // matters for pairs built elsewhere.
-  dirichlet_series(P, WKTAB, ELEVPOW, JORD, COEFA, COEFB, DATUM, scratch, -1.0,
-                   [](int p, double k, cplx a, cplx b) { return (k == 0.0 && p == 1) ? b : dz(p, k, a, b); });
+  dirichlet_series(P, WKTAB, ELEVPOW, JORD, COEFA, COEFB, DATUM, scratch, -1.0, z_derivative, true);
 }
 
 void BVPPHILZ(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, int JORD,
               Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM, Scratch& scratch) {
   // i k^(p-1) A for even p, i k^p B for odd p: an x-derivative of the odd z-derivatives.
-  dirichlet_series(P, WKTAB, ELEVPOW, JORD, COEFA, COEFB, DATUM, scratch, +1.0, [](int p, double k, cplx a, cplx b) {
-    return p % 2 == 0 ? cplx(0.0, kpow(k, p - 1)) * a : cplx(0.0, kpow(k, p)) * b;
+  dirichlet_series(P, WKTAB, ELEVPOW, JORD, COEFA, COEFB, DATUM, scratch, +1.0, [](int p) {
+    return p % 2 == 0 ? Summand{p - 1, false, true} : Summand{p, true, true};
   });
 }
 

@@ -10,50 +10,49 @@ namespace twolayer {
 
 // The no-flux condition d_z phi - e_x d_x phi = 0 on z = level + e, moved to the still level: the
 // horizontal velocity on the boundary (a Taylor series in e) times the slope e_x, minus the Taylor
-// series of the vertical velocity. 2J + 1 transforms: J - 1 syntheses per series, the slope, and
-// one analysis per series.
+// series of the vertical velocity. The 2J - 2 summands are synthesised two to a transform, the
+// slope on its own (a flat boundary must give exactly zero data), and the whole datum analysed
+// once: J + 1 transforms.
 void BVPPHI(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, std::span<const cplx> ELEVSPEC,
             int JORD, Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM, Scratch& scratch) {
-  using series::dz;
-  ScratchFrame frame(scratch);
-  const auto WRK = frame.take();
-  const auto UX = frame.take();
-  const auto SLOPE = frame.take();
-  const auto VZ = frame.take();
   const int n = P.points();
-  std::fill(UX.begin(), UX.begin() + n, cplx{});
-  std::fill(VZ.begin(), VZ.begin() + n, cplx{});
   const auto k = WKTAB.column(1);
-
-  // Horizontal velocity on the boundary: sum_{p=1}^{J-1} e^(p-1)/(p-1)! d_x d_z^(p-1) phi^(J-p).
-  double fac = 1.0;
-  for (int p = 1; p <= JORD - 1; ++p) {
-    if (p > 1) fac /= p - 1;
-    const auto a = COEFA.column(JORD - p);
-    const auto b = COEFB.column(JORD - p);
-    for_each_kept(P, [&](int i) { WRK[i] = fac * cplx(0.0, k[i]) * dz(p - 1, k[i], a[i], b[i]); });
-    series::add_power_times_synthesis(P, ELEVPOW, p - 1, +1.0, WRK, UX);
+  ScratchFrame frame(scratch);
+  const auto VELOCITIES = frame.take();
+  const auto SLOPE = frame.take();
+  const auto ux = series::first_real_grid(VELOCITIES, n);   // horizontal velocity on the boundary
+  const auto vz = series::second_real_grid(VELOCITIES, n);  // minus the vertical velocity's series
+  std::fill(ux.begin(), ux.end(), 0.0);
+  std::fill(vz.begin(), vz.end(), 0.0);
+  {
+    series::GridProducts products(P, ELEVPOW, scratch);
+    // Horizontal velocity: sum_{p=1}^{J-1} e^(p-1)/(p-1)! d_x d_z^(p-1) phi^(J-p), the summand
+    // i k^p times A (p-1 even) or B (p-1 odd).
+    double fac = 1.0;
+    for (int p = 1; p <= JORD - 1; ++p) {
+      if (p > 1) fac /= p - 1;
+      const bool use_b = (p - 1) % 2 == 1;
+      series::scaled_modes(P, fac, p, true, k, use_b ? COEFB.column(JORD - p) : COEFA.column(JORD - p),
+                           products.term());
+      products.add(ux, p - 1, +1.0);
+    }
+    // Vertical velocity: - sum_{p=1}^{J-1} e^p/p! d_z^(p+1) phi^(J-p).
+    fac = 1.0;
+    for (int p = 1; p <= JORD - 1; ++p) {
+      fac /= p;
+      const bool use_b = (p + 1) % 2 == 1;
+      series::scaled_modes(P, fac, p + 1, false, k, use_b ? COEFB.column(JORD - p) : COEFA.column(JORD - p),
+                           products.term());
+      products.add(vz, p, -1.0);
+    }
+    products.finish();
   }
 
-  for_each_kept(P, [&](int i) { SLOPE[i] = cplx(0.0, k[i]) * ELEVSPEC[i]; });
+  series::scaled_modes(P, 1.0, 1, true, k, ELEVSPEC, SLOPE);
   clear_band(P, SLOPE);
   FAST(SLOPE, P.log2n(), +1.0);
-  for (int x = 0; x < n; ++x) UX[x] = cplx(UX[x].real() * SLOPE[x].real(), 0.0);
-  FAST(UX, P.log2n(), -1.0);
-
-  // Vertical velocity: - sum_{p=1}^{J-1} e^p/p! d_z^(p+1) phi^(J-p).
-  fac = 1.0;
-  for (int p = 1; p <= JORD - 1; ++p) {
-    fac /= p;
-    const auto a = COEFA.column(JORD - p);
-    const auto b = COEFB.column(JORD - p);
-    for_each_kept(P, [&](int i) { WRK[i] = fac * dz(p + 1, k[i], a[i], b[i]); });
-    series::add_power_times_synthesis(P, ELEVPOW, p, -1.0, WRK, VZ);
-  }
-  FAST(VZ, P.log2n(), -1.0);
-
-  std::fill(DATUM.begin(), DATUM.end(), cplx{});
-  for_each_kept(P, [&](int i) { DATUM[i] = UX[i] + VZ[i]; });
+  for (int x = 0; x < n; ++x) ux[x] = ux[x] * SLOPE[x].real() + vz[x];
+  series::analyse_into(P, ux, SLOPE, DATUM);
 }
 
 }  // namespace twolayer

@@ -4,26 +4,83 @@
 
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/real_pairs.hpp"
+#include "spectral/vector_kernels.hpp"
 
 namespace twolayer::series {
+namespace {
 
-void add_power_times_synthesis(const Params& P, Columns<const double> ELEVPOW, int n, double sign, std::span<cplx> WRK,
-                               std::span<cplx> GRID) {
-  clear_band(P, WRK);
-  FAST(WRK, P.log2n(), +1.0);
-  const int points = P.points();
-  if (n == 0) {
-    for (int x = 0; x < points; ++x) GRID[x] = cplx(GRID[x].real() + sign * WRK[x].real(), 0.0);
-    return;
+TWOLAYER_VECTOR_CLONES void scale_modes(int begin, int end, double factor, int d, bool times_i, const double* k,
+                                        const double* X, double* __restrict T) {
+  for (int i = begin; i < end; ++i) {
+    const double f = factor * integer_power(k[i], d);
+    // times i: (re, im) -> (-im, re)
+    T[2 * i] = times_i ? -f * X[2 * i + 1] : f * X[2 * i];
+    T[2 * i + 1] = times_i ? f * X[2 * i] : f * X[2 * i + 1];
   }
-  const auto e = ELEVPOW.column(n);
-  for (int x = 0; x < points; ++x) GRID[x] = cplx(GRID[x].real() + sign * e[x] * WRK[x].real(), 0.0);
 }
 
-void analyse_into(const Params& P, std::span<cplx> GRID, std::span<cplx> DATUM) {
-  FAST(GRID, P.log2n(), -1.0);
+// dest(j) += sign e(j) v(j), with v every other double (the real or the imaginary parts of a
+// synthesised pair); without e, dest(j) += sign v(j).
+TWOLAYER_VECTOR_CLONES void add_product(int n, double sign, const double* v, const double* e, double* __restrict dest) {
+  if (e == nullptr) {
+    for (int j = 0; j < n; ++j) dest[j] += sign * v[2 * j];
+  } else {
+    for (int j = 0; j < n; ++j) dest[j] += sign * e[j] * v[2 * j];
+  }
+}
+
+}  // namespace
+
+void scaled_modes(const Params& P, double factor, int d, bool times_i, std::span<const double> k,
+                  std::span<const cplx> X, std::span<cplx> T) {
+  for_each_kept_range(P, [&](int begin, int end) {
+    scale_modes(begin, end, factor, d, times_i, k.data(), interleaved(X), interleaved(T));
+  });
+}
+
+GridProducts::GridProducts(const Params& P, Columns<const double> ELEVPOW, Scratch& scratch)
+    : P_(P), ELEVPOW_(ELEVPOW), frame_(scratch), term_(frame_.take()), first_(frame_.take()), second_(frame_.take()) {}
+
+void GridProducts::accumulate(const double* values, const Pending& p) const {
+  add_product(P_.points(), p.sign, values, p.n == 0 ? nullptr : ELEVPOW_.column(p.n).data(), p.dest.data());
+}
+
+void GridProducts::add(std::span<double> DEST, int n, double sign) {
+  if (!waiting_) {
+    hermitian_part(P_, term_, first_);
+    pending_ = {DEST, n, sign};
+    waiting_ = true;
+    return;
+  }
+  hermitian_part(P_, term_, second_);
+  synthesise_pair(P_, first_, second_, term_);
+  const double* grid = interleaved(term_);
+  accumulate(grid, pending_);
+  accumulate(grid + 1, {DEST, n, sign});
+  waiting_ = false;
+}
+
+void GridProducts::finish() {
+  if (!waiting_) return;
+  FAST(first_, P_.log2n(), +1.0);
+  accumulate(interleaved(first_), pending_);
+  waiting_ = false;
+}
+
+void analyse_into(const Params& P, std::span<const double> GRID, std::span<cplx> WORK, std::span<cplx> DATUM) {
+  const int n = P.points();
+  for (int j = 0; j < n; ++j) WORK[j] = GRID[j];
+  FAST(WORK, P.log2n(), -1.0);
   std::fill(DATUM.begin(), DATUM.end(), cplx{});
-  for_each_kept(P, [&](int i) { DATUM[i] = GRID[i]; });
+  for_each_kept(P, [&](int i) { DATUM[i] = WORK[i]; });
+}
+
+std::span<double> first_real_grid(std::span<cplx> work, int n) {
+  return std::span<double>(reinterpret_cast<double*>(work.data()), static_cast<std::size_t>(n));
+}
+std::span<double> second_real_grid(std::span<cplx> work, int n) {
+  return std::span<double>(reinterpret_cast<double*>(work.data()) + n, static_cast<std::size_t>(n));
 }
 
 }  // namespace twolayer::series

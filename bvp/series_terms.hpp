@@ -8,6 +8,7 @@
 
 #include "spectral/columns.hpp"
 #include "spectral/params.hpp"
+#include "spectral/scratch.hpp"
 
 namespace twolayer::series {
 
@@ -22,13 +23,48 @@ inline double kpow(double k, int n) {
 // Coefficient of the q-th z-derivative at the still level: k^q A for even q, k^q B for odd q.
 inline cplx dz(int q, double k, cplx a, cplx b) { return kpow(k, q) * (q % 2 == 0 ? a : b); }
 
-// Clears the truncated band of WRK (its kept band filled by the caller), synthesises it and adds
-// sign * e^n times its real grid values to the real grid sum GRID; n = 0 means no elevation factor.
-// The imaginary parts of the synthesis, rounding for the spectrum of a real field, are dropped.
-void add_power_times_synthesis(const Params& P, Columns<const double> ELEVPOW, int n, double sign, std::span<cplx> WRK,
-                               std::span<cplx> GRID);
+// T = factor k^d X on the kept elements (times i when asked), k the wavenumber column of the
+// table: a summand of the series in spectral space.
+void scaled_modes(const Params& P, double factor, int d, bool times_i, std::span<const double> k,
+                  std::span<const cplx> X, std::span<cplx> T);
 
-// Analyses the grid sum GRID in place and writes its kept band to DATUM, zero elsewhere.
-void analyse_into(const Params& P, std::span<cplx> GRID, std::span<cplx> DATUM);
+// Sums of grid products DEST(j) += sign e^n(j) f(j) over terms f, each the real field of a
+// spectrum (its Hermitian part: the synthesis of a term keeps only the real part), with e^n the
+// grid power n of the elevation (n = 0: no factor). The terms are synthesised two to a transform;
+// a term waits for the next one, and finish() synthesises the last one alone. Both terms of a pair
+// leave rounding of their own size in each other, so a pair is never made with a factor that
+// must stay exactly zero where the other term is not (the elevation's slope, done apart).
+class GridProducts {
+ public:
+  GridProducts(const Params& P, Columns<const double> ELEVPOW, Scratch& scratch);
+  // The spectrum of the next term, to be filled on the kept elements before add().
+  std::span<cplx> term() const { return term_; }
+  void add(std::span<double> DEST, int n, double sign);
+  void finish();
+
+ private:
+  struct Pending {
+    std::span<double> dest;
+    int n;
+    double sign;
+  };
+  void accumulate(const double* values, const Pending& p) const;
+
+  const Params& P_;
+  Columns<const double> ELEVPOW_;
+  ScratchFrame frame_;
+  std::span<cplx> term_, first_, second_;
+  bool waiting_ = false;
+  Pending pending_{};
+};
+
+// The spectrum of the real grid values GRID (N doubles), kept band into DATUM, zero elsewhere;
+// WORK is the transform's room.
+void analyse_into(const Params& P, std::span<const double> GRID, std::span<cplx> WORK, std::span<cplx> DATUM);
+
+// The N doubles of room for a real grid in the first half of a complex work array, and the other
+// N in its second half.
+std::span<double> first_real_grid(std::span<cplx> work, int n);
+std::span<double> second_real_grid(std::span<cplx> work, int n);
 
 }  // namespace twolayer::series

@@ -27,7 +27,8 @@ TWOLAYER_VECTOR_CLONES void solve_modes(int begin, int end, double r, Geometry g
     const double inv_c1 = 1.0 / g.c1[i];
     const double inv_c2 = 1.0 / g.c2[i];
     const double inv_det = 1.0 / (1.0 + r * g.t1[i] * g.t2[i]);
-    for (int p = 2 * i; p < 2 * i + 2; ++p) {
+    for (int part = 0; part < 2; ++part) {  // the real part, then the imaginary part
+      const int p = 2 * i + part;
       const double bottom_flux = D[p] * inv_c2 * inv_k;  // D / (k c2)
       const double jump = Q[p] * inv_k;
       const double cub_p = (g.t2[i] * Pd[p] + r * g.t2[i] * S[p] * inv_c1 + bottom_flux + jump) * inv_det;

@@ -12,10 +12,71 @@
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/real_pairs.hpp"
+#include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
+namespace {
 
 using evolution::square;
+
+// The grid loops, over the N points; complex grid values as interleaved doubles (real part at 2j,
+// imaginary part at 2j+1): DISP holds (zeta, zeta_x), SLOPES (phi_ux, phi_lx), VELS (Wu, Wl),
+// SQUARES ((zeta_x^2)_d, (Wl^2 - rho Wu^2)_d).
+
+// The forcing flow of one layer on the grid.
+struct LayerFlow {
+  const double* PT;
+  const double* U;
+  const double* V;
+};
+
+// KI = VU - zeta_x UU and DI = rho UU phi_ux - UL phi_lx - ((UL^2 + VL^2) - rho (UU^2 + VU^2))/2
+// - (PTL - rho PTU), as complex values with zero imaginary parts, ready for their analyses.
+TWOLAYER_VECTOR_CLONES void interface_forcing_terms(int n, double rho, const double* DISP, const double* SLOPES,
+                                                    LayerFlow up, LayerFlow lo, double* __restrict KI,
+                                                    double* __restrict DI) {
+  for (int j = 0; j < n; ++j) {
+    const double zx = DISP[2 * j + 1];
+    const double ux = SLOPES[2 * j];
+    const double lx = SLOPES[2 * j + 1];
+    const double UU = up.U[j], VU = up.V[j], UL = lo.U[j], VL = lo.V[j];
+    KI[2 * j] = VU - zx * UU;
+    KI[2 * j + 1] = 0.0;
+    DI[2 * j] =
+        rho * UU * ux - UL * lx - 0.5 * ((UL * UL + VL * VL) - rho * (UU * UU + VU * VU)) - (lo.PT[j] - rho * up.PT[j]);
+    DI[2 * j + 1] = 0.0;
+  }
+}
+
+// The two products that meet a third factor, before their truncation: zeta_x^2 and
+// Wl^2 - rho Wu^2.
+TWOLAYER_VECTOR_CLONES void interface_squares(int n, double rho, const double* DISP, const double* VELS,
+                                              double* __restrict SQUARES) {
+  for (int j = 0; j < n; ++j) {
+    SQUARES[2 * j] = square(DISP[2 * j + 1]);
+    SQUARES[2 * j + 1] = square(VELS[2 * j + 1]) - rho * square(VELS[2 * j]);
+  }
+}
+
+// KI += Wu (zeta_x^2)_d - phi_ux zeta_x,
+// DI += ((Wl^2 - rho Wu^2)_d (zeta_x^2)_d + rho phi_ux^2 - phi_lx^2 + Wl^2 - rho Wu^2) / 2.
+TWOLAYER_VECTOR_CLONES void add_interface_nonlinear_terms(int n, double rho, const double* DISP, const double* SLOPES,
+                                                          const double* VELS, const double* SQUARES,
+                                                          double* __restrict KI, double* __restrict DI) {
+  for (int j = 0; j < n; ++j) {
+    const double zx = DISP[2 * j + 1];
+    const double ux = SLOPES[2 * j];
+    const double lx = SLOPES[2 * j + 1];
+    const double wu = VELS[2 * j];
+    const double wl = VELS[2 * j + 1];
+    const double zx2 = SQUARES[2 * j];
+    const double G = (rho * square(ux) - square(lx)) + square(wl) - rho * square(wu);
+    KI[2 * j] += wu * zx2 - ux * zx;
+    DI[2 * j] += 0.5 * (SQUARES[2 * j + 1] * zx2 + G);
+  }
+}
+
+}  // namespace
 
 void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::span<cplx> ZETA, std::span<cplx> VUPI,
             std::span<cplx> VLOI, std::span<const cplx> PUPI, std::span<const cplx> PLOI, Columns<const double> WKTAB,
@@ -69,8 +130,7 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
   // the two factors that meet a third truncated to the kept band first.
   const auto SQUARES = frame.take();  // ((zeta_x^2)_d, (Wl^2 - rho Wu^2)_d)
   if (nonlinear) {
-    for (int j = 0; j < n; ++j)
-      SQUARES[j] = cplx(square(DISP[j].imag()), square(VELS[j].imag()) - rho * square(VELS[j].real()));
+    interface_squares(n, rho, interleaved(DISP), interleaved(VELS), interleaved(SQUARES));
     evolution::truncate_pair_on_grid(P, SQUARES);
   }
 
@@ -79,27 +139,11 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
   // where the forcing has no normal velocity.
   const auto KI = frame.take();
   const auto DI = frame.take();
-  for (int j = 0; j < n; ++j) {
-    const double zx = DISP[j].imag();
-    const double ux = SLOPES[j].real();
-    const double lx = SLOPES[j].imag();
-    const double UU = up.U[j], VU = up.V[j], UL = lo.U[j], VL = lo.V[j];
-    KI[j] = VU - zx * UU;
-    DI[j] =
-        rho * UU * ux - UL * lx - 0.5 * ((UL * UL + VL * VL) - rho * (UU * UU + VU * VU)) - (lo.PT[j] - rho * up.PT[j]);
-  }
+  interface_forcing_terms(n, rho, interleaved(DISP), interleaved(SLOPES), {up.PT.data(), up.U.data(), up.V.data()},
+                          {lo.PT.data(), lo.U.data(), lo.V.data()}, interleaved(KI), interleaved(DI));
   if (nonlinear) {
-    for (int j = 0; j < n; ++j) {
-      const double zx = DISP[j].imag();
-      const double ux = SLOPES[j].real();
-      const double lx = SLOPES[j].imag();
-      const double wu = VELS[j].real();
-      const double wl = VELS[j].imag();
-      const double zx2 = SQUARES[j].real();
-      const double G2 = (rho * square(ux) - square(lx)) + square(wl) - rho * square(wu);
-      KI[j] += wu * zx2 - ux * zx;
-      DI[j] += 0.5 * (SQUARES[j].imag() * zx2 + G2);
-    }
+    add_interface_nonlinear_terms(n, rho, interleaved(DISP), interleaved(SLOPES), interleaved(VELS),
+                                  interleaved(SQUARES), interleaved(KI), interleaved(DI));
   }
   FAST(KI, P.log2n(), -1.0);
   FAST(DI, P.log2n(), -1.0);

@@ -11,10 +11,50 @@
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/real_pairs.hpp"
+#include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
+namespace {
 
 using evolution::square;
+
+// The grid loops, over the N points; complex grid values as interleaved doubles (real part at 2j,
+// imaginary part at 2j+1): ELEV holds (eta, eta_x), POTW (phi_x, W), SQUARES ((eta_x^2)_d,
+// (W^2)_d) and RATES the pair (KF, DF).
+
+// KF = V - eta_x U and DF = -U phi_x - (U^2 + V^2)/2 - PT.
+TWOLAYER_VECTOR_CLONES void surface_forcing_terms(int n, const double* ELEV, const double* POTW, const double* PT,
+                                                  const double* U, const double* V, double* __restrict RATES) {
+  for (int j = 0; j < n; ++j) {
+    const double ex = ELEV[2 * j + 1];
+    const double px = POTW[2 * j];
+    RATES[2 * j] = V[j] - ex * U[j];
+    RATES[2 * j + 1] = -U[j] * px - 0.5 * (U[j] * U[j] + V[j] * V[j]) - PT[j];
+  }
+}
+
+// The two squares that meet a third factor, before their truncation: eta_x^2 and W^2.
+TWOLAYER_VECTOR_CLONES void surface_squares(int n, const double* ELEV, const double* POTW, double* __restrict SQUARES) {
+  for (int j = 0; j < n; ++j) {
+    SQUARES[2 * j] = square(ELEV[2 * j + 1]);
+    SQUARES[2 * j + 1] = square(POTW[2 * j + 1]);
+  }
+}
+
+// KF += W (eta_x^2)_d - phi_x eta_x,  DF += ((W^2)_d (eta_x^2)_d + W^2 - phi_x^2) / 2.
+TWOLAYER_VECTOR_CLONES void add_surface_nonlinear_terms(int n, const double* ELEV, const double* POTW,
+                                                        const double* SQUARES, double* __restrict RATES) {
+  for (int j = 0; j < n; ++j) {
+    const double ex = ELEV[2 * j + 1];
+    const double px = POTW[2 * j];
+    const double w = POTW[2 * j + 1];
+    const double ex2 = SQUARES[2 * j];
+    RATES[2 * j] += w * ex2 - px * ex;
+    RATES[2 * j + 1] += 0.5 * (SQUARES[2 * j + 1] * ex2 + (square(w) - square(px)));
+  }
+}
+
+}  // namespace
 
 void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::span<cplx> ETA,
             std::span<const cplx> POTFS, std::span<cplx> VSURF, Columns<const double> WKTAB, const Forcing& F,
@@ -65,28 +105,17 @@ void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::
   // the two squares that meet a third factor truncated to the kept band first.
   const auto SQUARES = frame.take();  // ((eta_x^2)_d, (W^2)_d)
   if (nonlinear) {
-    for (int j = 0; j < n; ++j) SQUARES[j] = cplx(square(ELEV[j].imag()), square(POTW[j].imag()));
+    surface_squares(n, interleaved(ELEV), interleaved(POTW), interleaved(SQUARES));
     evolution::truncate_pair_on_grid(P, SQUARES);
   }
 
   // The forcing terms of the kinematic (KF) and dynamic (DF) conditions, with the nonlinear terms
   // added on the grid, as one pair for one analysis.
   const auto RATES = frame.take();
-  for (int j = 0; j < n; ++j) {
-    const double ex = ELEV[j].imag();
-    const double px = POTW[j].real();
-    const double U = flow.U[j], V = flow.V[j];
-    RATES[j] = cplx(V - ex * U, -U * px - 0.5 * (U * U + V * V) - flow.PT[j]);
-  }
-  if (nonlinear) {
-    for (int j = 0; j < n; ++j) {
-      const double ex = ELEV[j].imag();
-      const double px = POTW[j].real();
-      const double w = POTW[j].imag();
-      const double ex2 = SQUARES[j].real();
-      RATES[j] += cplx(w * ex2 - px * ex, 0.5 * (SQUARES[j].imag() * ex2 + (square(w) - square(px))));
-    }
-  }
+  surface_forcing_terms(n, interleaved(ELEV), interleaved(POTW), flow.PT.data(), flow.U.data(), flow.V.data(),
+                        interleaved(RATES));
+  if (nonlinear)
+    add_surface_nonlinear_terms(n, interleaved(ELEV), interleaved(POTW), interleaved(SQUARES), interleaved(RATES));
 
   // Linear wave terms, straight from the coefficients, and the grid terms added.
   for_each_kept(P, [&](int i) {

@@ -13,7 +13,8 @@ TWOLAYER_VECTOR_CLONES void surface_modes(int begin, int end, const double* cosh
                                           double* __restrict odd) {
   for (int i = begin; i < end; ++i) {
     const double sech = 1.0 / cosh_u[i];
-    for (int p = 2 * i; p < 2 * i + 2; ++p) {
+    for (int part = 0; part < 2; ++part) {  // the real part, then the imaginary part
+      const int p = 2 * i + part;
       even[p] = CUA[p];
       odd[p] = CUA[p] * tanh_u[i] + CUB[p] * sech;
     }

@@ -10,14 +10,22 @@
 namespace twolayer {
 namespace {
 
-// T(i) (+)= weight k^d family(i) over modes begin .. end-1 (k the signed wavenumber, integer
-// valued, so its powers are exact for the wavenumbers and orders in use).
+// T(i) = weight k^d family(i), or T(i) += ..., over modes begin .. end-1 (k the signed
+// wavenumber, integer valued, so its powers are exact for the wavenumbers and orders in use).
 TWOLAYER_VECTOR_CLONES void add_scaled_modes(int begin, int end, bool first, double weight, int d, const double* k,
                                              const double* family, double* __restrict T) {
-  for (int i = begin; i < end; ++i) {
-    double factor = weight;
-    for (int q = 0; q < d; ++q) factor *= k[i];
-    for (int p = 2 * i; p < 2 * i + 2; ++p) T[p] = (first ? 0.0 : T[p]) + factor * family[p];
+  if (first) {
+    for (int i = begin; i < end; ++i) {
+      const double factor = weight * integer_power(k[i], d);
+      T[2 * i] = factor * family[2 * i];
+      T[2 * i + 1] = factor * family[2 * i + 1];
+    }
+  } else {
+    for (int i = begin; i < end; ++i) {
+      const double factor = weight * integer_power(k[i], d);
+      T[2 * i] += factor * family[2 * i];
+      T[2 * i + 1] += factor * family[2 * i + 1];
+    }
   }
 }
 
@@ -25,8 +33,10 @@ TWOLAYER_VECTOR_CLONES void add_scaled_modes(int begin, int end, bool first, dou
 // pair of terms with their powers of the displacement.
 TWOLAYER_VECTOR_CLONES void add_products(int n, const double* a, const double* power, const double* next_power,
                                          double* __restrict sum) {
-  for (int j = 0; j < n; ++j) {
-    sum[2 * j] += a[2 * j] * power[j] + (next_power != nullptr ? a[2 * j + 1] * next_power[j] : 0.0);
+  if (next_power == nullptr) {
+    for (int j = 0; j < n; ++j) sum[2 * j] += a[2 * j] * power[j];
+  } else {
+    for (int j = 0; j < n; ++j) sum[2 * j] += a[2 * j] * power[j] + a[2 * j + 1] * next_power[j];
   }
 }
 

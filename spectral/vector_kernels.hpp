@@ -28,4 +28,17 @@ inline const double* interleaved(std::span<const std::complex<double>> a) {
   return reinterpret_cast<const double*>(a.data());
 }
 
+// k^d for 0 <= d < 64 by binary powering in a fixed number of steps, so that a loop calling it
+// vectorises; exact for an integer k while k^d stays below 2^53 (a square not needed for d may
+// overflow, and is not used).
+inline double integer_power(double k, int d) {
+  double result = 1.0;
+  double square = k;
+  for (int bit = 0; bit < 6; ++bit) {
+    result = ((d >> bit) & 1) != 0 ? result * square : result;
+    square *= square;
+  }
+  return result;
+}
+
 }  // namespace twolayer
