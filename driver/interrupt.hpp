@@ -4,8 +4,9 @@
 // SIGINT and SIGTERM: the handler only records the signal. The time loop looks at it after each
 // step's records are written, closes the result files and stops, so fort.11 and fort.16 hold the
 // complete records of the steps done. A second signal while the run winds down takes its default
-// effect. A signal that was ignored when the run started (nohup, a background job of a
-// non-interactive shell) stays ignored.
+// effect. A signal that was ignored when the run started stays ignored: a shell script's
+// background command (`twolayer &` without job control) has SIGINT ignored, so that a Ctrl-C
+// meant for the script does not reach it; SIGTERM (plain `kill`) stops such a run.
 //
 // SIGXFSZ: ignored, so that a file-size limit (ulimit -f) makes the write fail with "File too
 // large", which the record writer reports and mends, instead of killing the process.

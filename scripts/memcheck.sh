@@ -79,12 +79,16 @@ case_ "unit 16 on a full device"              1 "$tmp/good.deck" FORT16=/dev/ful
 case_ "unit 11 under a regular file"          1 "$tmp/good.deck" FORT11=fort.10/fort.11 -- --points 32
 case_ "usage error"                           2 "$tmp/good.deck" -- --points 100
 
-# SIGINT once the first step is on the console.
+# SIGINT once the first step is on the console. The run is started with job control on: a
+# script's plain background command has SIGINT ignored, and the simulator keeps an ignored SIGINT
+# ignored.
 dir=$(mktemp -d "$tmp/case.XXXX")
 cp "$tmp/long.deck" "$dir/fort.10"
+set -m
 (cd "$dir" && exec env -u FORT10 -u FORT11 -u FORT16 "${memcheck[@]}" --log-file=valgrind.log "$exe" --points 32 \
    > stdout.txt 2> stderr.txt) &
 pid=$!
+set +m
 for _ in $(seq 600); do grep -q ' TIME STEP 1$' "$dir/stdout.txt" 2>/dev/null && break; sleep 0.1; done
 kill -INT "$pid"
 status=0

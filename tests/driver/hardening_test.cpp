@@ -584,8 +584,8 @@ INSTANTIATE_TEST_SUITE_P(Hardening, Interruption,
                          ::testing::Values(Stop{SIGINT, "SIGINT", 130}, Stop{SIGTERM, "SIGTERM", 143}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// SIGINT ignored when the run starts (nohup, a background job) stays ignored: the run goes on to
-// its last step.
+// SIGINT ignored when the run starts (a shell script's background command) stays ignored: the
+// run goes on to its last step.
 TEST_F(Hardening, IgnoredInterruptStaysIgnored) {
   DeckHeader h;
   h.m = 5;
