@@ -8,13 +8,15 @@
 #include <cstring>
 
 #include "driver/io/io_error.hpp"
+#include "driver/io/shortest_double.hpp"
 
 namespace twolayer {
 namespace {
 
-// Widest item: "(" + two shortest round-trip doubles (24 characters each at most) + "," + ")",
-// plus the separating blank.
-constexpr std::size_t kItemRoom = 64;
+// Room for the widest item: the separating blank, "(", two shortest round-trip doubles (24
+// characters each at most, but each may write over kShortestRoom bytes from its start), "," and
+// ")".
+constexpr std::size_t kItemRoom = 2 + 24 + 1 + kShortestRoom + 8;
 
 }  // namespace
 
@@ -66,7 +68,7 @@ RecordWriter& RecordWriter::put(double value) {
   char* out = room(buffer_, used_);
   char* const begin = out;
   if (!at_record_start_) *out++ = ' ';
-  out = std::to_chars(out, begin + kItemRoom, value).ptr;
+  out = write_shortest(out, value);
   used_ += static_cast<std::size_t>(out - begin);
   at_record_start_ = false;
   return *this;
@@ -77,9 +79,9 @@ RecordWriter& RecordWriter::put(std::complex<double> value) {
   char* const begin = out;
   if (!at_record_start_) *out++ = ' ';
   *out++ = '(';
-  out = std::to_chars(out, begin + kItemRoom, value.real()).ptr;
+  out = write_shortest(out, value.real());
   *out++ = ',';
-  out = std::to_chars(out, begin + kItemRoom, value.imag()).ptr;
+  out = write_shortest(out, value.imag());
   *out++ = ')';
   used_ += static_cast<std::size_t>(out - begin);
   at_record_start_ = false;
