@@ -18,6 +18,7 @@
 
 #include "spectral/fast.hpp"
 #include "tests/driver/deck_text.hpp"
+#include "tests/support/run_dir.hpp"
 
 namespace twolayer {
 namespace {
@@ -25,6 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DeckHeader;
 using testing::deck_text;
+using testing::Outcome;
+using testing::RunDir;
+using testing::complexes_of;
+using testing::lines_of;
+using testing::reals_of;
+using testing::slurp;
+using testing::tokens_of;
 
 #ifdef TWOLAYER_EXE
 const char* const kExe = TWOLAYER_EXE;
@@ -32,91 +40,6 @@ const char* const kExe = TWOLAYER_EXE;
 const char* const kExe = nullptr;
 #endif
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> tokens_of(const std::string& line) {
-  std::vector<std::string> tokens;
-  std::istringstream in(line);
-  for (std::string t; in >> t;) tokens.push_back(t);
-  return tokens;
-}
-
-std::vector<double> reals_of(const std::string& line) {
-  std::vector<double> v;
-  for (const auto& t : tokens_of(line)) v.push_back(std::strtod(t.c_str(), nullptr));
-  return v;
-}
-
-std::vector<cplx> complexes_of(const std::string& line) {
-  std::vector<cplx> v;
-  for (const auto& t : tokens_of(line)) {
-    double re = 0, im = 0;
-    if (std::sscanf(t.c_str(), "(%lf,%lf)", &re, &im) != 2) ADD_FAILURE() << "not a complex value: " << t;
-    v.emplace_back(re, im);
-  }
-  return v;
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// A run directory (the working directory of the program) beside the captured console streams.
-class RunDir {
- public:
-  RunDir() {
-    std::string pattern = (fs::temp_directory_path() / "twolayer_run_XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    fs::create_directory(root_ / "work");
-  }
-  ~RunDir() {
-    std::error_code ec;
-    fs::permissions(work(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
-  fs::path work() const { return root_ / "work"; }
-  fs::path operator/(const std::string& name) const { return work() / name; }
-  void write(const std::string& name, const std::string& text) const {
-    fs::create_directories((work() / name).parent_path());
-    std::ofstream(work() / name, std::ios::binary) << text;
-  }
-  // The files the run left in its directory, by name.
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(work())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // Runs twolayer with `args` in the work directory; `env` is a prefix of VAR=value words.
-  Outcome run(const std::string& args = "", const std::string& env = "") const {
-    const std::string command = "cd '" + work().string() + "' && env -u FORT10 -u FORT11 -u FORT16 " + env + " '" +
-                                kExe + "' " + args + " >'" + (root_ / "stdout").string() + "' 2>'" +
-                                (root_ / "stderr").string() + "'";
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = slurp(root_ / "stdout");
-    o.err = slurp(root_ / "stderr");
-    return o;
-  }
-
- private:
-  fs::path root_;
-};
 
 class Executable : public ::testing::Test {
  protected:

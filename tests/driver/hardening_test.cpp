@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/driver/deck_text.hpp"
+#include "tests/support/run_dir.hpp"
 
 namespace twolayer {
 namespace {
@@ -34,33 +35,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DeckHeader;
 using testing::deck_text;
+using testing::Outcome;
+using testing::RunDir;
+using testing::lines_of;
+using testing::slurp;
+using testing::tokens_of;
 
 #ifdef TWOLAYER_EXE
 const char* const kExe = TWOLAYER_EXE;
 #else
 const char* const kExe = nullptr;
 #endif
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> tokens_of(const std::string& line) {
-  std::vector<std::string> tokens;
-  std::istringstream in(line);
-  for (std::string t; in >> t;) tokens.push_back(t);
-  return tokens;
-}
 
 // A token that reads whole as a finite double, or as "(re,im)" of two.
 bool is_real(const std::string& t) {
@@ -117,48 +102,6 @@ bool one_printable_line(const std::string& text) {
   return std::all_of(text.begin(), text.end() - 1, [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-struct Outcome {
-  int status = -1;  // exit status; -1 when the program was killed by a signal
-  std::string out, err;
-};
-
-// The working directory of a run, beside the captured console streams.
-class RunDir {
- public:
-  RunDir() {
-    std::string pattern = (fs::temp_directory_path() / "twolayer_hard_XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    fs::create_directory(work());
-  }
-  ~RunDir() {
-    std::error_code ec;
-    fs::permissions(work(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
-  fs::path root() const { return root_; }
-  fs::path work() const { return root_ / "work"; }
-  fs::path operator/(const std::string& name) const { return work() / name; }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(work() / name, std::ios::binary) << text;
-  }
-
-  // Runs `prefix twolayer args` through the shell in the work directory; `prefix` may set
-  // variables (FORT11=...), limits (ulimit ...;) or change the user.
-  Outcome run(const std::string& args, const std::string& prefix = "") const {
-    const std::string command = "cd '" + work().string() + "' && unset FORT10 FORT11 FORT16; " + prefix + " '" + kExe +
-                                "' " + args + " >'" + (root_ / "stdout").string() + "' 2>'" +
-                                (root_ / "stderr").string() + "'";
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = slurp(root_ / "stdout");
-    o.err = slurp(root_ / "stderr");
-    return o;
-  }
-
- private:
-  fs::path root_;
-};
 
 // A test name from a case's description: its words in CamelCase.
 template <class Case>

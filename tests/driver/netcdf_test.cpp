@@ -21,6 +21,7 @@
 
 #include "driver/netcdf_output.hpp"
 #include "tests/driver/deck_text.hpp"
+#include "tests/support/run_dir.hpp"
 
 namespace twolayer {
 namespace {
@@ -28,26 +29,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DeckHeader;
 using testing::deck_text;
+using testing::RunDir;
+using testing::slurp;
+
+std::vector<std::string> lines_of(const fs::path& path) { return testing::lines_of(slurp(path)); }
 
 #ifdef TWOLAYER_EXE
 const char* const kExe = TWOLAYER_EXE;
 #else
 const char* const kExe = nullptr;
 #endif
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The numbers of a text record; a complex value (re,im) gives re and im.
 std::vector<double> numbers_of(const std::string& line) {
@@ -65,36 +56,6 @@ std::vector<double> numbers_of(const std::string& line) {
   return v;
 }
 
-// A fresh directory to run in, removed afterwards.
-class RunDir {
- public:
-  RunDir() {
-    std::string pattern = (fs::temp_directory_path() / "twolayer_netcdf_XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    fs::create_directory(work());
-  }
-  ~RunDir() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  fs::path work() const { return root_ / "work"; }
-  fs::path operator/(const std::string& name) const { return work() / name; }
-
-  struct Outcome {
-    int status = -1;
-    std::string out, err;
-  };
-  Outcome run(const std::string& args) const {
-    const std::string command = "cd '" + work().string() + "' && env -u FORT10 -u FORT11 -u FORT16 '" + kExe + "' " +
-                                args + " >'" + (root_ / "stdout").string() + "' 2>'" + (root_ / "stderr").string() +
-                                "'";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(root_ / "stdout"), slurp(root_ / "stderr")};
-  }
-
- private:
-  fs::path root_;
-};
 
 // A NetCDF file opened for reading; every failed call fails the test.
 class NcFile {

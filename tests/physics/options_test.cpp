@@ -39,10 +39,10 @@ std::string wave_deck(int m, int nstep, double a) {
 
 // The surface elevation on the grid after the last step.
 std::vector<double> final_surface(int order, double a) {
-  RunDir dir;
+  RunDir dir(kExe);
   dir.write("fort.10", wave_deck(4, 30, a));
   const Outcome o =
-      dir.run(kExe, "--points 32 --window off --stream 0 --source-strength 0 --order " + std::to_string(order));
+      dir.run("--points 32 --window off --stream 0 --source-strength 0 --order " + std::to_string(order));
   EXPECT_EQ(o.status, 0) << o.err;
   const auto grid = reals_of(lines_of(slurp(dir / "fort.16")).back());
   std::vector<double> eta;
@@ -81,14 +81,14 @@ TEST(Options, HigherOrdersAddSuccessivePowersOfTheAmplitude) {
 
 TEST(Options, OtherGridSizeRunsWhenTheDeckMatches) {
   if (kExe == nullptr) GTEST_SKIP() << "built without the twolayer executable";
-  RunDir dir;
+  RunDir dir(kExe);
   dir.write("fort.10", wave_deck(9, 2, 0.01));
-  Outcome o = dir.run(kExe);
+  Outcome o = dir.run();
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION\n");
   EXPECT_EQ(dir.files(), std::vector<std::string>{"fort.10"});
 
-  o = dir.run(kExe, "--points 1024");
+  o = dir.run("--points 1024");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, " TIME STEP 1\n TIME STEP 2\n");
   const auto spectra = lines_of(slurp(dir / "fort.11"));

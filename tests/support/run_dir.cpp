@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace twolayer::testing {
 
@@ -50,7 +51,16 @@ std::vector<cplx> complexes_of(const std::string& line) {
   return v;
 }
 
-RunDir::RunDir() {
+const std::string& twolayer_executable() {
+#ifdef TWOLAYER_EXE
+  static const std::string exe = TWOLAYER_EXE;
+#else
+  static const std::string exe;
+#endif
+  return exe;
+}
+
+RunDir::RunDir(std::string exe) : exe_(std::move(exe)) {
   std::string pattern = (fs::temp_directory_path() / "twolayer_run_XXXXXX").string();
   root_ = ::mkdtemp(pattern.data());
   fs::create_directory(root_ / "work");
@@ -74,9 +84,9 @@ std::vector<std::string> RunDir::files() const {
   return names;
 }
 
-Outcome RunDir::run(const std::string& exe, const std::string& args, const std::string& env) const {
-  const std::string command = "cd '" + work().string() + "' && env -u FORT10 -u FORT11 -u FORT16 " + env + " '" +
-                              exe + "' " + args + " >'" + (root_ / "stdout").string() + "' 2>'" +
+Outcome RunDir::run(const std::string& args, const std::string& prefix) const {
+  const std::string command = "cd '" + work().string() + "' && unset FORT10 FORT11 FORT16; " + prefix + " '" + exe_ +
+                              "' " + args + " >'" + (root_ / "stdout").string() + "' 2>'" +
                               (root_ / "stderr").string() + "'";
   const int raw = std::system(command.c_str());
   Outcome o;
