@@ -181,18 +181,23 @@ char* write_shortest(char* out, double value) {
     return out + 1;
   }
 
-  Decimal d = to_decimal(bits);
-  while (d.f % 10 == 0) {  // the shortest digits end on a nonzero one
-    d.f /= 10;
-    ++d.e;
-  }
+  const Decimal d = to_decimal(bits);
   // The 17 digits and defined bytes after them, which the copies of fixed length read past the end.
   char padded[40];
   std::memcpy(padded + 16, "000000000000000000000000", 24);
   put_seventeen(padded, d.f);
-  const int n = digit_count(d.f);
-  const char* digits = padded + 17 - n;
-  const int x = d.e + n - 1;  // value = d1.d2...dn 10^x
+  const int count = digit_count(d.f);
+  const char* digits = padded + 17 - count;
+  // The shortest digits end on a nonzero one: the zeros f may end on are dropped, counted on the
+  // text (bytes equal to '0' at the end of the last eight) rather than by dividing f by ten.
+  uint64_t last_eight;
+  std::memcpy(&last_eight, padded + 9, 8);
+  int zeros = std::countl_zero(last_eight ^ 0x3030303030303030) / 8;
+  if (zeros == 8) {  // rare: more than eight
+    while (zeros < count - 1 && digits[count - 1 - zeros] == '0') ++zeros;
+  }
+  const int n = count - zeros;
+  const int x = d.e + count - 1;  // value = d1.d2...dn 10^x
 
   // std::to_chars: the fixed form unless the scientific one is shorter. The fixed form is chosen
   // only for -5 < x < n + 5, so its runs of zeros are short.
