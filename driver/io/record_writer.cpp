@@ -37,8 +37,7 @@ void RecordWriter::reserve(std::size_t values) {
 void RecordWriter::open_if_needed() {
   if (file_ != nullptr) return;
   file_ = std::fopen(path_.c_str(), "w");
-  if (file_ == nullptr)
-    throw RunError("cannot create " + name_ + " (" + path_ + "): " + std::strerror(errno));
+  if (file_ == nullptr) throw RunError("cannot create " + name_ + " (" + path_ + "): " + std::strerror(errno));
   // Records are assembled in buffer_ and handed over whole: an unbuffered stream makes every
   // write reach the system at once, so a failure is reported at the record that caused it.
   std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -84,6 +83,49 @@ RecordWriter& RecordWriter::put(std::complex<double> value) {
   out = write_shortest(out, value.imag());
   *out++ = ')';
   used_ += static_cast<std::size_t>(out - begin);
+  at_record_start_ = false;
+  return *this;
+}
+
+namespace {
+
+// Room for `items` more items; grows only when reserve() was not told enough.
+char* room_for(std::vector<char>& buffer, std::size_t used, std::size_t items) {
+  const std::size_t needed = items * kItemRoom + kItemRoom;
+  if (buffer.size() - used < needed) buffer.resize(used + 2 * needed);
+  return buffer.data() + used;
+}
+
+}  // namespace
+
+RecordWriter& RecordWriter::put(std::span<const double> values) {
+  if (values.empty()) return *this;
+  char* out = room_for(buffer_, used_, values.size());
+  char* const begin = out;
+  if (!at_record_start_) *out++ = ' ';
+  for (double value : values) {
+    out = write_shortest(out, value);
+    *out++ = ' ';
+  }
+  used_ += static_cast<std::size_t>(out - 1 - begin);  // without the last blank
+  at_record_start_ = false;
+  return *this;
+}
+
+RecordWriter& RecordWriter::put(std::span<const std::complex<double>> values) {
+  if (values.empty()) return *this;
+  char* out = room_for(buffer_, used_, values.size());
+  char* const begin = out;
+  if (!at_record_start_) *out++ = ' ';
+  for (const std::complex<double>& value : values) {
+    *out++ = '(';
+    out = write_shortest(out, value.real());
+    *out++ = ',';
+    out = write_shortest(out, value.imag());
+    *out++ = ')';
+    *out++ = ' ';
+  }
+  used_ += static_cast<std::size_t>(out - 1 - begin);  // without the last blank
   at_record_start_ = false;
   return *this;
 }
@@ -147,8 +189,8 @@ void RecordWriter::close() {
 
 void RecordWriter::fail(const char* what) const {
   const int error = errno;
-  throw RunError(std::string(what) + " " + name_ + " (" + path_ + "): " +
-                 (error != 0 ? std::strerror(error) : "write error"));
+  throw RunError(std::string(what) + " " + name_ + " (" + path_ +
+                 "): " + (error != 0 ? std::strerror(error) : "write error"));
 }
 
 }  // namespace twolayer

@@ -2,12 +2,13 @@
 // List-directed output records: one record per line, values separated by one blank, reals in the
 // shortest form that reads back to the same double, complex values as (re,im). Numbers are
 // formatted as std::to_chars formats them (by the faster driver/io/shortest_double.hpp) into a
-// buffer owned by the writer and written in one call per record. The file is created on first use (a run that writes nothing creates nothing) and every
-// write is checked: a failure throws RunError naming the file, after removing whatever part of the
-// failed record reached a regular file, so that the file ends with a whole record.
+// buffer owned by the writer and written in one call per record. The file is created on first use (a run that writes
+// nothing creates nothing) and every write is checked: a failure throws RunError naming the file, after removing
+// whatever part of the failed record reached a regular file, so that the file ends with a whole record.
 
 #include <complex>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ class RecordWriter {
   RecordWriter& put(long value);
   RecordWriter& put(double value);
   RecordWriter& put(std::complex<double> value);
+  // Every value of a sequence in turn, as put(value) would, with the room for all of them made
+  // once.
+  RecordWriter& put(std::span<const double> values);
+  RecordWriter& put(std::span<const std::complex<double>> values);
   // Appends pre-formatted text as one item (used for fixed formats).
   RecordWriter& put_text(std::string_view text);
   // Ends the record: appends the line end and writes the buffer.
