@@ -37,9 +37,11 @@ namespace {
 struct SourceConstants {
   double YSRC;
   double USTRM;
-  double image_offset;  // the image row lies at z = -image_offset - YSRC
-  double rate;          // QSRC OMEGA cos(OMEGA t)/2, the factor of dPhi/dt
-  double amplitude;     // QSRC sin(OMEGA t)/4, the factor of both velocity components
+  double image_offset;          // the image row lies at z = -image_offset - YSRC
+  double image_factor;          // e^(Y2 - Y1) = e^(image_offset/2 + YSRC)
+  double inverse_image_factor;  // e^(Y1 - Y2)
+  double rate;                  // QSRC OMEGA cos(OMEGA t)/2, the factor of dPhi/dt
+  double amplitude;             // QSRC sin(OMEGA t)/4, the factor of both velocity components
 };
 
 // The flow at the N points of heights height[2j] + shift (every other double: the real parts of
@@ -55,16 +57,29 @@ TWOLAYER_VECTOR_CLONES std::uint64_t source_flow_points(int n, const SourceConst
     const double z = height[2 * j] + shift;
     const double Y1 = (z - c.YSRC) / 2.0;
     const double Y2 = (c.image_offset + z + c.YSRC) / 2.0;
-    const grid_math::Hyperbolic h1 = grid_math::sinh_cosh_nonnegative(std::abs(Y1));
-    const grid_math::Hyperbolic h2 = grid_math::sinh_cosh_nonnegative(std::abs(Y2));
+    const double a1 = std::abs(Y1), a2 = std::abs(Y2);
+    // One exponential per point: e^|Y1|, and e^Y2 = e^Y1 e^(Y2 - Y1) with the call's constant
+    // e^(Y2 - Y1). A point midway between source and image (|Y2| = |Y1|) takes e^|Y1| itself, so
+    // that its V is exactly zero.
+    const double e1 = grid_math::exp_nonnegative(a1);
+    const double inv1_e = 1.0 / e1;
+    const double exp_y2 = (Y1 >= 0.0 ? e1 : inv1_e) * c.image_factor;
+    const double inv_exp_y2 = (Y1 >= 0.0 ? inv1_e : e1) * c.inverse_image_factor;
+    const bool midway = a2 == a1;
+    const double e2 = midway ? e1 : (Y2 >= 0.0 ? exp_y2 : inv_exp_y2);
+    const double inv2_e = midway ? inv1_e : (Y2 >= 0.0 ? inv_exp_y2 : exp_y2);
+    const grid_math::Hyperbolic h1 = grid_math::sinh_cosh_from(a1, e1, inv1_e);
+    const grid_math::Hyperbolic h2 = grid_math::sinh_cosh_from(a2, e2, inv2_e);
     const double sh1 = std::copysign(h1.sinh, Y1);
     const double sh2 = std::copysign(h2.sinh, Y2);
     const double S1 = sh1 * sh1 + sin_sq[j];
     const double S2 = sh2 * sh2 + sin_sq[j];
-    const double inv1 = 1.0 / S1;
-    const double inv2 = 1.0 / S2;
-    // One logarithm of the product where it is a normal number; the caller redoes the others.
+    // One logarithm and one division of the product where it is a normal number; the caller
+    // redoes the other points.
     const double product = S1 * S2;
+    const double inv_product = 1.0 / product;
+    const double inv1 = S2 * inv_product;
+    const double inv2 = S1 * inv_product;
     irregular |= grid_math::not_normal(product);
     PT[j] = c.rate * grid_math::log_normal(product);
     U[j] = -c.USTRM + c.amplitude * sin_2x[j] * (inv1 + inv2);
@@ -85,7 +100,12 @@ TWOLAYER_VECTOR_CLONES std::uint64_t source_flow_points(int n, const SourceConst
 void source_flow_on_grid(const Params& P, const Forcing& F, const ForcingGrid& G, double TIME, double mirror_depth,
                          std::span<const cplx> HEIGHT, double shift, FlowOnGrid flow) {
   const int n = P.points();
-  const SourceConstants c{F.YSRC, F.USTRM, 2.0 * mirror_depth, 0.5 * F.QSRC * F.OMEGA * std::cos(F.OMEGA * TIME),
+  const SourceConstants c{F.YSRC,
+                          F.USTRM,
+                          2.0 * mirror_depth,
+                          std::exp(mirror_depth + F.YSRC),
+                          std::exp(-(mirror_depth + F.YSRC)),
+                          0.5 * F.QSRC * F.OMEGA * std::cos(F.OMEGA * TIME),
                           0.25 * F.QSRC * std::sin(F.OMEGA * TIME)};
   // std::complex<double> is layout-compatible with double[2].
   const double* height = reinterpret_cast<const double*>(HEIGHT.data());

@@ -81,16 +81,14 @@ inline double log_normal(double x) {
   return e * ln2_hi + (e * ln2_lo + ln_m);
 }
 
-// sinh a and cosh a for a >= 0 from one exponential: cosh a = (e^a + e^-a)/2 always; sinh a as
-// (e^a - e^-a)/2 for a >= 1/2, where the difference loses at most one bit, and by its Taylor
+// sinh a and cosh a for a >= 0 from e = e^a and inv = e^-a: cosh a = (e + inv)/2 always; sinh a
+// as (e - inv)/2 for a >= 1/2, where the difference loses at most one bit, and by its Taylor
 // polynomial to a^15 below (remainder below 1e-19 of sinh a).
 struct Hyperbolic {
   double sinh;
   double cosh;
 };
-inline Hyperbolic sinh_cosh_nonnegative(double a) {
-  const double e = exp_nonnegative(a);
-  const double inv = 1.0 / e;
+inline Hyperbolic sinh_cosh_from(double a, double e, double inv) {
   const double z = a * a;
   double p = 1.0 / 1307674368000.0;  // 1/15!
   p = p * z + 1.0 / 6227020800.0;
@@ -101,6 +99,10 @@ inline Hyperbolic sinh_cosh_nonnegative(double a) {
   p = p * z + 1.0 / 6.0;
   const double series = a + a * (z * p);
   return {a < 0.5 ? series : 0.5 * (e - inv), 0.5 * (e + inv)};
+}
+inline Hyperbolic sinh_cosh_nonnegative(double a) {
+  const double e = exp_nonnegative(a);
+  return sinh_cosh_from(a, e, 1.0 / e);
 }
 
 }  // namespace twolayer::evolution::grid_math

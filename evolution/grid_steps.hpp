@@ -8,9 +8,17 @@
 
 namespace twolayer::evolution {
 
-// slope = i*k*c on the kept modes, zero in the truncated band (k: the wavenumber column of the
-// table).
-void slope_spectrum(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> slope);
+// The spectra of pairs of real fields packed into one complex spectrum, a + i b, ready for one
+// synthesis (spectral/real_pairs.hpp), on the kept modes and zero in the truncated band; k is the
+// wavenumber column of the table and d/dx is i k:
+//   (c, dc/dx):          c + i (i k c) = (1 - k) c;
+//   (dA/dx, dB/dx):      i k A + i (i k B) = i k A - k B;
+//   (dA/dx, B):          i k A + i B.
+void field_and_slope(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> PAIR);
+void two_slopes(const Params& P, std::span<const cplx> A, std::span<const cplx> B, std::span<const double> k,
+                std::span<cplx> PAIR);
+void slope_and_field(const Params& P, std::span<const cplx> A, std::span<const cplx> B, std::span<const double> k,
+                     std::span<cplx> PAIR);
 
 // The 2N doubles of a complex work array of N values, as room for real grid values.
 inline std::span<double> reals_of(std::span<cplx> a) {

@@ -96,15 +96,13 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
   // Grid values, real fields two to a transform: the displacement with its slope, the slopes of
   // the two potentials, and (for the nonlinear terms) the two vertical velocities.
   ScratchFrame frame(scratch);
-  const auto SLOPE = frame.take();         // a slope, as a spectrum
-  const auto SECOND_SLOPE = frame.take();  // another one
-  const auto DISP = frame.take();          // (zeta, d zeta/dx)
-  const auto SLOPES = frame.take();        // (d phi_u/dx, d phi_l/dx)
-  evolution::slope_spectrum(P, ZETA, WKTAB.column(1), SLOPE);
-  synthesise_pair(P, ZETA, SLOPE, DISP);
-  evolution::slope_spectrum(P, PUPI, WKTAB.column(1), SLOPE);
-  evolution::slope_spectrum(P, PLOI, WKTAB.column(1), SECOND_SLOPE);
-  synthesise_pair(P, SLOPE, SECOND_SLOPE, SLOPES);
+  const auto k = WKTAB.column(1);
+  const auto DISP = frame.take();    // (zeta, d zeta/dx)
+  const auto SLOPES = frame.take();  // (d phi_u/dx, d phi_l/dx)
+  evolution::field_and_slope(P, ZETA, k, DISP);
+  FAST(DISP, P.log2n(), +1.0);
+  evolution::two_slopes(P, PUPI, PLOI, k, SLOPES);
+  FAST(SLOPES, P.log2n(), +1.0);
   const auto VELS = frame.take();  // (W_u, W_l)
   if (nonlinear) synthesise_pair(P, VUPI, VLOI, VELS);
 

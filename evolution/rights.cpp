@@ -73,18 +73,17 @@ void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::
   // Grid values, real fields two to a transform: the elevation with its slope, and the slope of
   // the potential with (for the nonlinear terms) the vertical velocity.
   ScratchFrame frame(scratch);
-  const auto SLOPE = frame.take();  // a slope, as a spectrum
-  const auto ELEV = frame.take();   // (eta, d eta/dx)
-  const auto POTW = frame.take();   // (d phi/dx, W)
-  evolution::slope_spectrum(P, ETA, WKTAB.column(1), SLOPE);
-  synthesise_pair(P, ETA, SLOPE, ELEV);
+  const auto k = WKTAB.column(1);
+  const auto ELEV = frame.take();  // (eta, d eta/dx)
+  const auto POTW = frame.take();  // (d phi/dx, W)
+  evolution::field_and_slope(P, ETA, k, ELEV);
+  FAST(ELEV, P.log2n(), +1.0);
   if (nonlinear) {
-    evolution::slope_spectrum(P, POTFS, WKTAB.column(1), SLOPE);
-    synthesise_pair(P, SLOPE, VSURF, POTW);
+    evolution::slope_and_field(P, POTFS, VSURF, k, POTW);
   } else {
-    evolution::slope_spectrum(P, POTFS, WKTAB.column(1), POTW);
-    FAST(POTW, P.log2n(), +1.0);
+    evolution::two_slopes(P, POTFS, POTFS, k, POTW);  // the second slope is not used
   }
+  FAST(POTW, P.log2n(), +1.0);
 
   // The forcing flow on the displaced surface. The source acts here only from the upper layer,
   // its image mirrored in the still interface level.

@@ -21,37 +21,45 @@ inline Halves split(cplx w, cplx w_mirror) {
   return {cplx(sr, si), cplx(di, -dr)};
 }
 
-// The kernels below visit the wavenumbers k = 1 .. kmax together with -k, held at element n - k
-// (interleaved doubles, see spectral/vector_kernels.hpp); the mean is done by the callers.
+// The kernels below visit modes begin .. end-1 of a kept range (not the mean, its own mirror),
+// complex arrays as interleaved doubles; the mirror of element i, wavenumber -k, is element N - i,
+// reached as X_end[-2i] from X_end = X + 2N (the compiler vectorises such reversed reads, not
+// reversed writes, so each half of the spectrum is written in its own ascending pass).
 
-TWOLAYER_VECTOR_CLONES void hermitian_pairs(int kmax, int n, const double* X, double* __restrict H) {
-  for (int k = 1; k <= kmax; ++k) {
-    const int m = n - k;
-    const double re = 0.5 * (X[2 * k] + X[2 * m]);
-    const double im = 0.5 * (X[2 * k + 1] - X[2 * m + 1]);
-    H[2 * k] = re;
-    H[2 * k + 1] = im;
-    H[2 * m] = re;
-    H[2 * m + 1] = -im;
+TWOLAYER_VECTOR_CLONES void hermitian_modes(int begin, int end, const double* X, const double* X_end,
+                                            double* __restrict H) {
+  for (int i = begin; i < end; ++i) {
+    H[2 * i] = 0.5 * (X[2 * i] + X_end[-2 * i]);
+    H[2 * i + 1] = 0.5 * (X[2 * i + 1] - X_end[-2 * i + 1]);
   }
 }
 
 // A (+)= the Hermitian half of W, B (+)= the anti-Hermitian half divided by i.
-TWOLAYER_VECTOR_CLONES void split_pairs(int kmax, int n, bool adding, const double* W, double* __restrict A,
-                                        double* __restrict B) {
-  for (int k = 1; k <= kmax; ++k) {
-    const int m = n - k;
-    const double sr = 0.5 * (W[2 * k] + W[2 * m]), si = 0.5 * (W[2 * k + 1] - W[2 * m + 1]);
-    const double dr = 0.5 * (W[2 * k] - W[2 * m]), di = 0.5 * (W[2 * k + 1] + W[2 * m + 1]);
-    A[2 * k] = (adding ? A[2 * k] : 0.0) + sr;
-    A[2 * k + 1] = (adding ? A[2 * k + 1] : 0.0) + si;
-    A[2 * m] = (adding ? A[2 * m] : 0.0) + sr;
-    A[2 * m + 1] = (adding ? A[2 * m + 1] : 0.0) - si;
-    B[2 * k] = (adding ? B[2 * k] : 0.0) + di;
-    B[2 * k + 1] = (adding ? B[2 * k + 1] : 0.0) - dr;
-    B[2 * m] = (adding ? B[2 * m] : 0.0) + di;
-    B[2 * m + 1] = (adding ? B[2 * m + 1] : 0.0) + dr;
+TWOLAYER_VECTOR_CLONES void split_modes(int begin, int end, bool adding, const double* W, const double* W_end,
+                                        double* __restrict A, double* __restrict B) {
+  if (adding) {
+    for (int i = begin; i < end; ++i) {
+      const double wr = W[2 * i], wi = W[2 * i + 1], mr = W_end[-2 * i], mi = W_end[-2 * i + 1];
+      A[2 * i] += 0.5 * (wr + mr);
+      A[2 * i + 1] += 0.5 * (wi - mi);
+      B[2 * i] += 0.5 * (wi + mi);
+      B[2 * i + 1] -= 0.5 * (wr - mr);
+    }
+  } else {
+    for (int i = begin; i < end; ++i) {
+      const double wr = W[2 * i], wi = W[2 * i + 1], mr = W_end[-2 * i], mi = W_end[-2 * i + 1];
+      A[2 * i] = 0.5 * (wr + mr);
+      A[2 * i + 1] = 0.5 * (wi - mi);
+      B[2 * i] = 0.5 * (wi + mi);
+      B[2 * i + 1] = -0.5 * (wr - mr);
+    }
   }
+}
+
+// Calls f(begin, end) for the kept ranges without the mean.
+template <class F>
+void for_each_kept_range_but_mean(const Params& P, F&& f) {
+  for_each_kept_range(P, [&](int begin, int end) { f(begin == 0 ? 1 : begin, end); });
 }
 
 TWOLAYER_VECTOR_CLONES void pack_pair(int n, const double* A, const double* B, double* __restrict W) {
@@ -65,7 +73,9 @@ TWOLAYER_VECTOR_CLONES void pack_pair(int n, const double* A, const double* B, d
 
 void hermitian_part(const Params& P, std::span<const cplx> X, std::span<cplx> H) {
   assert(X.data() != H.data());
-  hermitian_pairs(P.kmax(), P.points(), interleaved(X), interleaved(H));
+  const double* x = interleaved(X);
+  for_each_kept_range_but_mean(
+      P, [&](int begin, int end) { hermitian_modes(begin, end, x, x + 2 * P.points(), interleaved(H)); });
   H[0] = X[0].real();
   clear_band(P, H);
 }
@@ -83,14 +93,20 @@ void synthesise_pair(const Params& P, std::span<const cplx> A, std::span<const c
 
 void analyse_pair(const Params& P, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B) {
   FAST(WORK, P.log2n(), -1.0);
-  split_pairs(P.kmax(), P.points(), false, interleaved(WORK), interleaved(A), interleaved(B));
+  const double* w = interleaved(WORK);
+  for_each_kept_range_but_mean(P, [&](int begin, int end) {
+    split_modes(begin, end, false, w, w + 2 * P.points(), interleaved(A), interleaved(B));
+  });
   A[0] = WORK[0].real();
   B[0] = WORK[0].imag();
 }
 
 void analyse_pair_adding(const Params& P, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B) {
   FAST(WORK, P.log2n(), -1.0);
-  split_pairs(P.kmax(), P.points(), true, interleaved(WORK), interleaved(A), interleaved(B));
+  const double* w = interleaved(WORK);
+  for_each_kept_range_but_mean(P, [&](int begin, int end) {
+    split_modes(begin, end, true, w, w + 2 * P.points(), interleaved(A), interleaved(B));
+  });
   A[0] += WORK[0].real();
   B[0] += WORK[0].imag();
 }
