@@ -6,6 +6,7 @@
 #include "driver/runge_kutta.hpp"
 #include "evolution/evolution.hpp"
 #include "fields/fields.hpp"
+#include "spectral/real_transform.hpp"
 
 namespace twolayer {
 namespace {
@@ -32,6 +33,7 @@ StageTables prepare_stages(const Params& P, const Forcing& F, bool window, Model
     fill_window(P, T.WINDOW);
   }
   T.forcing = ForcingGrid(P, F);
+  prepare_real_transforms(P);
   elevation_powers(P, S.BOTTOM, S.BOTPOW, S.scratch);
   return T;
 }

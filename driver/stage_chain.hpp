@@ -20,8 +20,9 @@ struct StageTables {
   ForcingGrid forcing;
 };
 
-// Builds the tables once before the time loop, and forms the powers of the bottom in S.BOTPOW
-// (the bottom never moves, so the stages do not form them again).
+// Builds the tables once before the time loop, with the transform plans the stages use, and
+// forms the powers of the bottom in S.BOTPOW (the bottom never moves, so the stages do not form
+// them again).
 StageTables prepare_stages(const Params& P, const Forcing& F, bool window, ModelState& S);
 
 // Writes S.DETA, S.DPOTFS, S.DZETA, S.DPSI (and the intermediate arrays of S: at order 1 the

@@ -9,12 +9,18 @@ namespace twolayer::evolution {
 namespace {
 
 // PAIR = fa(k) A + i fb(k) B over modes begin .. end-1 (interleaved doubles), with the factors
-// of the three packings: fa, fb in {1 - k and 0, i k and -k, i k and 1}.
-enum class Packing { field_and_slope, two_slopes, slope_and_field };
+// of the packings: fa, fb in {i k and 0, 1 - k and 0, i k and -k, i k and 1}.
+enum class Packing { slope, field_and_slope, two_slopes, slope_and_field };
 
 TWOLAYER_VECTOR_CLONES void pack_modes(int begin, int end, Packing packing, const double* k, const double* A,
                                        const double* B, double* __restrict PAIR) {
   switch (packing) {
+    case Packing::slope:  // (-k A.im, k A.re)
+      for (int i = begin; i < end; ++i) {
+        PAIR[2 * i] = -k[i] * A[2 * i + 1];
+        PAIR[2 * i + 1] = k[i] * A[2 * i];
+      }
+      break;
     case Packing::field_and_slope:
       for (int i = begin; i < end; ++i) {
         PAIR[2 * i] = (1.0 - k[i]) * A[2 * i];
@@ -45,6 +51,10 @@ void pack(const Params& P, Packing packing, std::span<const cplx> A, std::span<c
 }
 
 }  // namespace
+
+void slope_spectrum(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> SLOPE) {
+  pack(P, Packing::slope, c, c, k, SLOPE);
+}
 
 void field_and_slope(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> PAIR) {
   pack(P, Packing::field_and_slope, c, c, k, PAIR);

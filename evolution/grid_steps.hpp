@@ -14,6 +14,8 @@ namespace twolayer::evolution {
 //   (c, dc/dx):          c + i (i k c) = (1 - k) c;
 //   (dA/dx, dB/dx):      i k A + i (i k B) = i k A - k B;
 //   (dA/dx, B):          i k A + i B.
+// The slope alone: i k c.
+void slope_spectrum(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> SLOPE);
 void field_and_slope(const Params& P, std::span<const cplx> c, std::span<const double> k, std::span<cplx> PAIR);
 void two_slopes(const Params& P, std::span<const cplx> A, std::span<const cplx> B, std::span<const double> k,
                 std::span<cplx> PAIR);

@@ -12,6 +12,7 @@
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/real_pairs.hpp"
+#include "spectral/real_transform.hpp"
 #include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
@@ -31,7 +32,7 @@ struct LayerFlow {
 };
 
 // KI = VU - zeta_x UU and DI = rho UU phi_ux - UL phi_lx - ((UL^2 + VL^2) - rho (UU^2 + VU^2))/2
-// - (PTL - rho PTU), as complex values with zero imaginary parts, ready for their analyses.
+// - (PTL - rho PTU), as real grid values (N doubles each).
 TWOLAYER_VECTOR_CLONES void interface_forcing_terms(int n, double rho, const double* DISP, const double* SLOPES,
                                                     LayerFlow up, LayerFlow lo, double* __restrict KI,
                                                     double* __restrict DI) {
@@ -40,11 +41,9 @@ TWOLAYER_VECTOR_CLONES void interface_forcing_terms(int n, double rho, const dou
     const double ux = SLOPES[2 * j];
     const double lx = SLOPES[2 * j + 1];
     const double UU = up.U[j], VU = up.V[j], UL = lo.U[j], VL = lo.V[j];
-    KI[2 * j] = VU - zx * UU;
-    KI[2 * j + 1] = 0.0;
-    DI[2 * j] =
+    KI[j] = VU - zx * UU;
+    DI[j] =
         rho * UU * ux - UL * lx - 0.5 * ((UL * UL + VL * VL) - rho * (UU * UU + VU * VU)) - (lo.PT[j] - rho * up.PT[j]);
-    DI[2 * j + 1] = 0.0;
   }
 }
 
@@ -71,8 +70,8 @@ TWOLAYER_VECTOR_CLONES void add_interface_nonlinear_terms(int n, double rho, con
     const double wl = VELS[2 * j + 1];
     const double zx2 = SQUARES[2 * j];
     const double G = (rho * square(ux) - square(lx)) + square(wl) - rho * square(wu);
-    KI[2 * j] += wu * zx2 - ux * zx;
-    DI[2 * j] += 0.5 * (SQUARES[2 * j + 1] * zx2 + G);
+    KI[j] += wu * zx2 - ux * zx;
+    DI[j] += 0.5 * (SQUARES[2 * j + 1] * zx2 + G);
   }
 }
 
@@ -132,24 +131,27 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
     evolution::truncate_pair_on_grid(P, SQUARES);
   }
 
-  // The kinematic (KI) and dynamic (DI) terms on the grid. They are analysed one at a time: the
-  // rounding of the larger dynamic terms stays out of the kinematic ones, which vanish exactly
-  // where the forcing has no normal velocity.
+  // The kinematic (KI) and dynamic (DI) terms on the grid. They are analysed one at a time, each
+  // through a transform of half the length: the rounding of the larger dynamic terms stays out of
+  // the kinematic ones, which vanish exactly where the forcing has no normal velocity.
   const auto KI = frame.take();
   const auto DI = frame.take();
+  const auto ki = evolution::reals_of(KI).first(static_cast<std::size_t>(n));
+  const auto di = evolution::reals_of(DI).first(static_cast<std::size_t>(n));
   interface_forcing_terms(n, rho, interleaved(DISP), interleaved(SLOPES), {up.PT.data(), up.U.data(), up.V.data()},
-                          {lo.PT.data(), lo.U.data(), lo.V.data()}, interleaved(KI), interleaved(DI));
+                          {lo.PT.data(), lo.U.data(), lo.V.data()}, ki.data(), di.data());
   if (nonlinear) {
     add_interface_nonlinear_terms(n, rho, interleaved(DISP), interleaved(SLOPES), interleaved(VELS),
-                                  interleaved(SQUARES), interleaved(KI), interleaved(DI));
+                                  interleaved(SQUARES), ki.data(), di.data());
   }
-  FAST(KI, P.log2n(), -1.0);
-  FAST(DI, P.log2n(), -1.0);
+  // The two spectra, into arrays done with.
+  analyse_real(P, ki, DISP);
+  analyse_real(P, di, SLOPES);
 
   // Linear wave terms, straight from the coefficients, and the grid terms added.
   for_each_kept(P, [&](int i) {
-    DZETA[i] = VUPI[i] + KI[i];
-    DPSI[i] = -(1.0 - rho) * ZETA[i] + DI[i];
+    DZETA[i] = VUPI[i] + DISP[i];
+    DPSI[i] = -(1.0 - rho) * ZETA[i] + SLOPES[i];
   });
 }
 

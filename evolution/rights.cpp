@@ -11,6 +11,7 @@
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/real_pairs.hpp"
+#include "spectral/real_transform.hpp"
 #include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
@@ -22,15 +23,27 @@ using evolution::square;
 // imaginary part at 2j+1): ELEV holds (eta, eta_x), POTW (phi_x, W), SQUARES ((eta_x^2)_d,
 // (W^2)_d) and RATES the pair (KF, DF).
 
-// KF = V - eta_x U and DF = -U phi_x - (U^2 + V^2)/2 - PT.
-TWOLAYER_VECTOR_CLONES void surface_forcing_terms(int n, const double* ELEV, const double* POTW, const double* PT,
-                                                  const double* U, const double* V, double* __restrict RATES) {
+// KF = V - eta_x U and DF = -U phi_x - (U^2 + V^2)/2 - PT, with phi_x(j) at PX[stride j]: the
+// real parts of POTW (stride 2) or a plain grid (stride 1). One body, compiled into each variant.
+template <int stride>
+inline __attribute__((always_inline)) void surface_terms(int n, const double* ELEV, const double* PX, const double* PT,
+                                                         const double* U, const double* V, double* __restrict RATES) {
   for (int j = 0; j < n; ++j) {
     const double ex = ELEV[2 * j + 1];
-    const double px = POTW[2 * j];
+    const double px = PX[stride * j];
     RATES[2 * j] = V[j] - ex * U[j];
     RATES[2 * j + 1] = -U[j] * px - 0.5 * (U[j] * U[j] + V[j] * V[j]) - PT[j];
   }
+}
+TWOLAYER_VECTOR_CLONES void surface_forcing_terms_from_pair(int n, const double* ELEV, const double* POTW,
+                                                            const double* PT, const double* U, const double* V,
+                                                            double* __restrict RATES) {
+  surface_terms<2>(n, ELEV, POTW, PT, U, V, RATES);
+}
+TWOLAYER_VECTOR_CLONES void surface_forcing_terms_from_grid(int n, const double* ELEV, const double* PX,
+                                                            const double* PT, const double* U, const double* V,
+                                                            double* __restrict RATES) {
+  surface_terms<1>(n, ELEV, PX, PT, U, V, RATES);
 }
 
 // The two squares that meet a third factor, before their truncation: eta_x^2 and W^2.
@@ -71,19 +84,24 @@ void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::
   const bool nonlinear = P.order() > 1;
 
   // Grid values, real fields two to a transform: the elevation with its slope, and the slope of
-  // the potential with (for the nonlinear terms) the vertical velocity.
+  // the potential with (for the nonlinear terms) the vertical velocity; at order 1 the slope of
+  // the potential alone, through a transform of half the length.
   ScratchFrame frame(scratch);
   const auto k = WKTAB.column(1);
   const auto ELEV = frame.take();  // (eta, d eta/dx)
-  const auto POTW = frame.take();  // (d phi/dx, W)
+  const auto POTW = frame.take();  // (d phi/dx, W), or d phi/dx alone as N doubles
   evolution::field_and_slope(P, ETA, k, ELEV);
   FAST(ELEV, P.log2n(), +1.0);
+  const auto phi_x = evolution::reals_of(POTW).first(static_cast<std::size_t>(n));
   if (nonlinear) {
     evolution::slope_and_field(P, POTFS, VSURF, k, POTW);
+    FAST(POTW, P.log2n(), +1.0);
   } else {
-    evolution::two_slopes(P, POTFS, POTFS, k, POTW);  // the second slope is not used
+    const auto SLOPE = frame.take();
+    const auto WORK = frame.take();
+    evolution::slope_spectrum(P, POTFS, k, SLOPE);
+    synthesise_real(P, SLOPE, phi_x, WORK);
   }
-  FAST(POTW, P.log2n(), +1.0);
 
   // The forcing flow on the displaced surface. The source acts here only from the upper layer,
   // its image mirrored in the still interface level.
@@ -111,8 +129,13 @@ void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::
   // The forcing terms of the kinematic (KF) and dynamic (DF) conditions, with the nonlinear terms
   // added on the grid, as one pair for one analysis.
   const auto RATES = frame.take();
-  surface_forcing_terms(n, interleaved(ELEV), interleaved(POTW), flow.PT.data(), flow.U.data(), flow.V.data(),
-                        interleaved(RATES));
+  if (nonlinear) {
+    surface_forcing_terms_from_pair(n, interleaved(ELEV), interleaved(POTW), flow.PT.data(), flow.U.data(),
+                                    flow.V.data(), interleaved(RATES));
+  } else {
+    surface_forcing_terms_from_grid(n, interleaved(ELEV), phi_x.data(), flow.PT.data(), flow.U.data(), flow.V.data(),
+                                    interleaved(RATES));
+  }
   if (nonlinear)
     add_surface_nonlinear_terms(n, interleaved(ELEV), interleaved(POTW), interleaved(SQUARES), interleaved(RATES));
 
