@@ -16,7 +16,11 @@ constexpr double kSteepness = 15.0;
 void window_pair(const Params& P, std::span<const double> WINDOW, std::span<cplx> A, std::span<cplx> B) {
   synthesise_pair_into_first(P, A, B);
   const int n = P.points();
-  for (int j = 0; j < n; ++j) A[j] *= WINDOW[j];
+  double* a = reinterpret_cast<double*>(A.data());  // std::complex<double> is double[2]
+  for (int j = 0; j < n; ++j) {
+    a[2 * j] *= WINDOW[j];
+    a[2 * j + 1] *= WINDOW[j];
+  }
   analyse_pair_from_first(P, A, B);
 }
 

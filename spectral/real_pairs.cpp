@@ -12,15 +12,7 @@ namespace {
 
 // The two halves of W(k) = A(k) + i B(k) for Hermitian A and B:
 //   A(k) = (W(k) + conj W(-k)) / 2,   B(k) = (W(k) - conj W(-k)) / 2i.
-struct Halves {
-  cplx a, b;
-};
-inline Halves split(cplx w, cplx w_mirror) {
-  const double sr = 0.5 * (w.real() + w_mirror.real()), si = 0.5 * (w.imag() - w_mirror.imag());
-  const double dr = 0.5 * (w.real() - w_mirror.real()), di = 0.5 * (w.imag() + w_mirror.imag());
-  return {cplx(sr, si), cplx(di, -dr)};
-}
-
+//
 // The kernels below visit modes begin .. end-1 of a kept range (not the mean, its own mirror),
 // complex arrays as interleaved doubles; the mirror of element i, wavenumber -k, is element N - i,
 // reached as X_end[-2i] from X_end = X + 2N (the compiler vectorises such reversed reads, not
@@ -60,6 +52,40 @@ TWOLAYER_VECTOR_CLONES void split_modes(int begin, int end, bool adding, const d
 template <class F>
 void for_each_kept_range_but_mean(const Params& P, F&& f) {
   for_each_kept_range(P, [&](int begin, int end) { f(begin == 0 ? 1 : begin, end); });
+}
+
+// B = the anti-Hermitian half of W divided by i (the second field of the pair), alone.
+TWOLAYER_VECTOR_CLONES void second_of_pair_modes(int begin, int end, const double* W, const double* W_end,
+                                                 double* __restrict B) {
+  for (int i = begin; i < end; ++i) {
+    B[2 * i] = 0.5 * (W[2 * i + 1] + W_end[-2 * i + 1]);
+    B[2 * i + 1] = -0.5 * (W[2 * i] - W_end[-2 * i]);
+  }
+}
+
+// A = its own Hermitian part over modes begin .. end-1 of the non-negative wavenumbers, in place:
+// each element reads its mirror in the other half, which this pass does not write.
+TWOLAYER_VECTOR_CLONES void hermitian_in_place(int begin, int end, const double* A_end, double* __restrict A) {
+  for (int i = begin; i < end; ++i) {
+    A[2 * i] = 0.5 * (A[2 * i] + A_end[-2 * i]);
+    A[2 * i + 1] = 0.5 * (A[2 * i + 1] - A_end[-2 * i + 1]);
+  }
+}
+
+// A(i) = conj A(N - i) over modes begin .. end-1 of the negative wavenumbers.
+TWOLAYER_VECTOR_CLONES void conjugates_in_place(int begin, int end, const double* A_end, double* __restrict A) {
+  for (int i = begin; i < end; ++i) {
+    A[2 * i] = A_end[-2 * i];
+    A[2 * i + 1] = -A_end[-2 * i + 1];
+  }
+}
+
+// A = A + i B (every element).
+TWOLAYER_VECTOR_CLONES void pack_into_first(int n, const double* B, double* __restrict A) {
+  for (int i = 0; i < n; ++i) {
+    A[2 * i] -= B[2 * i + 1];
+    A[2 * i + 1] += B[2 * i];
+  }
 }
 
 TWOLAYER_VECTOR_CLONES void pack_pair(int n, const double* A, const double* B, double* __restrict W) {
@@ -112,23 +138,27 @@ void analyse_pair_adding(const Params& P, std::span<cplx> WORK, std::span<cplx> 
 }
 
 void synthesise_pair_into_first(const Params& P, std::span<cplx> A, std::span<const cplx> B) {
-  const int n = P.points();
-  for (int i = 0; i < n; ++i) A[i] = cplx(A[i].real() - B[i].imag(), A[i].imag() + B[i].real());
+  pack_into_first(P.points(), interleaved(B), interleaved(A));
   FAST(A, P.log2n(), +1.0);
 }
 
 void analyse_pair_from_first(const Params& P, std::span<cplx> A, std::span<cplx> B) {
   FAST(A, P.log2n(), -1.0);
-  // Each pair (k, -k) of A is read before either is written.
-  for (int i = 0; i <= last_positive(P); ++i) {
-    const int m = mirror_index(P, i);
-    const Halves h = split(A[i], A[m]);
-    const Halves h_mirror = split(A[m], A[i]);
-    A[i] = h.a;
-    B[i] = h.b;
-    A[m] = h_mirror.a;
-    B[m] = h_mirror.b;
-  }
+  const int n = P.points();
+  double* a = interleaved(A);
+  // B from the pair while A still holds it; then A's Hermitian half, the non-negative wavenumbers
+  // first (reading the negative ones), the negative ones as their conjugates.
+  for_each_kept_range_but_mean(
+      P, [&](int begin, int end) { second_of_pair_modes(begin, end, a, a + 2 * n, interleaved(B)); });
+  B[0] = A[0].imag();
+  A[0] = A[0].real();
+  for_each_kept_range_but_mean(P, [&](int begin, int end) {
+    if (begin <= last_positive(P)) {
+      hermitian_in_place(begin, end, a + 2 * n, a);
+    } else {
+      conjugates_in_place(begin, end, a + 2 * n, a);
+    }
+  });
   clear_band(P, A);
   clear_band(P, B);
 }
