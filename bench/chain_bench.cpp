@@ -44,6 +44,7 @@ using namespace twolayer;
 
 constexpr int kGridExponent = 11;  // N = 4096, the classic grid
 constexpr int kPoints = 4096;
+constexpr int kScratchArrays = 24;  // the pool's size, Scratch's default
 
 // The deck of a two-layer run: surface and interface waves of several wavenumbers over a bottom
 // ripple, DT = 0.02 (half the limit of the grid with the stream).
@@ -241,6 +242,29 @@ void BM_records(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_records);
+
+// The bytes of the model's arrays (driver/model_state.hpp) at the defaults, as the counter
+// `bytes`: every array of the state, the Runge-Kutta storage, the tables, the coefficients, the
+// evaluated fields, the output copies and the pool of work arrays.
+std::size_t model_array_bytes(const ModelState& S) {
+  std::size_t bytes = 0;
+  for (const auto* v : {&S.ETA, &S.POTFS, &S.ZETA, &S.PSI, &S.BOTTOM, &S.DETA, &S.DPOTFS, &S.DZETA, &S.DPSI, &S.VSURF,
+                        &S.VUPI, &S.PUPI, &S.VLOI, &S.PLOI, &S.OUTETA, &S.OUTZETA})
+    bytes += v->size() * sizeof(cplx);
+  for (const auto* a : {&S.RKBASE, &S.RKETA, &S.RKPOTFS, &S.RKZETA, &S.RKPSI, &S.CUA, &S.CUB, &S.CLA, &S.CLB, &S.CSA,
+                        &S.CSB, &S.CBA, &S.CBB, &S.CDA, &S.CDB, &S.CPA, &S.CPB, &S.PSIB})
+    bytes += a->data().size() * sizeof(cplx);
+  for (const auto* a : {&S.WKTAB, &S.ETAPOW, &S.ZETAPOW, &S.BOTPOW}) bytes += a->data().size() * sizeof(double);
+  bytes += S.scratch.extent() * sizeof(cplx) * kScratchArrays;
+  return bytes;
+}
+
+void BM_model_arrays(benchmark::State& state) {
+  const ModelState S(kPoints, 1);
+  for (auto _ : state) benchmark::DoNotOptimize(&S);
+  state.counters["bytes"] = static_cast<double>(model_array_bytes(S));
+}
+BENCHMARK(BM_model_arrays)->Iterations(1);
 
 }  // namespace
 

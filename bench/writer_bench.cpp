@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ void BM_record_writer(benchmark::State& state) {
   writer->reserve(values.size());
   int records = 0;
   for (auto _ : state) {
-    for (double v : values) writer->put(v);
+    writer->put(std::span<const double>(values));  // as the simulator writes its records
     writer->end_record();
     if (++records % 256 == 0) {
       state.PauseTiming();

@@ -32,19 +32,32 @@ struct LayerFlow {
 };
 
 // KI = VU - zeta_x UU and DI = rho UU phi_ux - UL phi_lx - ((UL^2 + VL^2) - rho (UU^2 + VU^2))/2
-// - (PTL - rho PTU), as real grid values (N doubles each).
-TWOLAYER_VECTOR_CLONES void interface_forcing_terms(int n, double rho, const double* DISP, const double* SLOPES,
-                                                    LayerFlow up, LayerFlow lo, double* __restrict KI,
-                                                    double* __restrict DI) {
+// - (PTL - rho PTU), as real grid values (N doubles each). The flow of a layer is read at
+// [stride j]: stride 1 for the layer with the source (values on the grid), stride 0 for the
+// other one (the stream's three constants). One body, compiled into each variant.
+template <int up_stride, int lo_stride>
+inline __attribute__((always_inline)) void interface_terms(int n, double rho, const double* DISP, const double* SLOPES,
+                                                           LayerFlow up, LayerFlow lo, double* __restrict KI,
+                                                           double* __restrict DI) {
   for (int j = 0; j < n; ++j) {
     const double zx = DISP[2 * j + 1];
     const double ux = SLOPES[2 * j];
     const double lx = SLOPES[2 * j + 1];
-    const double UU = up.U[j], VU = up.V[j], UL = lo.U[j], VL = lo.V[j];
+    const double UU = up.U[up_stride * j], VU = up.V[up_stride * j], PTU = up.PT[up_stride * j];
+    const double UL = lo.U[lo_stride * j], VL = lo.V[lo_stride * j], PTL = lo.PT[lo_stride * j];
     KI[j] = VU - zx * UU;
-    DI[j] =
-        rho * UU * ux - UL * lx - 0.5 * ((UL * UL + VL * VL) - rho * (UU * UU + VU * VU)) - (lo.PT[j] - rho * up.PT[j]);
+    DI[j] = rho * UU * ux - UL * lx - 0.5 * ((UL * UL + VL * VL) - rho * (UU * UU + VU * VU)) - (PTL - rho * PTU);
   }
+}
+TWOLAYER_VECTOR_CLONES void interface_forcing_terms_source_above(int n, double rho, const double* DISP,
+                                                                 const double* SLOPES, LayerFlow up, LayerFlow lo,
+                                                                 double* __restrict KI, double* __restrict DI) {
+  interface_terms<1, 0>(n, rho, DISP, SLOPES, up, lo, KI, DI);
+}
+TWOLAYER_VECTOR_CLONES void interface_forcing_terms_source_below(int n, double rho, const double* DISP,
+                                                                 const double* SLOPES, LayerFlow up, LayerFlow lo,
+                                                                 double* __restrict KI, double* __restrict DI) {
+  interface_terms<0, 1>(n, rho, DISP, SLOPES, up, lo, KI, DI);
 }
 
 // The two products that meet a third factor, before their truncation: zeta_x^2 and
@@ -108,18 +121,17 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
   // The forcing flow of each layer on the displaced interface: the layer that holds the source
   // feels source, image and stream, the other one the stream alone. The image is mirrored in the
   // still interface level for a source above it, in the bottom for a source below it.
-  const auto upper_store = frame.take();
-  const auto lower_store = frame.take();
-  const auto shared_store = frame.take();
-  const auto upper_reals = evolution::reals_of(upper_store);
-  const auto lower_reals = evolution::reals_of(lower_store);
-  const auto shared_reals = evolution::reals_of(shared_store);
-  const evolution::FlowOnGrid up{upper_reals.first(n), upper_reals.subspan(n, n), shared_reals.first(n)};
-  const evolution::FlowOnGrid lo{lower_reals.first(n), lower_reals.subspan(n, n), shared_reals.subspan(n, n)};
+  const auto flow_store = frame.take();
+  const auto flow_more = frame.take();
+  const auto flow_reals = evolution::reals_of(flow_store);
+  const evolution::FlowOnGrid source{flow_reals.first(n), flow_reals.subspan(n, n),
+                                     evolution::reals_of(flow_more).first(n)};
+  const double stream[3] = {0.0, -F.USTRM, 0.0};  // PT, U, V of the stream alone
+  const LayerFlow stream_flow{&stream[0], &stream[1], &stream[2]};
+  const LayerFlow source_flow{source.PT.data(), source.U.data(), source.V.data()};
   const bool source_above = evolution::source_in_upper_layer(P, F);
   const double mirror_depth = source_above ? P.HUPPER : P.HUPPER + P.HLOWER;
-  evolution::source_flow_on_grid(P, F, G, TIME, mirror_depth, DISP, -P.HUPPER, source_above ? up : lo);
-  evolution::stream_on_grid(P, F, source_above ? lo : up);
+  evolution::source_flow_on_grid(P, F, G, TIME, mirror_depth, DISP, -P.HUPPER, source);
 
   // Nonlinear wave terms with Wu, Wl the vertical velocities of the two layers:
   //   d zeta/dt += Wu (zeta_x^2)_d - phi_ux zeta_x,
@@ -138,8 +150,13 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
   const auto DI = frame.take();
   const auto ki = evolution::reals_of(KI).first(static_cast<std::size_t>(n));
   const auto di = evolution::reals_of(DI).first(static_cast<std::size_t>(n));
-  interface_forcing_terms(n, rho, interleaved(DISP), interleaved(SLOPES), {up.PT.data(), up.U.data(), up.V.data()},
-                          {lo.PT.data(), lo.U.data(), lo.V.data()}, ki.data(), di.data());
+  if (source_above) {
+    interface_forcing_terms_source_above(n, rho, interleaved(DISP), interleaved(SLOPES), source_flow, stream_flow,
+                                         ki.data(), di.data());
+  } else {
+    interface_forcing_terms_source_below(n, rho, interleaved(DISP), interleaved(SLOPES), stream_flow, source_flow,
+                                         ki.data(), di.data());
+  }
   if (nonlinear) {
     add_interface_nonlinear_terms(n, rho, interleaved(DISP), interleaved(SLOPES), interleaved(VELS),
                                   interleaved(SQUARES), ki.data(), di.data());

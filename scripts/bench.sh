@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the simulator and its benchmarks in Release, runs them and prints the cost of a time step
+# of the default run (N = 4096, window on, source active) in units of one FFTW transform of 4096
+# points measured in the same run, against the performance targets; and the peak resident memory
+# of a default run against the bytes of the model's arrays.
+#
+#   scripts/bench.sh [build-dir]       (default: build-bench beside the sources)
+#
+# Every benchmark is repeated (REPETITIONS, default 5) in random interleaving, and each figure is
+# the smallest CPU time of its repetitions: on a shared machine the other loads only slow a run
+# down, so the minimum is the closest to the cost itself. Absolute times drift with the machine;
+# the ratios are what the targets are about.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-bench}"
+repetitions="${REPETITIONS:-5}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTWOLAYER_BENCHMARKS=ON -DTWOLAYER_TESTS=OFF >/dev/null
+cmake --build "$build" --target twolayer twolayer-deck chain_bench writer_bench fft_bench -j2 >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+run_bench() {  # program, output json, filter
+  "$build/bench/$1" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_min_time=0.2 --benchmark_filter="$3" --benchmark_format=json --benchmark_out="$2" \
+    --benchmark_out_format=json >/dev/null
+}
+echo "Running the benchmarks ($repetitions repetitions each; a few minutes)..." >&2
+run_bench chain_bench "$work/chain.json" '.'
+run_bench writer_bench "$work/writer.json" '.'
+run_bench fft_bench "$work/fft.json" '/4096$'
+
+# Peak resident memory of a default run (20 steps of a random two-layer state over a ripple), and
+# of the program doing nothing but start (its libraries), in kilobytes.
+(cd "$work" && "$build/app/twolayer-deck" -q -m 11 --nstep 20 random ripple -o fort.10)
+peak_run=$(cd "$work" && /usr/bin/time -f %M "$build/app/twolayer" 2>&1 >/dev/null | tail -1)
+peak_start=$(/usr/bin/time -f %M "$build/app/twolayer" --version 2>&1 >/dev/null | tail -1)
+
+python3 - "$work" "$peak_run" "$peak_start" <<'EOF'
+import json, sys
+
+work, peak_run, peak_start = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+
+def minima(path):
+    runs = json.load(open(path))["benchmarks"]
+    best, counters = {}, {}
+    for r in runs:
+        if r.get("run_type") != "iteration":
+            continue
+        name = r["run_name"]
+        best[name] = min(best.get(name, float("inf")), r["cpu_time"])
+        if "bytes" in r:
+            counters[name] = r["bytes"]
+    return best, counters
+
+chain, counters = minima(f"{work}/chain.json")
+writer, _ = minima(f"{work}/writer.json")
+fft, _ = minima(f"{work}/fft.json")
+with open("/proc/cpuinfo") as f:
+    model = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), "unknown")
+
+unit = chain["BM_FFTW_reference"]
+step1, step1_rec = chain["BM_step/1"], chain["BM_step_records/1"]
+step3, step3_rec = chain["BM_step/3"], chain["BM_step_records/3"]
+records = chain["BM_records"]
+model_bytes = counters["BM_model_arrays/iterations:1"]
+
+print(f"machine: {model}")
+print(f"one FFTW transform of 4096 points (the unit): {unit / 1000:.2f} us; FAST: {chain['BM_FAST'] / unit:.2f} units")
+print()
+print(f"{'target':58} {'figure':>10} {'limit':>8}")
+def row(what, value, limit, unit_text="x"):
+    verdict = "met" if value <= limit else "MISSED"
+    print(f"{what:58} {value:9.1f}{unit_text} {limit:7.0f}{unit_text}  {verdict}")
+row("step, order 1, with the records", step1_rec / unit, 150)
+row("step, order 1, without the records", step1 / unit, 80)
+row("step, order 3, without the records", step3 / unit, 400)
+row("step, order 3, with the records (for information)", step3_rec / unit, 400)
+share = 100.0 * records / step1_rec
+row("formatting and writing the records, % of the step", share, 25, "%")
+row("peak resident memory / model arrays", peak_run * 1024.0 / model_bytes, 3)
+print()
+print(f"records alone: {records / unit:.1f} units; step with records minus step: {(step1_rec - step1) / unit:.1f} units")
+print(f"record writer: {writer['BM_record_writer'] / 8192:.1f} ns a number; snprintf(\"%.17g\"): "
+      f"{writer['BM_snprintf_17g'] / 8192:.1f} ns ({writer['BM_snprintf_17g'] / writer['BM_record_writer']:.1f} times "
+      f"slower); std::to_chars: {writer['BM_std_to_chars'] / 8192:.1f} ns")
+print(f"peak resident memory of a default run: {peak_run * 1024 / 1e6:.1f} MB; model arrays: {model_bytes / 1e6:.2f} MB; "
+      f"the program started alone (--version, its libraries): {peak_start * 1024 / 1e6:.1f} MB")
+print()
+print("each routine of the chain, in units (order 1 / order 3):")
+for name in ["condition_window", "condition_band", "FRES", "BVP", "VELOU", "VELOL", "PHIU", "PHIL", "RIGHTI", "VELO",
+             "RIGHTS", "SUMA_UPFR", "evaluate_rates"]:
+    print(f"  {name:16} {chain[f'BM_{name}/1'] / unit:7.2f} {chain[f'BM_{name}/3'] / unit:8.2f}")
+print("FAST against FFTW at 4096 points (fft_bench):",
+      ", ".join(f"{k.split('/')[0].removeprefix('BM_')} {v / 1000:.2f} us" for k, v in sorted(fft.items())))
+EOF
