@@ -64,8 +64,8 @@ std::string deck_text() {
   return text;
 }
 
-// A model after INIT, with its window and result files; the state evolves as the benchmarks run
-// it and is reset from the initial state every so often.
+// A model after INIT, with its stage tables and result files; the state evolves as the benchmarks
+// run it and is reset from the initial state every so often.
 struct Model {
   Params P;
   Forcing F;
@@ -74,7 +74,7 @@ struct Model {
   double TIME = 0.0;
   std::filesystem::path dir;
   std::unique_ptr<RecordWriter> unit11, unit16;
-  int records_written = 0;
+  long steps = 0;
   std::vector<cplx> ETA0, POTFS0, ZETA0, PSI0;
 
   explicit Model(int order) : S(kPoints, order) {
@@ -104,19 +104,23 @@ struct Model {
     unit16 = std::make_unique<RecordWriter>((dir / "fort.16").string(), "unit 16");
     unit11->reserve(kPoints + 2);
     unit16->reserve(2 * kPoints);
-    records_written = 0;
   }
-  // Every 256 steps: fresh result files and the initial state again.
+  // Every 32 steps the initial state again (the order-3 expansion of this state, which carries
+  // short waves, stays finite for some 90 steps: it must not be timed on values that are not
+  // numbers); every 256 fresh result files.
   void refresh(benchmark::State& state) {
-    if (++records_written < 256) return;
+    ++steps;
+    if (steps % 32 != 0) return;
     state.PauseTiming();
-    unit11->close();
-    unit16->close();
-    open_records();
     S.ETA = ETA0;
     S.POTFS = POTFS0;
     S.ZETA = ZETA0;
     S.PSI = PSI0;
+    if (steps % 256 == 0) {
+      unit11->close();
+      unit16->close();
+      open_records();
+    }
     state.ResumeTiming();
   }
   void write_records(int ISTEP) {

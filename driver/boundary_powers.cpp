@@ -4,6 +4,7 @@
 
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/real_pairs.hpp"
 
 namespace twolayer {
 namespace {
@@ -20,7 +21,8 @@ void grid_values(const Params& P, std::span<const cplx> ELEV, std::span<cplx> wo
 
 void FRES(const Params& P, std::span<const cplx> ETA, std::span<const cplx> ZETA, std::span<const cplx> BOTTOM,
           Columns<double> ETAPOW, Columns<double> ZETAPOW, Columns<double> BOTPOW, Scratch& scratch) {
-  moving_boundary_powers(P, ETA, ZETA, ETAPOW, ZETAPOW, scratch);
+  elevation_powers(P, ETA, ETAPOW, scratch);
+  elevation_powers(P, ZETA, ZETAPOW, scratch);
   elevation_powers(P, BOTTOM, BOTPOW, scratch);
 }
 
@@ -32,8 +34,12 @@ void moving_boundary_powers(const Params& P, std::span<const cplx> ETA, std::spa
   const std::span<cplx> work = frame.take();
   const std::span<double> eta = ETAPOW.column(1);
   const std::span<double> zeta = ZETAPOW.column(1);
-  grid_values(P, ETA, work, eta);
-  grid_values(P, ZETA, work, zeta);
+  // The two real elevations share one transform for their grid values.
+  synthesise_pair(P, ETA, ZETA, work);
+  for (int i = 0; i < n; ++i) {
+    eta[i] = work[i].real();
+    zeta[i] = work[i].imag();
+  }
 
   // Power j = power j-1 times the elevation, dealiased; the two real products share one transform
   // each way (the band is symmetric in k, so clearing it keeps them apart).

@@ -16,8 +16,10 @@ namespace twolayer {
 void FRES(const Params& P, std::span<const cplx> ETA, std::span<const cplx> ZETA, std::span<const cplx> BOTTOM,
           Columns<double> ETAPOW, Columns<double> ZETAPOW, Columns<double> BOTPOW, Scratch& scratch);
 
-// The two parts of FRES: the tables of the free surface and the interface, which move, and the
-// table of one fixed elevation (the bottom's never changes during a run).
+// The tables of one elevation, as FRES forms each of its three; and the tables of the free surface
+// and the interface together, the moving boundaries the stages need (the bottom's never changes
+// during a run), the two real elevations sharing each transform (so their values differ from
+// FRES's by rounding).
 void moving_boundary_powers(const Params& P, std::span<const cplx> ETA, std::span<const cplx> ZETA,
                             Columns<double> ETAPOW, Columns<double> ZETAPOW, Scratch& scratch);
 void elevation_powers(const Params& P, std::span<const cplx> ELEV, Columns<double> POWERS, Scratch& scratch);
