@@ -17,50 +17,28 @@
 // TWOLAYER_WRITE_GOLDEN=1 (only when a change of the results is intended).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using twolayer::testing::lines_of;
+using twolayer::testing::RunDir;
+using twolayer::testing::slurp;
 
 constexpr double kTolerance = 1e-12;
 
 fs::path golden_dir() { return fs::path(__FILE__).parent_path() / "golden"; }
-
-// The executable: named at build time when the test program is given it, otherwise found beside
-// the test program in the build tree (build/tests/test_physics -> build/app/twolayer).
-fs::path executable() {
-#ifdef TWOLAYER_EXE
-  return TWOLAYER_EXE;
-#else
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "twolayer";
-#endif
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Every number of a record in order; a complex item (re,im) gives two.
 std::vector<double> numbers_of(const std::string& record) {
@@ -110,18 +88,15 @@ class GoldenRun : public ::testing::TestWithParam<int> {};
 
 TEST_P(GoldenRun, RecordsMatchWithinRounding) {
   const int order = GetParam();
-  const fs::path exe = executable();
+  const std::string& exe = twolayer::testing::twolayer_executable();
   ASSERT_TRUE(fs::exists(exe)) << exe << " is missing: build the twolayer target";
 
-  std::string pattern = (fs::temp_directory_path() / "twolayer_golden_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path work = pattern;
-  const std::string command = "cd '" + work.string() + "' && env -u FORT11 -u FORT16 FORT10='" +
-                              (golden_dir() / "deck.fort10").string() + "' '" + exe.string() +
-                              "' --points 256 --order " + std::to_string(order) + " >console 2>errors";
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(work / "errors");
-  EXPECT_EQ(slurp(work / "console"), " TIME STEP 1\n TIME STEP 2\n TIME STEP 3\n TIME STEP 4\n");
+  const RunDir dir;
+  const auto o = dir.run("--points 256 --order " + std::to_string(order),
+                         "FORT10='" + (golden_dir() / "deck.fort10").string() + "'");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, " TIME STEP 1\n TIME STEP 2\n TIME STEP 3\n TIME STEP 4\n");
+  const fs::path work = dir.work();
 
   const std::string prefix = "order" + std::to_string(order);
   if (const char* write = std::getenv("TWOLAYER_WRITE_GOLDEN"); write != nullptr && *write == '1') {
@@ -134,7 +109,6 @@ TEST_P(GoldenRun, RecordsMatchWithinRounding) {
                                        slurp(golden_dir() / (prefix + ".fort16")));
   std::printf("order %d: largest difference %.3g (fort.11) and %.3g (fort.16) of the record's largest value\n",
               order, spectra, grids);
-  fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, GoldenRun, ::testing::Values(1, 3));
