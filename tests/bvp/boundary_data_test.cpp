@@ -66,14 +66,14 @@ std::vector<double> on_grid(const Params& p, const Modes& modes) {
 struct Elevation {
   Modes e;
   ColumnArray<double> pow;  // column n: e^n on the grid
-  std::vector<cplx> spec;
+  std::vector<cplx> spectrum_of_e;
   Elevation(const Params& p, Modes modes, int columns) : e(std::move(modes)), pow(p.points(), columns) {
     Modes power = e;
     for (int n = 1; n <= columns; ++n, power = times(power, e)) {
       const auto g = on_grid(p, power);
       std::copy(g.begin(), g.end(), pow.column(n).begin());
     }
-    spec = spectrum(p, e);
+    spectrum_of_e = spectrum(p, e);
   }
 };
 
@@ -182,7 +182,7 @@ TEST(BoundaryData, NeumannSeriesOfSinusoidalElevation) {
     if (c.J == 3)
       expected =
           expected + times(ex, times(e, dx(s.pair.dz(1, 1)))) + scaled(times(times(e, e), s.pair.dz(1, 3)), -0.5);
-    BVPPHI(s.g.p, s.g.WKTAB, s.elev.pow, s.elev.spec, c.J, s.pair.A, s.pair.B, s.datum, s.scratch);
+    BVPPHI(s.g.p, s.g.WKTAB, s.elev.pow, s.elev.spectrum_of_e, c.J, s.pair.A, s.pair.B, s.datum, s.scratch);
     s.expect(expected, "BVPPHI", c);
   }
 }

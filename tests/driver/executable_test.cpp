@@ -34,17 +34,13 @@ using testing::reals_of;
 using testing::slurp;
 using testing::tokens_of;
 
-#ifdef TWOLAYER_EXE
-const char* const kExe = TWOLAYER_EXE;
-#else
-const char* const kExe = nullptr;
-#endif
+const std::string& kExe = testing::twolayer_executable();
 
 
 class Executable : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kExe == nullptr) GTEST_SKIP() << "built without the twolayer executable";
+    if (kExe.empty()) GTEST_SKIP() << "built without the twolayer executable";
   }
   RunDir dir;
 };

@@ -41,11 +41,7 @@ using testing::lines_of;
 using testing::slurp;
 using testing::tokens_of;
 
-#ifdef TWOLAYER_EXE
-const char* const kExe = TWOLAYER_EXE;
-#else
-const char* const kExe = nullptr;
-#endif
+const std::string& kExe = testing::twolayer_executable();
 
 // A token that reads whole as a finite double, or as "(re,im)" of two.
 bool is_real(const std::string& t) {
@@ -122,7 +118,7 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
 class Hardening : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kExe == nullptr) GTEST_SKIP() << "built without the twolayer executable";
+    if (kExe.empty()) GTEST_SKIP() << "built without the twolayer executable";
   }
   RunDir dir;
 };

@@ -34,11 +34,7 @@ using testing::slurp;
 
 std::vector<std::string> lines_of(const fs::path& path) { return testing::lines_of(slurp(path)); }
 
-#ifdef TWOLAYER_EXE
-const char* const kExe = TWOLAYER_EXE;
-#else
-const char* const kExe = nullptr;
-#endif
+const std::string& kExe = testing::twolayer_executable();
 
 // The numbers of a text record; a complex value (re,im) gives re and im.
 std::vector<double> numbers_of(const std::string& line) {
@@ -125,7 +121,7 @@ class NcFile {
 class NetcdfRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kExe == nullptr) GTEST_SKIP() << "built without the twolayer executable";
+    if (kExe.empty()) GTEST_SKIP() << "built without the twolayer executable";
   }
 };
 

@@ -17,11 +17,7 @@ namespace {
 
 using namespace twolayer::testing;
 
-#ifdef TWOLAYER_EXE
-const char* const kExe = TWOLAYER_EXE;
-#else
-const char* const kExe = nullptr;
-#endif
+const std::string& kExe = twolayer_executable();
 
 // A deck of 2^(m+1) points with a surface wave of amplitude a at wavenumber 1 and its potential,
 // over two layers of thickness 1 and 2, density ratio 0.9; DT = 0.1.
@@ -39,7 +35,7 @@ std::string wave_deck(int m, int nstep, double a) {
 
 // The surface elevation on the grid after the last step.
 std::vector<double> final_surface(int order, double a) {
-  RunDir dir(kExe);
+  RunDir dir;
   dir.write("fort.10", wave_deck(4, 30, a));
   const Outcome o =
       dir.run("--points 32 --window off --stream 0 --source-strength 0 --order " + std::to_string(order));
@@ -61,7 +57,7 @@ double max_difference(const std::vector<double>& x, const std::vector<double>& y
 // orders 2 and 3 by the cubic ones (8-fold). The corrections to those ratios are one power of k*a
 // (a few per cent here); 10 % and 15 % are allowed.
 TEST(Options, HigherOrdersAddSuccessivePowersOfTheAmplitude) {
-  if (kExe == nullptr) GTEST_SKIP() << "built without the twolayer executable";
+  if (kExe.empty()) GTEST_SKIP() << "built without the twolayer executable";
   double quadratic[2], cubic[2];
   const double amplitudes[2] = {0.01, 0.02};
   for (int s = 0; s < 2; ++s) {
@@ -80,8 +76,8 @@ TEST(Options, HigherOrdersAddSuccessivePowersOfTheAmplitude) {
 }
 
 TEST(Options, OtherGridSizeRunsWhenTheDeckMatches) {
-  if (kExe == nullptr) GTEST_SKIP() << "built without the twolayer executable";
-  RunDir dir(kExe);
+  if (kExe.empty()) GTEST_SKIP() << "built without the twolayer executable";
+  RunDir dir;
   dir.write("fort.10", wave_deck(9, 2, 0.01));
   Outcome o = dir.run();
   EXPECT_EQ(o.status, 1);

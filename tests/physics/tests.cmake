@@ -4,8 +4,3 @@ add_test(NAME physics.stokes_wave_phase_speed
          COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/validation/stokes_wave.py $<TARGET_FILE:twolayer> --check)
 set_tests_properties(physics.stokes_wave_phase_speed PROPERTIES LABELS physics TIMEOUT 300)
 
-# The end-to-end tests of the run settings run the built twolayer executable.
-if(TARGET test_physics AND TARGET twolayer)
-  add_dependencies(test_physics twolayer)
-  target_compile_definitions(test_physics PRIVATE TWOLAYER_EXE="$<TARGET_FILE:twolayer>")
-endif()

@@ -57,14 +57,14 @@ def write_run(directory, with_deck):
                         "ripple", "-k", "2", "-a", "0.1"], check=True)
     x = 2 * math.pi * np.arange(n) / n
     w = math.sqrt(k * math.tanh(k))
-    with open(os.path.join(directory, "fort.16"), "w") as grid, open(os.path.join(directory, "fort.11"), "w") as spec:
-        spec.write(f"4 {n}\n")
+    with open(os.path.join(directory, "fort.16"), "w") as grid, open(os.path.join(directory, "fort.11"), "w") as spectra:
+        spectra.write(f"4 {n}\n")
         for step in range(1, steps + 1):
             eta = amplitude * np.cos(k * x - w * step * dt)
             zeta = 0.3 * eta
             grid.write(" ".join(f"{a!r} {b!r}" for a, b in zip(eta, zeta)) + "\n")
             c = np.fft.fft(amplitude * np.cos(k * x - w * (step - 1) * dt)) / n
-            spec.write(" ".join(f"({v.real!r},{v.imag!r})" for v in c) + "\n")
+            spectra.write(" ".join(f"({v.real!r},{v.imag!r})" for v in c) + "\n")
     with open(os.path.join(directory, "fort.12"), "w") as energy:
         for step in range(steps + 1):
             t = step * dt
