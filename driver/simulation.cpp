@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <optional>
 
 #include "diagnostics/diagnostics.hpp"
 #include "driver/conditioning.hpp"
@@ -81,6 +80,13 @@ void run_simulation(const RunSettings& settings) {
   }
   std::optional<NetcdfWriter> netcdf;
   if (!settings.netcdf.empty()) netcdf.emplace(P, settings, TREF);
+  // Every result file ends on a whole record, with every write checked.
+  const auto close_results = [&] {
+    unit11.close();
+    unit16.close();
+    if (unit12) unit12->close();
+    if (netcdf) netcdf->close();
+  };
 
   // The loop below allocates nothing: the arrays, the work pool, the window and forcing tables, the
   // transform tables and the record buffers all exist already.
@@ -99,25 +105,16 @@ void run_simulation(const RunSettings& settings) {
     }
 
     if (!all_finite(S.ETA) || !all_finite(S.POTFS) || !all_finite(S.ZETA) || !all_finite(S.PSI)) {
-      unit11.close();
-      unit16.close();
-      if (unit12) unit12->close();
-      if (netcdf) netcdf->close();
+      close_results();
       throw RunError("the state is no longer finite after time step " + std::to_string(ISTEP) + " (model time " +
                      number_text(TIME) + "); the run stops with the records of that step written");
     }
     if (const int signal = signals.received(); signal != 0) {
-      unit11.close();
-      unit16.close();
-      if (unit12) unit12->close();
-      if (netcdf) netcdf->close();
+      close_results();
       throw Interrupted(signal, ISTEP, TIME);
     }
   }
-  unit11.close();
-  unit16.close();
-  if (unit12) unit12->close();
-  if (netcdf) netcdf->close();
+  close_results();
 }
 
 }  // namespace twolayer
