@@ -11,10 +11,15 @@
 namespace twolayer {
 namespace {
 
-// BVP to RIGHTS, once the power tables hold the current elevations.
-void evaluate_from_powers(const Params& P, const Forcing& F, const ForcingGrid& G, double TIME, ModelState& S) {
+// The modal coefficients of both layers, once the power tables hold the current elevations.
+void solve_potentials(const Params& P, ModelState& S) {
   BVP(P, S.POTFS, S.PSI, S.ETAPOW, S.ZETAPOW, S.BOTPOW, S.WKTAB, S.ETA, S.ZETA, S.BOTTOM, S.PSIB, S.CUA, S.CUB, S.CLA,
       S.CLB, S.CSA, S.CBA, S.CSB, S.CBB, S.CDA, S.CDB, S.CPA, S.CPB, S.scratch);
+}
+
+// BVP to RIGHTS, once the power tables hold the current elevations.
+void evaluate_from_powers(const Params& P, const Forcing& F, const ForcingGrid& G, double TIME, ModelState& S) {
+  solve_potentials(P, S);
   VELOU(P, S.ZETAPOW, S.WKTAB, S.CUA, S.CUB, S.VUPI, S.scratch);
   VELOL(P, S.ZETAPOW, S.WKTAB, S.CLA, S.CLB, S.VLOI, S.scratch);
   PHIU(P, S.ZETAPOW, S.WKTAB, S.CUA, S.CUB, S.PUPI, S.scratch);
@@ -50,8 +55,7 @@ void evaluate_rates(const Params& P, const Forcing& F, double TIME, ModelState& 
 
 void evaluate_surface_velocity(const Params& P, ModelState& S) {
   FRES(P, S.ETA, S.ZETA, S.BOTTOM, S.ETAPOW, S.ZETAPOW, S.BOTPOW, S.scratch);
-  BVP(P, S.POTFS, S.PSI, S.ETAPOW, S.ZETAPOW, S.BOTPOW, S.WKTAB, S.ETA, S.ZETA, S.BOTTOM, S.PSIB, S.CUA, S.CUB, S.CLA,
-      S.CLB, S.CSA, S.CBA, S.CSB, S.CBB, S.CDA, S.CDB, S.CPA, S.CPB, S.scratch);
+  solve_potentials(P, S);
   VELO(P, S.CUA, S.CUB, S.ETAPOW, S.VSURF, S.WKTAB, S.scratch);
 }
 

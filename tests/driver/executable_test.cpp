@@ -36,7 +36,6 @@ using testing::tokens_of;
 
 const std::string& kExe = testing::twolayer_executable();
 
-
 class Executable : public ::testing::Test {
  protected:
   void SetUp() override {
