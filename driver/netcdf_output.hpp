@@ -16,11 +16,14 @@
 // every grid record, so a run cut short keeps every step it completed. Every library call is
 // checked; a failure throws RunError naming the file and what failed. Writing a record allocates
 // nothing of ours: the buffers are sized when the file is created.
+//
+// The NetCDF library and the HDF5 stack beneath it are large: mapped into every run they would
+// triple its resident memory. The writer is therefore a module of its own (driver/netcdf/),
+// loaded only by a run that asks for the file.
 
+#include <memory>
 #include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "driver/run_settings.hpp"
 #include "spectral/params.hpp"
@@ -29,35 +32,24 @@ namespace twolayer {
 
 class NetcdfWriter {
  public:
-  // Creates settings.netcdf (replacing any file of that name), defines its layout, writes the
-  // attributes and the two coordinates that do not change, and syncs.
-  NetcdfWriter(const Params& P, const RunSettings& settings, double TREF);
-  // Closes, ignoring errors, a file that close() did not close (the run is failing already).
-  ~NetcdfWriter();
-  NetcdfWriter(const NetcdfWriter&) = delete;
-  NetcdfWriter& operator=(const NetcdfWriter&) = delete;
+  // An open file that close() did not close is closed, ignoring errors (the run is failing
+  // already).
+  virtual ~NetcdfWriter() = default;
 
   // The coefficient record of step ISTEP: ETA where WRIT takes it (stage 1 of the step).
-  void write_coefficients(int ISTEP, std::span<const cplx> ETA);
+  virtual void write_coefficients(int ISTEP, std::span<const cplx> ETA) = 0;
   // The grid record of step ISTEP: the real parts of the grid copies OUTETA and OUTZETA as
   // write_grid_record left them; then the file is synced.
-  void write_grid(int ISTEP, std::span<const cplx> OUTETA, std::span<const cplx> OUTZETA);
+  virtual void write_grid(int ISTEP, std::span<const cplx> OUTETA, std::span<const cplx> OUTZETA) = 0;
   // Closes the file; throws if the library reports that its data did not reach it.
-  void close();
+  virtual void close() = 0;
 
-  const std::string& path() const { return path_; }
-
- private:
-  void define(const Params& P, const RunSettings& settings, double TREF);
-  // Throws RunError for a failed library call: `what` failed, at time step `step` if positive.
-  void check(int status, std::string_view what, int step = 0) const;
-
-  std::string path_;
-  int ncid_ = -1;
-  int n_ = 0;
-  double DT_ = 0.0;
-  int time_ = -1, time_coefficients_ = -1, eta_ = -1, zeta_ = -1, eta_hat_re_ = -1, eta_hat_im_ = -1;
-  std::vector<double> first_, second_;  // real and imaginary parts, or the two grid fields
+  virtual const std::string& path() const = 0;
 };
+
+// Loads the writer module and creates settings.netcdf (replacing any file of that name), with
+// its layout, the attributes and the two coordinates that do not change, synced. Throws RunError
+// if the module cannot be loaded or the file cannot be made.
+std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF);
 
 }  // namespace twolayer

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +79,8 @@ void run_simulation(const RunSettings& settings) {
     unit12.emplace(unit_path(12), "unit 12");
     unit12->reserve(4);
   }
-  std::optional<NetcdfWriter> netcdf;
-  if (!settings.netcdf.empty()) netcdf.emplace(P, settings, TREF);
+  std::unique_ptr<NetcdfWriter> netcdf;
+  if (!settings.netcdf.empty()) netcdf = open_netcdf_writer(P, settings, TREF);
   // Every result file ends on a whole record, with every write checked.
   const auto close_results = [&] {
     unit11.close();
@@ -94,7 +95,7 @@ void run_simulation(const RunSettings& settings) {
     std::printf(" TIME STEP %d\n", ISTEP);
     std::fflush(stdout);
 
-    time_step(P, settings.forcing, tables, ISTEP, TIME, S, unit11, netcdf ? &*netcdf : nullptr);
+    time_step(P, settings.forcing, tables, ISTEP, TIME, S, unit11, netcdf.get());
     write_grid_record(P, S.ETA, S.ZETA, S.OUTETA, S.OUTZETA, unit16);
     if (netcdf) netcdf->write_grid(ISTEP, S.OUTETA, S.OUTZETA);
 

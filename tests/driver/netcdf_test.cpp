@@ -295,12 +295,12 @@ TEST(NetcdfWriter, StepsSurviveAWriterThatNeverCloses) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     try {
-      NetcdfWriter writer(P, settings, 0.4);
+      const auto writer = open_netcdf_writer(P, settings, 0.4);
       for (int step = 1; step <= 2; ++step) {
-        writer.write_coefficients(step, spectrum(step));
-        writer.write_grid(step, grid(step, 1.0), grid(step, -1.0));
+        writer->write_coefficients(step, spectrum(step));
+        writer->write_grid(step, grid(step, 1.0), grid(step, -1.0));
       }
-      writer.write_coefficients(3, spectrum(3));  // step 3 begun, never completed
+      writer->write_coefficients(3, spectrum(3));  // step 3 begun, never completed
       ::_exit(0);  // as if killed: the writer is never destroyed, the file never closed
     } catch (...) {
       ::_exit(1);

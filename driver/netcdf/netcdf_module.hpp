@@ -1,0 +1,21 @@
+#pragma once
+// The entry point of the NetCDF writer module, shared by the module and the loader: it creates the
+// file and returns the writer, or returns null and leaves the reason in `error`. Its name is
+// looked up in the loaded module, so it has C linkage.
+
+#include <string>
+
+#include "driver/netcdf_output.hpp"
+
+#define TWOLAYER_NETCDF_ENTRY twolayer_open_netcdf_file
+#define TWOLAYER_NETCDF_ENTRY_NAME "twolayer_open_netcdf_file"
+
+namespace twolayer {
+
+using OpenNetcdfFile = NetcdfWriter* (*)(const Params& P, const RunSettings& settings, double TREF,
+                                         std::string& error) noexcept;
+
+}  // namespace twolayer
+
+extern "C" twolayer::NetcdfWriter* TWOLAYER_NETCDF_ENTRY(const twolayer::Params& P, const twolayer::RunSettings& settings,
+                                                         double TREF, std::string& error) noexcept;
