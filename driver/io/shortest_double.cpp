@@ -111,55 +111,70 @@ constexpr char kDigitPairs[] =
 
 void put_pair(char* at, unsigned pair) { std::memcpy(at, kDigitPairs + 2 * pair, 2); }
 
-// The eight ASCII digits of v < 10^8, the first in the lowest byte (so that a little-endian
-// store puts them in order), computed in one register: the halves of four digits in the two
-// 32-bit lanes, each split into pairs in 16-bit lanes and then into digits in bytes. The
-// multiplications stay within their lanes: 10486/2^20 is 1/100 and 103/2^10 is 1/10 exactly
-// enough below 10^4 and 10^2.
-uint64_t eight_digits(unsigned v) {
-  uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
-  uint64_t q = ((x * 10486) >> 20) & 0x0000007f0000007f;
-  x = q | ((x - q * 100) << 16);
-  q = ((x * 103) >> 10) & 0x000f000f000f000f;
-  x = q | ((x - q * 10) << 8);
-  return x + 0x3030303030303030;
-}
-
-// The 17 digits of f < 10^17 at at[0 .. 17), leading zeros included: the same work for every
-// number, without a branch.
-void put_seventeen(char* at, uint64_t f) {
-  static_assert(std::endian::native == std::endian::little);
-  const auto high = static_cast<unsigned>(f / 100000000);  // < 10^9
-  const uint64_t first_eight = eight_digits(high % 100000000);
-  const uint64_t last_eight = eight_digits(static_cast<unsigned>(f % 100000000));
-  at[0] = static_cast<char>('0' + high / 100000000);
-  std::memcpy(at + 1, &first_eight, 8);
-  std::memcpy(at + 9, &last_eight, 8);
-}
+constexpr uint64_t kPowersOfTen[] = {1ull,
+                                     10ull,
+                                     100ull,
+                                     1000ull,
+                                     10000ull,
+                                     100000ull,
+                                     1000000ull,
+                                     10000000ull,
+                                     100000000ull,
+                                     1000000000ull,
+                                     10000000000ull,
+                                     100000000000ull,
+                                     1000000000000ull,
+                                     10000000000000ull,
+                                     100000000000000ull,
+                                     1000000000000000ull,
+                                     10000000000000000ull,
+                                     100000000000000000ull};
 
 // The number of decimal digits of 0 < f < 10^17.
 int digit_count(uint64_t f) {
-  static constexpr uint64_t kPowers[] = {1ull,
-                                         10ull,
-                                         100ull,
-                                         1000ull,
-                                         10000ull,
-                                         100000ull,
-                                         1000000ull,
-                                         10000000ull,
-                                         100000000ull,
-                                         1000000000ull,
-                                         10000000000ull,
-                                         100000000000ull,
-                                         1000000000000ull,
-                                         10000000000000ull,
-                                         100000000000000ull,
-                                         1000000000000000ull,
-                                         10000000000000000ull,
-                                         100000000000000000ull};
   // log10 f from the bit length (1233/4096 ~ log10 2), then one correction.
   const int guess = (std::bit_width(f) * 1233) >> 12;
-  return guess + 1 - (f < kPowers[guess] ? 1 : 0);
+  return guess + 1 - (f < kPowersOfTen[guess] ? 1 : 0);
+}
+
+using u32x4 = std::uint32_t __attribute__((vector_size(16)));
+using u16x8 = std::uint16_t __attribute__((vector_size(16)));
+using u8x16 = std::uint8_t __attribute__((vector_size(16)));
+
+// The digits of f, scaled to exactly 17 (its first digit nonzero): the first digit, and the next
+// sixteen as ASCII in one 16-byte vector, the first in the lowest byte, made in lanes: four numbers
+// below 10^4 in 32-bit lanes, each split into two below 100 in 16-bit lanes, each split into two
+// digits in bytes ((n 5243) >> 19 is n/100 below 10^4, (m 103) >> 10 is m/10 below 100).
+struct SeventeenDigits {
+  char lead;
+  u16x8 rest;
+  // How many of the seventeen are significant: the trailing zeros of f dropped.
+  int significant() const {
+    const auto zero = reinterpret_cast<u8x16>(rest) == '0';  // all ones where a digit is 0
+    std::uint64_t halves[2];
+    std::memcpy(halves, &zero, sizeof halves);
+    // The trailing zeros are the leading all-ones bytes of the last half, then of the first.
+    const int zeros_last = std::countl_one(halves[1]) / 8;
+    const int zeros_first = std::countl_one(halves[0]) / 8;
+    return 17 - (zeros_last < 8 ? zeros_last : 8 + zeros_first);
+  }
+  // Stores the seventeen digits at at[0 .. 17).
+  void store(char* at) const {
+    at[0] = lead;
+    std::memcpy(at + 1, &rest, 16);
+  }
+};
+
+SeventeenDigits seventeen_digits(uint64_t f, int count) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint64_t scaled = f * kPowersOfTen[17 - count];
+  const auto high = static_cast<unsigned>(scaled / 100000000);  // in [10^8, 10^9)
+  const auto upper = high % 100000000, lower = static_cast<unsigned>(scaled % 100000000);
+  const u32x4 n = {upper / 10000, upper % 10000, lower / 10000, lower % 10000};
+  const u32x4 hundreds = (n * 5243) >> 19;
+  const auto m = reinterpret_cast<u16x8>(hundreds | ((n - hundreds * 100) << 16));
+  const u16x8 tens = (m * 103) >> 10;
+  return {static_cast<char>('0' + high / 100000000), (tens | ((m - tens * 10) << 8)) + 0x3030};
 }
 
 }  // namespace
@@ -182,21 +197,9 @@ char* write_shortest(char* out, double value) {
   }
 
   const Decimal d = to_decimal(bits);
-  // The 17 digits and defined bytes after them, which the copies of fixed length read past the end.
-  char padded[40];
-  std::memcpy(padded + 16, "000000000000000000000000", 24);
-  put_seventeen(padded, d.f);
   const int count = digit_count(d.f);
-  const char* digits = padded + 17 - count;
-  // The shortest digits end on a nonzero one: the zeros f may end on are dropped, counted on the
-  // text (bytes equal to '0' at the end of the last eight) rather than by dividing f by ten.
-  uint64_t last_eight;
-  std::memcpy(&last_eight, padded + 9, 8);
-  int zeros = std::countl_zero(last_eight ^ 0x3030303030303030) / 8;
-  if (zeros == 8) {  // rare: more than eight
-    while (zeros < count - 1 && digits[count - 1 - zeros] == '0') ++zeros;
-  }
-  const int n = count - zeros;
+  const SeventeenDigits digits = seventeen_digits(d.f, count);
+  const int n = digits.significant();
   const int x = d.e + count - 1;  // value = d1.d2...dn 10^x
 
   // std::to_chars: the fixed form unless the scientific one is shorter. The fixed form is chosen
@@ -207,21 +210,22 @@ char* write_shortest(char* out, double value) {
   if (fixed <= scientific) {
     if (x < 0) {  // 0.000ddd
       std::memcpy(out, "0.000000", 8);
-      std::memcpy(out + 1 - x, digits, 17);
-    } else if (n <= x + 1) {  // ddd000
-      std::memcpy(out, digits, 17);
-      std::memcpy(out + n, "00000000", 8);
-    } else {  // dd.ddd
-      std::memcpy(out, digits, 17);
+      digits.store(out + 1 - x);
+    } else if (n <= x + 1) {  // ddd000 (x < 16: the zeros are among the seventeen digits)
+      digits.store(out);
+    } else {  // dd.ddd, the point inside the digits: rare enough for a copy through memory
+      char text[17];
+      digits.store(text);
+      std::memcpy(out, text, 17);
       out[x + 1] = '.';
-      std::memcpy(out + x + 2, digits + x + 1, 16);
+      std::memcpy(out + x + 2, text + x + 1, 16 - x);
     }
     return out + fixed;
   }
   // d.ddde+xx
-  out[0] = digits[0];
+  out[0] = digits.lead;
   out[1] = '.';
-  std::memcpy(out + 2, digits + 1, 16);
+  std::memcpy(out + 2, &digits.rest, 16);
   out += n > 1 ? n + 1 : 1;
   out[0] = 'e';
   out[1] = x < 0 ? '-' : '+';
