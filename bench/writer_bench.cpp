@@ -1,6 +1,7 @@
-// The record writer against snprintf("%.17g") (and std::to_chars) on the same numbers: one record
-// of the 8192 grid values of a 4096-point step (surface and interface elevations of a few
-// hundredths, interleaved), each way formatted into a buffer and handed to the file in one write.
+// The record writer against snprintf("%.17g"), std::to_chars and, where installed, {fmt} on the
+// same numbers: one record of the 8192 grid values of a 4096-point step (surface and interface
+// elevations of a few hundredths, interleaved), each way formatted into a buffer and handed to the
+// file in one write.
 // Items per second are numbers per second.
 
 #include <unistd.h>
@@ -18,6 +19,11 @@
 #include <vector>
 
 #include "driver/io/record_writer.hpp"
+
+#ifdef TWOLAYER_BENCH_FMT
+#include <fmt/compile.h>
+#include <fmt/format.h>
+#endif
 
 namespace {
 
@@ -107,6 +113,15 @@ void BM_std_to_chars(benchmark::State& state) {
   buffered_record(state, [](char* p, double v) { return std::to_chars(p, p + 32, v).ptr; });
 }
 BENCHMARK(BM_std_to_chars);
+
+#ifdef TWOLAYER_BENCH_FMT
+// {fmt}'s shortest round-trip formatting (the Dragonbox algorithm). Its choice between the fixed
+// and the scientific form differs from std::to_chars for some numbers, not its digits.
+void BM_fmt_shortest(benchmark::State& state) {
+  buffered_record(state, [](char* p, double v) { return fmt::format_to(p, FMT_COMPILE("{}"), v); });
+}
+BENCHMARK(BM_fmt_shortest);
+#endif
 
 }  // namespace
 

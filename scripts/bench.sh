@@ -85,7 +85,8 @@ print()
 print(f"records alone: {records / unit:.1f} units; step with records minus step: {(step1_rec - step1) / unit:.1f} units")
 print(f"record writer: {writer['BM_record_writer'] / 8192:.1f} ns a number; snprintf(\"%.17g\"): "
       f"{writer['BM_snprintf_17g'] / 8192:.1f} ns ({writer['BM_snprintf_17g'] / writer['BM_record_writer']:.1f} times "
-      f"slower); std::to_chars: {writer['BM_std_to_chars'] / 8192:.1f} ns")
+      f"slower); std::to_chars: {writer['BM_std_to_chars'] / 8192:.1f} ns"
+      + (f"; {{fmt}} (Dragonbox): {writer['BM_fmt_shortest'] / 8192:.1f} ns" if "BM_fmt_shortest" in writer else ""))
 print(f"peak resident memory of a default run: {peak_run * 1024 / 1e6:.1f} MB; model arrays: {model_bytes / 1e6:.2f} MB; "
       f"the program started alone (--version, its libraries): {peak_start * 1024 / 1e6:.1f} MB")
 print()
