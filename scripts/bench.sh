@@ -71,13 +71,16 @@ print(f"machine: {model}")
 print(f"one FFTW transform of 4096 points (the unit): {unit / 1000:.2f} us; FAST: {chain['BM_FAST'] / unit:.2f} units")
 print()
 print(f"{'target':58} {'figure':>10} {'limit':>8}")
-def row(what, value, limit, unit_text="x"):
+def row(what, value, limit=None, unit_text="x"):
+    if limit is None:  # a figure for information, with no target of its own
+        print(f"{what:58} {value:9.1f}{unit_text}")
+        return
     verdict = "met" if value <= limit else "MISSED"
     print(f"{what:58} {value:9.1f}{unit_text} {limit:7.0f}{unit_text}  {verdict}")
 row("step, order 1, with the records", step1_rec / unit, 150)
 row("step, order 1, without the records", step1 / unit, 80)
 row("step, order 3, without the records", step3 / unit, 400)
-row("step, order 3, with the records (for information)", step3_rec / unit, 400)
+row("step, order 3, with the records (for information)", step3_rec / unit)
 share = 100.0 * records / step1_rec
 row("formatting and writing the records, % of the step", share, 25, "%")
 row("peak resident memory / model arrays", peak_run * 1024.0 / model_bytes, 3)
