@@ -26,7 +26,6 @@ void dirichlet_series(const Params& P, Columns<const double> WKTAB, Columns<cons
                       double sign, SummandOf summand_of, bool mean_b = false) {
   ScratchFrame frame(scratch);
   const auto SUM = frame.take();
-  const auto WORK = frame.take();
   const auto grid = series::first_real_grid(SUM, P.points());
   std::fill(grid.begin(), grid.end(), 0.0);
   {
@@ -43,7 +42,7 @@ void dirichlet_series(const Params& P, Columns<const double> WKTAB, Columns<cons
     }
     products.finish();
   }
-  series::analyse_into(P, grid, WORK, DATUM);
+  series::analyse_into(P, grid, DATUM);
 }
 
 // d^p/dz^p: k^p A for even p, k^p B for odd p.

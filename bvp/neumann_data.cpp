@@ -3,8 +3,8 @@
 
 #include "bvp/bvp.hpp"
 #include "bvp/series_terms.hpp"
-#include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/real_transform.hpp"
 
 namespace twolayer {
 
@@ -12,13 +12,14 @@ namespace twolayer {
 // horizontal velocity on the boundary (a Taylor series in e) times the slope e_x, minus the Taylor
 // series of the vertical velocity. The 2J - 2 summands are synthesised two to a transform, the
 // slope on its own (a flat boundary must give exactly zero data), and the whole datum analysed
-// once: J + 1 transforms.
+// once: J - 1 transforms and two of half the length.
 void BVPPHI(const Params& P, Columns<const double> WKTAB, Columns<const double> ELEVPOW, std::span<const cplx> ELEVSPEC,
             int JORD, Columns<const cplx> COEFA, Columns<const cplx> COEFB, std::span<cplx> DATUM, Scratch& scratch) {
   const int n = P.points();
   const auto k = WKTAB.column(1);
   ScratchFrame frame(scratch);
   const auto VELOCITIES = frame.take();
+  const auto SLOPE_SPECTRUM = frame.take();
   const auto SLOPE = frame.take();
   const auto ux = series::first_real_grid(VELOCITIES, n);   // horizontal velocity on the boundary
   const auto vz = series::second_real_grid(VELOCITIES, n);  // minus the vertical velocity's series
@@ -48,11 +49,14 @@ void BVPPHI(const Params& P, Columns<const double> WKTAB, Columns<const double> 
     products.finish();
   }
 
-  series::scaled_modes(P, 1.0, 1, true, k, ELEVSPEC, SLOPE);
-  clear_band(P, SLOPE);
-  FAST(SLOPE, P.log2n(), +1.0);
-  for (int x = 0; x < n; ++x) ux[x] = ux[x] * SLOPE[x].real() + vz[x];
-  series::analyse_into(P, ux, SLOPE, DATUM);
+  // The slope e_x on the grid, through a transform of half the length: its grid values in the
+  // first half of SLOPE, the room of the transform in the second.
+  series::scaled_modes(P, 1.0, 1, true, k, ELEVSPEC, SLOPE_SPECTRUM);
+  clear_band(P, SLOPE_SPECTRUM);
+  const auto slope = series::first_real_grid(SLOPE, n);
+  synthesise_real(P, SLOPE_SPECTRUM, slope, SLOPE.subspan(static_cast<std::size_t>(n / 2)));
+  for (int x = 0; x < n; ++x) ux[x] = ux[x] * slope[x] + vz[x];
+  series::analyse_into(P, ux, DATUM);
 }
 
 }  // namespace twolayer

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/real_pairs.hpp"
+#include "spectral/real_transform.hpp"
 #include "spectral/vector_kernels.hpp"
 
 namespace twolayer::series {
@@ -30,6 +30,20 @@ TWOLAYER_VECTOR_CLONES void add_product(int n, double sign, const double* v, con
   }
 }
 
+// The same with v the grid values of one field in order.
+TWOLAYER_VECTOR_CLONES void add_product_in_order(int n, double sign, const double* v, const double* e,
+                                                 double* __restrict dest) {
+  if (e == nullptr) {
+    for (int j = 0; j < n; ++j) dest[j] += sign * v[j];
+  } else {
+    for (int j = 0; j < n; ++j) dest[j] += sign * e[j] * v[j];
+  }
+}
+
+const double* power_or_null(Columns<const double> ELEVPOW, int n) {
+  return n == 0 ? nullptr : ELEVPOW.column(n).data();
+}
+
 }  // namespace
 
 void scaled_modes(const Params& P, double factor, int d, bool times_i, std::span<const double> k,
@@ -43,7 +57,7 @@ GridProducts::GridProducts(const Params& P, Columns<const double> ELEVPOW, Scrat
     : P_(P), ELEVPOW_(ELEVPOW), frame_(scratch), term_(frame_.take()), first_(frame_.take()), second_(frame_.take()) {}
 
 void GridProducts::accumulate(const double* values, const Pending& p) const {
-  add_product(P_.points(), p.sign, values, p.n == 0 ? nullptr : ELEVPOW_.column(p.n).data(), p.dest.data());
+  add_product(P_.points(), p.sign, values, power_or_null(ELEVPOW_, p.n), p.dest.data());
 }
 
 void GridProducts::add(std::span<double> DEST, int n, double sign) {
@@ -63,17 +77,17 @@ void GridProducts::add(std::span<double> DEST, int n, double sign) {
 
 void GridProducts::finish() {
   if (!waiting_) return;
-  FAST(first_, P_.log2n(), +1.0);
-  accumulate(interleaved(first_), pending_);
+  // A term left without a partner: a transform of half the length (second_ is free for its grid).
+  const int n = P_.points();
+  const auto grid = first_real_grid(second_, n);
+  synthesise_real(P_, first_, grid, term_);
+  add_product_in_order(n, pending_.sign, grid.data(), power_or_null(ELEVPOW_, pending_.n), pending_.dest.data());
   waiting_ = false;
 }
 
-void analyse_into(const Params& P, std::span<const double> GRID, std::span<cplx> WORK, std::span<cplx> DATUM) {
-  const int n = P.points();
-  for (int j = 0; j < n; ++j) WORK[j] = GRID[j];
-  FAST(WORK, P.log2n(), -1.0);
-  std::fill(DATUM.begin(), DATUM.end(), cplx{});
-  for_each_kept(P, [&](int i) { DATUM[i] = WORK[i]; });
+void analyse_into(const Params& P, std::span<double> GRID, std::span<cplx> DATUM) {
+  clear_band(P, DATUM);
+  analyse_real(P, GRID, DATUM);
 }
 
 std::span<double> first_real_grid(std::span<cplx> work, int n) {

@@ -31,7 +31,7 @@ void scaled_modes(const Params& P, double factor, int d, bool times_i, std::span
 // Sums of grid products DEST(j) += sign e^n(j) f(j) over terms f, each the real field of a
 // spectrum (its Hermitian part: the synthesis of a term keeps only the real part), with e^n the
 // grid power n of the elevation (n = 0: no factor). The terms are synthesised two to a transform;
-// a term waits for the next one, and finish() synthesises the last one alone. Both terms of a pair
+// a term waits for the next one, and finish() synthesises the last one alone (half a transform). Both terms of a pair
 // leave rounding of their own size in each other, so a pair is never made with a factor that
 // must stay exactly zero where the other term is not (the elevation's slope, done apart).
 class GridProducts {
@@ -58,9 +58,9 @@ class GridProducts {
   Pending pending_{};
 };
 
-// The spectrum of the real grid values GRID (N doubles), kept band into DATUM, zero elsewhere;
-// WORK is the transform's room.
-void analyse_into(const Params& P, std::span<const double> GRID, std::span<cplx> WORK, std::span<cplx> DATUM);
+// The spectrum of the real grid values GRID (N doubles), kept band into DATUM, zero elsewhere.
+// GRID is overwritten (the room of a transform of half the length).
+void analyse_into(const Params& P, std::span<double> GRID, std::span<cplx> DATUM);
 
 // The N doubles of room for a real grid in the first half of a complex work array, and the other
 // N in its second half.
