@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/real_pairs.hpp"
+#include "spectral/real_transform.hpp"
 #include "spectral/vector_kernels.hpp"
 
 namespace twolayer {
@@ -34,9 +34,9 @@ TWOLAYER_VECTOR_CLONES void add_scaled_modes(int begin, int end, bool first, dou
 TWOLAYER_VECTOR_CLONES void add_products(int n, const double* a, const double* power, const double* next_power,
                                          double* __restrict sum) {
   if (next_power == nullptr) {
-    for (int j = 0; j < n; ++j) sum[2 * j] += a[2 * j] * power[j];
+    for (int j = 0; j < n; ++j) sum[j] += a[2 * j] * power[j];
   } else {
-    for (int j = 0; j < n; ++j) sum[2 * j] += a[2 * j] * power[j] + a[2 * j + 1] * next_power[j];
+    for (int j = 0; j < n; ++j) sum[j] += a[2 * j] * power[j] + a[2 * j + 1] * next_power[j];
   }
 }
 
@@ -51,7 +51,8 @@ TWOLAYER_VECTOR_CLONES void add_products(int n, const double* a, const double* p
 // - the term of power 0 needs no grid product: its contribution to the result is its Hermitian
 //   part itself (at order 1 this is the whole evaluation, and no transform is made);
 // - the terms of powers 1 .. M-1, real fields, are synthesised two at a time, multiplied on the
-//   grid by their powers of the displacement, summed and analysed once.
+//   grid by their powers of the displacement, summed and analysed once (a real field alone: half
+//   a transform).
 void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const cplx> A, Columns<const cplx> B,
                         Columns<const double> POWERS, Columns<const double> WKTAB, std::span<cplx> F,
                         Scratch& scratch) {
@@ -85,8 +86,9 @@ void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const 
   const std::span<cplx> first = frame.take();
   const std::span<cplx> second = frame.take();
   const std::span<cplx> grid = frame.take();
-  const std::span<cplx> sum = frame.take();
-  std::fill(sum.begin(), sum.begin() + n, cplx{});
+  // The sum of the grid products, a real field: N doubles in a work array.
+  const std::span<double> sum(reinterpret_cast<double*>(frame.take().data()), static_cast<std::size_t>(n));
+  std::fill(sum.begin(), sum.end(), 0.0);
   for (int L = 1; L <= M - 1; L += 2) {
     const bool pair = L + 1 <= M - 1;
     term_of_power(L, term);
@@ -99,11 +101,12 @@ void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const 
     }
     synthesise_pair(P, first, second, grid);
     add_products(n, interleaved(grid), POWERS.column(L).data(), pair ? POWERS.column(L + 1).data() : nullptr,
-                 interleaved(sum));
+                 sum.data());
   }
 
-  FAST(sum, P.log2n(), -1.0);
-  for_each_kept(P, [&](int i) { F[i] += sum[i]; });
+  // Its spectrum through a transform of half the length (into `first`, free again).
+  analyse_real(P, sum, first);
+  for_each_kept(P, [&](int i) { F[i] += first[i]; });
 }
 
 }  // namespace twolayer
