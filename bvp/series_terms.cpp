@@ -62,14 +62,13 @@ void GridProducts::accumulate(const double* values, const Pending& p) const {
 
 void GridProducts::add(std::span<double> DEST, int n, double sign) {
   if (!waiting_) {
-    hermitian_part(P_, term_, first_);
+    std::swap(term_, first_);  // the term waits in first_; the next one is written elsewhere
     pending_ = {DEST, n, sign};
     waiting_ = true;
     return;
   }
-  hermitian_part(P_, term_, second_);
-  synthesise_pair(P_, first_, second_, term_);
-  const double* grid = interleaved(term_);
+  synthesise_real_parts(P_, first_, term_, second_);
+  const double* grid = interleaved(second_);
   accumulate(grid, pending_);
   accumulate(grid + 1, {DEST, n, sign});
   waiting_ = false;
@@ -77,10 +76,12 @@ void GridProducts::add(std::span<double> DEST, int n, double sign) {
 
 void GridProducts::finish() {
   if (!waiting_) return;
-  // A term left without a partner: a transform of half the length (second_ is free for its grid).
+  // A term left without a partner: its real part through a transform of half the length (its
+  // Hermitian part into term_, the grid into second_, the transform's room in first_).
   const int n = P_.points();
+  hermitian_part(P_, first_, term_);
   const auto grid = first_real_grid(second_, n);
-  synthesise_real(P_, first_, grid, term_);
+  synthesise_real(P_, term_, grid, first_);
   add_product_in_order(n, pending_.sign, grid.data(), power_or_null(ELEVPOW_, pending_.n), pending_.dest.data());
   waiting_ = false;
 }

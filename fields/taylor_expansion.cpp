@@ -91,15 +91,13 @@ void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const 
   std::fill(sum.begin(), sum.end(), 0.0);
   for (int L = 1; L <= M - 1; L += 2) {
     const bool pair = L + 1 <= M - 1;
-    term_of_power(L, term);
-    hermitian_part(P, term, first);
+    term_of_power(L, first);
     if (pair) {
-      term_of_power(L + 1, term);
-      hermitian_part(P, term, second);
+      term_of_power(L + 1, second);
     } else {
       std::fill(second.begin(), second.begin() + n, cplx{});
     }
-    synthesise_pair(P, first, second, grid);
+    synthesise_real_parts(P, first, second, grid);
     add_products(n, interleaved(grid), POWERS.column(L).data(), pair ? POWERS.column(L + 1).data() : nullptr,
                  sum.data());
   }

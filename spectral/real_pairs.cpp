@@ -88,6 +88,20 @@ TWOLAYER_VECTOR_CLONES void pack_into_first(int n, const double* B, double* __re
   }
 }
 
+// W = H1 + i H2 over modes begin .. end-1, H1 and H2 the Hermitian parts of X1 and X2: the
+// arithmetic of hermitian_modes and pack_pair in one pass.
+TWOLAYER_VECTOR_CLONES void real_parts_modes(int begin, int end, const double* X1, const double* X1_end,
+                                             const double* X2, const double* X2_end, double* __restrict W) {
+  for (int i = begin; i < end; ++i) {
+    const double h1r = 0.5 * (X1[2 * i] + X1_end[-2 * i]);
+    const double h1i = 0.5 * (X1[2 * i + 1] - X1_end[-2 * i + 1]);
+    const double h2r = 0.5 * (X2[2 * i] + X2_end[-2 * i]);
+    const double h2i = 0.5 * (X2[2 * i + 1] - X2_end[-2 * i + 1]);
+    W[2 * i] = h1r - h2i;
+    W[2 * i + 1] = h1i + h2r;
+  }
+}
+
 TWOLAYER_VECTOR_CLONES void pack_pair(int n, const double* A, const double* B, double* __restrict W) {
   for (int i = 0; i < n; ++i) {
     W[2 * i] = A[2 * i] - B[2 * i + 1];
@@ -114,6 +128,20 @@ void synthesise_pair(const Params& P, std::span<const cplx> A, std::span<const c
   } else {
     pack_pair(P.points(), interleaved(A), interleaved(B), interleaved(WORK));
   }
+  FAST(WORK, P.log2n(), +1.0);
+}
+
+void synthesise_real_parts(const Params& P, std::span<const cplx> X1, std::span<const cplx> X2,
+                           std::span<cplx> WORK) {
+  assert(WORK.data() != X1.data() && WORK.data() != X2.data());
+  const int n = P.points();
+  const double* x1 = interleaved(X1);
+  const double* x2 = interleaved(X2);
+  for_each_kept_range_but_mean(P, [&](int begin, int end) {
+    real_parts_modes(begin, end, x1, x1 + 2 * n, x2, x2 + 2 * n, interleaved(WORK));
+  });
+  WORK[0] = cplx(X1[0].real(), X2[0].real());
+  clear_band(P, WORK);
   FAST(WORK, P.log2n(), +1.0);
 }
 

@@ -23,6 +23,12 @@ void hermitian_part(const Params& P, std::span<const cplx> X, std::span<cplx> H)
 // element of both is used, the truncated band included).
 void synthesise_pair(const Params& P, std::span<const cplx> A, std::span<const cplx> B, std::span<cplx> WORK);
 
+// WORK(j) = (a(j), b(j)) for a and b the real parts of the fields whose spectra are X1 and X2
+// (their kept elements only): hermitian_part of each and synthesise_pair, in one pass over the
+// spectrum and with the same arithmetic. WORK is distinct from X1 and X2.
+void synthesise_real_parts(const Params& P, std::span<const cplx> X1, std::span<const cplx> X2,
+                           std::span<cplx> WORK);
+
 // WORK holds the grid values (a(j), b(j)) of two real fields; it is analysed in place and the
 // kept coefficients of a and b are written to (or, with the _adding form, added to) A and B. The
 // truncated band of A and B is not touched.
