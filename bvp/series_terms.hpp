@@ -31,9 +31,10 @@ void scaled_modes(const Params& P, double factor, int d, bool times_i, std::span
 // Sums of grid products DEST(j) += sign e^n(j) f(j) over terms f, each the real field of a
 // spectrum (its Hermitian part: the synthesis of a term keeps only the real part), with e^n the
 // grid power n of the elevation (n = 0: no factor). The terms are synthesised two to a transform;
-// a term waits for the next one, and finish() synthesises the last one alone (half a transform). Both terms of a pair
-// leave rounding of their own size in each other, so a pair is never made with a factor that
-// must stay exactly zero where the other term is not (the elevation's slope, done apart).
+// a term waits for the next one, and finish() synthesises the last one alone (through a transform
+// of half the length). Both terms of a pair leave rounding of their own size in each other, so a
+// pair is never made with a factor that must stay exactly zero where the other term is not (the
+// elevation's slope, done apart).
 class GridProducts {
  public:
   GridProducts(const Params& P, Columns<const double> ELEVPOW, Scratch& scratch);

@@ -100,5 +100,23 @@ TEST(RealPairs, HermitianPartIsTheRealPartOnTheGrid) {
   EXPECT_EQ(H[0].imag(), 0.0);
 }
 
+// The grid values of the real parts of two arbitrary (not Hermitian) spectra, whatever their
+// truncated band holds: exactly what hermitian_part and synthesise_pair give one after the other.
+TEST(RealPairs, RealPartsOfTwoSpectraInOnePass) {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<cplx> X1(32), X2(32);
+  for (int i = 0; i < 32; ++i) {
+    X1[static_cast<std::size_t>(i)] = cplx(u(rng), u(rng));
+    X2[static_cast<std::size_t>(i)] = cplx(u(rng), u(rng));
+  }
+  std::vector<cplx> H1(32), H2(32), expected(32), work(32, cplx(7.0, 7.0));
+  hermitian_part(P, X1, H1);
+  hermitian_part(P, X2, H2);
+  synthesise_pair(P, H1, H2, expected);
+  synthesise_real_parts(P, X1, X2, work);
+  for (int j = 0; j < 32; ++j) EXPECT_EQ(work[static_cast<std::size_t>(j)], expected[static_cast<std::size_t>(j)]) << j;
+}
+
 }  // namespace
 }  // namespace twolayer
