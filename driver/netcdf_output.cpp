@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kModuleFile = "libtwolayer_netcdf.so";
 
-// The folder of the running program, from /proc/self/exe ("" if it cannot be read).
+// The folder of the running program with its final '/', from /proc/self/exe ("" if it cannot be
+// read).
 std::string program_folder() {
   char path[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -28,8 +29,11 @@ std::string program_folder() {
 // else where the build made it (for the test programs, which live elsewhere). Neither path comes
 // from the deck or the command line.
 void* load_module(std::string& reasons) {
-  std::vector<std::string> candidates{program_folder() + kModuleFile};
-  if (candidates.front() != TWOLAYER_NETCDF_MODULE) candidates.emplace_back(TWOLAYER_NETCDF_MODULE);
+  // Only absolute paths: a bare file name would make dlopen search the library path.
+  std::vector<std::string> candidates;
+  if (const std::string folder = program_folder(); !folder.empty()) candidates.push_back(folder + kModuleFile);
+  const std::string built = TWOLAYER_NETCDF_MODULE;
+  if (candidates.empty() || candidates.front() != built) candidates.push_back(built);
   for (const std::string& candidate : candidates) {
     if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
     reasons += reasons.empty() ? "" : "; ";

@@ -17,5 +17,6 @@ using OpenNetcdfFile = NetcdfWriter* (*)(const Params& P, const RunSettings& set
 
 }  // namespace twolayer
 
-extern "C" twolayer::NetcdfWriter* TWOLAYER_NETCDF_ENTRY(const twolayer::Params& P, const twolayer::RunSettings& settings,
-                                                         double TREF, std::string& error) noexcept;
+extern "C" twolayer::NetcdfWriter* TWOLAYER_NETCDF_ENTRY(const twolayer::Params& P,
+                                                         const twolayer::RunSettings& settings, double TREF,
+                                                         std::string& error) noexcept;
