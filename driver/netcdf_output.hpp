@@ -17,9 +17,9 @@
 // checked; a failure throws RunError naming the file and what failed. Writing a record allocates
 // nothing of ours: the buffers are sized when the file is created.
 //
-// The NetCDF library and the HDF5 stack beneath it are large: mapped into every run they would
-// triple its resident memory. The writer is therefore a module of its own (driver/netcdf/),
-// loaded only by a run that asks for the file.
+// The NetCDF library and the HDF5 stack beneath it are large: mapped into every run they made up
+// two thirds of a default run's resident memory. The writer is therefore a module of its own
+// (driver/netcdf/), loaded only by a run that asks for the file.
 
 #include <memory>
 #include <span>
