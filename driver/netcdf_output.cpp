@@ -52,7 +52,7 @@ std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSetti
     module = load_module(reasons);
     if (module == nullptr) throw RunError("cannot load the NetCDF writer for " + settings.netcdf + ": " + reasons);
   }
-  const auto open = reinterpret_cast<OpenNetcdfFile>(::dlsym(module, TWOLAYER_NETCDF_ENTRY_NAME));
+  const auto open = reinterpret_cast<OpenNetcdfFile>(::dlsym(module, kNetcdfEntryName));
   if (open == nullptr) throw RunError("cannot load the NetCDF writer for " + settings.netcdf + ": " + ::dlerror());
   std::string error;
   std::unique_ptr<NetcdfWriter> writer(open(P, settings, TREF, error));

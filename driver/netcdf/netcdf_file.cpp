@@ -246,9 +246,9 @@ void NetcdfFile::close() {
 }  // namespace
 }  // namespace twolayer
 
-extern "C" twolayer::NetcdfWriter* TWOLAYER_NETCDF_ENTRY(const twolayer::Params& P,
-                                                         const twolayer::RunSettings& settings, double TREF,
-                                                         std::string& error) noexcept {
+extern "C" twolayer::NetcdfWriter* twolayer_open_netcdf_file(const twolayer::Params& P,
+                                                             const twolayer::RunSettings& settings, double TREF,
+                                                             std::string& error) noexcept {
   try {
     return new twolayer::NetcdfFile(P, settings, TREF);
   } catch (const std::exception& failure) {

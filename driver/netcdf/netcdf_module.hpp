@@ -7,16 +7,16 @@
 
 #include "driver/netcdf_output.hpp"
 
-#define TWOLAYER_NETCDF_ENTRY twolayer_open_netcdf_file
-#define TWOLAYER_NETCDF_ENTRY_NAME "twolayer_open_netcdf_file"
-
 namespace twolayer {
+
+// The name under which the loader finds the entry point declared below.
+inline constexpr const char* kNetcdfEntryName = "twolayer_open_netcdf_file";
 
 using OpenNetcdfFile = NetcdfWriter* (*)(const Params& P, const RunSettings& settings, double TREF,
                                          std::string& error) noexcept;
 
 }  // namespace twolayer
 
-extern "C" twolayer::NetcdfWriter* TWOLAYER_NETCDF_ENTRY(const twolayer::Params& P,
-                                                         const twolayer::RunSettings& settings, double TREF,
-                                                         std::string& error) noexcept;
+extern "C" twolayer::NetcdfWriter* twolayer_open_netcdf_file(const twolayer::Params& P,
+                                                             const twolayer::RunSettings& settings, double TREF,
+                                                             std::string& error) noexcept;
