@@ -10,11 +10,11 @@
 #include <exception>
 #include <string>
 
-#include "driver/interrupt.hpp"
-#include "driver/io/io_error.hpp"
-#include "driver/run_settings.hpp"
-#include "driver/simulation.hpp"
-#include "driver/version.hpp"
+#include "run/interrupt.hpp"
+#include "io/io_error.hpp"
+#include "run/run_settings.hpp"
+#include "run/simulation.hpp"
+#include "io/version.hpp"
 
 namespace {
 

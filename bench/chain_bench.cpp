@@ -25,15 +25,15 @@
 #include <vector>
 
 #include "bvp/bvp.hpp"
-#include "driver/boundary_powers.hpp"
-#include "driver/conditioning.hpp"
-#include "driver/init.hpp"
-#include "driver/io/list_input.hpp"
-#include "driver/io/record_writer.hpp"
-#include "driver/model_state.hpp"
-#include "driver/output.hpp"
-#include "driver/runge_kutta.hpp"
-#include "driver/stage_chain.hpp"
+#include "model/boundary_powers.hpp"
+#include "model/conditioning.hpp"
+#include "io/init.hpp"
+#include "io/list_input.hpp"
+#include "io/record_writer.hpp"
+#include "model/model_state.hpp"
+#include "io/result_records.hpp"
+#include "model/runge_kutta.hpp"
+#include "model/stage_chain.hpp"
 #include "evolution/evolution.hpp"
 #include "fields/fields.hpp"
 #include "spectral/fast.hpp"
@@ -247,7 +247,7 @@ void BM_records(benchmark::State& state) {
 }
 BENCHMARK(BM_records);
 
-// The bytes of the model's arrays (driver/model_state.hpp) at the defaults, as the counter
+// The bytes of the model's arrays (model/model_state.hpp) at the defaults, as the counter
 // `bytes`: every array of the state, the Runge-Kutta storage, the tables, the coefficients, the
 // evaluated fields, the output copies and the pool of work arrays.
 std::size_t model_array_bytes(const ModelState& S) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/io/record_writer.hpp"
+#include "io/record_writer.hpp"
 
 #ifdef TWOLAYER_BENCH_FMT
 #include <fmt/compile.h>

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <span>
 
-#include "driver/io/list_input.hpp"
-#include "driver/io/record_writer.hpp"
+#include "io/list_input.hpp"
+#include "io/record_writer.hpp"
 #include "spectral/params.hpp"
 #include "spectral/scratch.hpp"
 

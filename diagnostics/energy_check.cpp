@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "diagnostics/diagnostics.hpp"
-#include "driver/io/fixed_format.hpp"
+#include "io/fixed_format.hpp"
 #include "spectral/fast.hpp"
 
 namespace twolayer {

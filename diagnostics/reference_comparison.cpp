@@ -4,7 +4,7 @@
 
 #include "diagnostics/console_record.hpp"
 #include "diagnostics/diagnostics.hpp"
-#include "driver/io/fixed_format.hpp"
+#include "io/fixed_format.hpp"
 #include "spectral/fast.hpp"
 
 namespace twolayer {

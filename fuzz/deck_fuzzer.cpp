@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/init.hpp"
-#include "driver/io/io_error.hpp"
-#include "driver/io/list_input.hpp"
-#include "driver/model_state.hpp"
+#include "io/init.hpp"
+#include "io/io_error.hpp"
+#include "io/list_input.hpp"
+#include "model/model_state.hpp"
 #include "spectral/indexing.hpp"
 
 namespace {

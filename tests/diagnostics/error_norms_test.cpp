@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostics.hpp"
-#include "driver/io/io_error.hpp"
+#include "io/io_error.hpp"
 #include "spectral/fast.hpp"
 #include "tests/diagnostics/diagnostic_io.hpp"
 #include "tests/support/spectra.hpp"

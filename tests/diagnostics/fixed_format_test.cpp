@@ -1,4 +1,4 @@
-#include "driver/io/fixed_format.hpp"
+#include "io/fixed_format.hpp"
 
 #include <gtest/gtest.h>
 

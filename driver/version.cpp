@@ -1,7 +1,0 @@
-#include "driver/version.hpp"
-
-namespace twolayer {
-
-const char* version() { return TWOLAYER_VERSION; }
-
-}  // namespace twolayer

@@ -1,0 +1,105 @@
+#include "io/init.hpp"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "io/io_error.hpp"
+#include "io/number_text.hpp"
+#include "spectral/fast.hpp"
+#include "spectral/indexing.hpp"
+#include "spectral/wavenumbers.hpp"
+
+namespace twolayer {
+namespace {
+
+constexpr int kHeaderRecords = 4;
+
+// Reads one record, first making sure there is one: a deck that ends between records says how
+// far it got.
+void read_record(ListReader& deck, int number, long expected, const char* kinds, std::span<double> values,
+                 const std::string& record) {
+  if (deck.at_end()) {
+    const std::string read = std::to_string(number - 1) + (number == 2 ? " record" : " records");
+    throw RunError(deck.name() + " ends after " + read +
+                   (expected > 0 ? "; it needs " + std::to_string(expected) + " (4 + N)" : std::string()) +
+                   ", next would be " + record);
+  }
+  deck.read(kinds, values, record);
+}
+
+[[noreturn]] void refuse(const ListReader& deck, const std::string& record, const std::string& why) {
+  throw RunError(deck.name() + ", " + record + ": " + why);
+}
+
+}  // namespace
+
+double time_step_limit(const Params& P, const Forcing& F) {
+  const double kmax = P.kmax();
+  return 2.0 * std::sqrt(2.0) / (std::sqrt(kmax) + std::abs(F.USTRM) * kmax);
+}
+
+void INIT(Params& P, ListReader& deck, const Forcing& F, ModelState& S, double& TREF) {
+  std::array<double, 5> v{};
+
+  // Record 1: the grid exponent m must give N = 2^(m+1) = NDX. Exponents whose N cannot be NDX
+  // are refused before any shift is formed.
+  read_record(deck, 1, 0, "ri", std::span(v).first(2), "record 1 (u, m)");
+  const double m = v[1];
+  const bool fits = m >= 1.0 && m <= 29.0 && (1 << (static_cast<int>(m) + 1)) == P.NDX;
+  if (!fits) throw RunError("NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION");
+  derive_sizes(P, static_cast<int>(m), P.NDP);
+  const long expected = kHeaderRecords + P.points();
+
+  const std::string record2 = "record 2 (NDIV, NSTEP)";
+  read_record(deck, 2, expected, "ii", std::span(v).first(2), record2);
+  P.NDIV = static_cast<int>(v[0]);
+  P.NSTEP = static_cast<int>(v[1]);
+  if (P.NDIV <= 0)
+    refuse(deck, record2, "NDIV = " + std::to_string(P.NDIV) + " must be positive (it divides TREF into the time step)");
+
+  const std::string record3 = "record 3 (v, TREF)";
+  read_record(deck, 3, expected, "rr", std::span(v).first(2), record3);
+  TREF = v[1];
+  if (!(TREF > 0.0)) refuse(deck, record3, "TREF = " + number_text(TREF) + " must be positive");
+  P.DT = TREF / static_cast<double>(P.NDIV);
+  if (P.DT > time_step_limit(P, F)) throw RunError(" TIME STEP TOO LARGE ");
+
+  const std::string record4 = "record 4 (HUPPER, HLOWER, RHOR)";
+  read_record(deck, 4, expected, "rrr", std::span(v).first(3), record4);
+  P.HUPPER = v[0];
+  P.HLOWER = v[1];
+  P.RHOR = v[2];
+  if (P.HUPPER < 0.0) refuse(deck, record4, "HUPPER = " + number_text(P.HUPPER) + " is a negative layer thickness");
+  if (P.HLOWER < 0.0) refuse(deck, record4, "HLOWER = " + number_text(P.HLOWER) + " is a negative layer thickness");
+  if (P.RHOR < 0.0) refuse(deck, record4, "RHOR = " + number_text(P.RHOR) + " is a negative density ratio");
+  if (std::abs(F.YSRC) == P.HUPPER)
+    refuse(deck, record4,
+           "the source depth |YSRC| = " + number_text(std::abs(F.YSRC)) + " equals HUPPER = " + number_text(P.HUPPER) +
+               ": a source on the still interface leaves the forcing flow undefined");
+
+  fill_wavenumber_table(P, S.WKTAB);
+
+  // Records 5 .. 4+N: grid values of the five fields, point by point.
+  const int n = P.points();
+  for (int i = 0; i < n; ++i) {
+    const int number = kHeaderRecords + 1 + i;
+    read_record(deck, number, expected, "rrrrr", v,
+                "record " + std::to_string(number) + " (grid point " + std::to_string(i + 1) + ")");
+    S.ETA[i] = cplx(v[0], 0.0);
+    S.POTFS[i] = cplx(v[1], 0.0);
+    S.ZETA[i] = cplx(v[2], 0.0);
+    S.PSI[i] = cplx(v[3], 0.0);
+    S.BOTTOM[i] = cplx(v[4], 0.0);
+  }
+
+  prepare_transform(P.log2n());
+  for (auto* field : {&S.ETA, &S.POTFS, &S.ZETA, &S.PSI, &S.BOTTOM}) FAST(*field, P.log2n(), -1.0);
+
+  for (auto* a : {&S.ETA, &S.POTFS, &S.ZETA, &S.PSI, &S.BOTTOM, &S.DZETA, &S.DPSI, &S.DETA, &S.DPOTFS})
+    clear_band(P, std::span<cplx>(*a));
+  for (auto* a : {&S.CUA, &S.CUB, &S.CLA, &S.CLB, &S.CPA, &S.CPB, &S.CDA, &S.CDB, &S.CSA, &S.CBA, &S.CSB, &S.CBB})
+    for (int j = 1; j <= a->count(); ++j) clear_band(P, a->column(j));
+}
+
+}  // namespace twolayer

@@ -1,0 +1,374 @@
+// End-to-end runs of the twolayer executable, each in a fresh temporary directory.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spectral/fast.hpp"
+#include "tests/support/deck_text.hpp"
+#include "tests/support/run_dir.hpp"
+
+namespace twolayer {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DeckHeader;
+using testing::deck_text;
+using testing::Outcome;
+using testing::RunDir;
+using testing::complexes_of;
+using testing::lines_of;
+using testing::reals_of;
+using testing::slurp;
+using testing::tokens_of;
+
+const std::string& kExe = testing::twolayer_executable();
+
+class Executable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kExe.empty()) GTEST_SKIP() << "built without the twolayer executable";
+  }
+  RunDir dir;
+};
+
+using Files = std::vector<std::string>;
+
+TEST_F(Executable, NoStepsWritesNothing) {
+  for (int nstep : {0, -3}) {
+    DeckHeader h;
+    h.nstep = nstep;
+    dir.write("fort.10", deck_text(h, testing::two_waves));
+    const Outcome o = dir.run();
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir.files(), Files{"fort.10"});
+  }
+}
+
+class StepCounts : public Executable, public ::testing::WithParamInterface<int> {};
+
+// One console line per step; unit 11 holds the header and one record of 4096 complex values per
+// step, unit 16 one record of 8192 reals per step.
+TEST_P(StepCounts, ConsoleAndRecords) {
+  const int nstep = GetParam();
+  DeckHeader h;
+  h.nstep = nstep;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  const Outcome o = dir.run();
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  std::string console;
+  for (int s = 1; s <= nstep; ++s) console += " TIME STEP " + std::to_string(s) + "\n";
+  EXPECT_EQ(o.out, console);
+
+  const auto spectra = lines_of(slurp(dir / "fort.11"));
+  ASSERT_EQ(spectra.size(), static_cast<std::size_t>(1 + nstep));
+  EXPECT_EQ(spectra[0], "11 4096");
+  // "(re,im)" and nothing else.
+  auto is_complex = [](const std::string& t) {
+    double re = 0, im = 0;
+    int used = 0;
+    return std::sscanf(t.c_str(), "(%lf,%lf)%n", &re, &im, &used) == 2 && used == static_cast<int>(t.size()) &&
+           std::isfinite(re) && std::isfinite(im);
+  };
+  for (int s = 1; s <= nstep; ++s) {
+    const auto items = tokens_of(spectra[static_cast<std::size_t>(s)]);
+    ASSERT_EQ(items.size(), 4096u);
+    EXPECT_TRUE(std::all_of(items.begin(), items.end(), is_complex));
+  }
+  const auto grids = lines_of(slurp(dir / "fort.16"));
+  ASSERT_EQ(grids.size(), static_cast<std::size_t>(nstep));
+  for (const auto& g : grids) {
+    const auto values = reals_of(g);
+    ASSERT_EQ(values.size(), 8192u);
+    EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Executable, StepCounts, ::testing::Values(1, 3));
+
+// The grid record of step n and the coefficient record of step n+1 are the same instant; the
+// latter is taken after the stage-1 window, so its grid values are F times the former's, up to
+// what clearing the band removes from the product (the window's kink at x = 0 leaves a tail of at
+// most J/(pi N/4), J = (15/4) sech^2(pi/2), of the largest elevation). The spectra are those of a
+// real field: conjugate pairs and a real mean.
+TEST_F(Executable, RecordsOfConsecutiveStepsAgree) {
+  DeckHeader h;
+  h.nstep = 3;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  ASSERT_EQ(dir.run("--source-strength 0").status, 0);
+  const auto spectra = lines_of(slurp(dir / "fort.11"));
+  const auto grids = lines_of(slurp(dir / "fort.16"));
+  ASSERT_EQ(spectra.size(), 4u);
+  ASSERT_EQ(grids.size(), 3u);
+  const int n = 4096;
+  const double J = 15.0 / 4.0 / std::pow(std::cosh(std::numbers::pi / 2), 2);
+  for (int s = 1; s <= 2; ++s) {
+    auto eta = complexes_of(spectra[static_cast<std::size_t>(s + 1)]);
+    ASSERT_EQ(eta.size(), 4096u);
+    double largest = 0.0;
+    for (int i = 1; i < n; ++i) {
+      largest = std::max(largest, std::abs(eta[i]));
+      EXPECT_LT(std::abs(eta[i] - std::conj(eta[n - i])), 1e-15 * 0.01) << i;
+    }
+    EXPECT_LT(std::abs(eta[0].imag()), 1e-15 * 0.01);
+    FAST(eta, 12, +1.0);
+    const auto grid = reals_of(grids[static_cast<std::size_t>(s - 1)]);
+    double peak = 0.0, worst = 0.0;
+    for (int j = 0; j < n; ++j) {
+      const double x = 2.0 * std::numbers::pi * (j + 1) / n;
+      const double F = 0.5 * (std::tanh((15 * x - 2 * std::numbers::pi) / 4) - std::tanh((15 * x - 28 * std::numbers::pi) / 4));
+      peak = std::max(peak, std::abs(grid[2 * j]));
+      worst = std::max(worst, std::abs(eta[j].real() - F * grid[2 * j]));
+    }
+    EXPECT_LT(worst, J / (std::numbers::pi * 1024) * peak) << "step " << s;
+    EXPECT_GT(largest, 1e-3);
+  }
+}
+
+struct Refusal {
+  const char* what;
+  std::string deck;
+  std::string args;
+  std::string message;
+};
+
+class RefusedRuns : public Executable, public ::testing::WithParamInterface<Refusal> {};
+
+// A refused, short or malformed deck: its message word for word on standard error, status 1,
+// nothing on standard output and no result file.
+TEST_P(RefusedRuns, StopBeforeAnyOutput) {
+  const Refusal& r = GetParam();
+  if (!r.deck.empty()) dir.write("fort.10", r.deck);
+  const Outcome o = dir.run(r.args);
+  EXPECT_EQ(o.status, 1) << r.what;
+  EXPECT_EQ(o.err, r.message + "\n") << r.what;
+  EXPECT_EQ(o.out, "") << r.what;
+  EXPECT_FALSE(fs::exists(dir / "fort.11")) << r.what;
+  EXPECT_FALSE(fs::exists(dir / "fort.16")) << r.what;
+}
+
+DeckHeader with(void (*change)(DeckHeader&)) {
+  DeckHeader h;
+  change(h);
+  return h;
+}
+
+std::array<double, 5> flat(double) { return {0, 0, 0, 0, 0}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Executable, RefusedRuns,
+    ::testing::Values(
+        Refusal{"grid exponent 10", deck_text(with([](DeckHeader& h) { h.m = 10; }), flat), "",
+                "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION"},
+        Refusal{"time step 0.057 with the stream", deck_text(with([](DeckHeader& h) { h.tref = 0.57; }), flat), "",
+                " TIME STEP TOO LARGE "},
+        Refusal{"NDIV = 0", deck_text(with([](DeckHeader& h) { h.ndiv = 0; }), flat), "",
+                "deck fort.10, record 2 (NDIV, NSTEP): NDIV = 0 must be positive (it divides TREF into the time step)"},
+        Refusal{"TREF = 0", deck_text(with([](DeckHeader& h) { h.tref = 0; }), flat), "",
+                "deck fort.10, record 3 (v, TREF): TREF = 0 must be positive"},
+        Refusal{"negative HUPPER", deck_text(with([](DeckHeader& h) { h.hupper = -1; }), flat), "",
+                "deck fort.10, record 4 (HUPPER, HLOWER, RHOR): HUPPER = -1 is a negative layer thickness"},
+        Refusal{"source on the still interface", deck_text(DeckHeader{}, flat), "--source-z -1",
+                "deck fort.10, record 4 (HUPPER, HLOWER, RHOR): the source depth |YSRC| = 1 equals HUPPER = 1: a "
+                "source on the still interface leaves the forcing flow undefined"},
+        Refusal{"short deck", deck_text(DeckHeader{}, flat, 4000), "",
+                "deck fort.10 ends after 4004 records; it needs 4100 (4 + N), next would be record 4005 (grid point 4001)"},
+        Refusal{"malformed value", "0 11\n10 1\n0 0.4\n1 2 0.9\n0 0 0 0 0\n0 0 O 0 0\n", "",
+                "deck fort.10, record 6 (grid point 2), line 6: 'O' is not a number"},
+        Refusal{"missing deck", "", "", "cannot open deck fort.10 (fort.10): No such file or directory"},
+        Refusal{"deck of another grid size", deck_text(DeckHeader{}, flat), "--points 2048",
+                "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Decks written the ways people write them run exactly as the plain deck does.
+TEST_F(Executable, DeckLayoutsGiveTheSameRun) {
+  DeckHeader h;
+  h.nstep = 1;
+  const std::string plain = deck_text(h, testing::two_waves);
+  dir.write("fort.10", plain);
+  ASSERT_EQ(dir.run().status, 0);
+  const std::string spectrum = slurp(dir / "fort.11"), grid = slurp(dir / "fort.16");
+
+  auto grid_records = [&](auto&& rewrite) {
+    std::string text = "0.0 11\n";
+    const auto lines = lines_of(plain);
+    std::string out;
+    for (std::size_t i = 4; i < lines.size(); ++i) out += rewrite(lines[i], i - 3) + "\n";
+    return out;
+  };
+  const std::string header_variants = "0.0, 11 ! grid exponent\n10\n1   NDIV then NSTEP\n0D0 4.0D-1 TREF\n1.0, 2.0E0,\n9.0d-1\n";
+  const std::vector<std::pair<const char*, std::string>> layouts = {
+      {"split, commented and D-exponent header", header_variants + grid_records([](const std::string& l, std::size_t) { return l; })},
+      {"commas", header_variants + grid_records([](std::string l, std::size_t) {
+         std::replace(l.begin(), l.end(), ' ', ',');
+         return l;
+       })},
+      {"D exponents and comments", header_variants + grid_records([](std::string l, std::size_t i) {
+         std::replace(l.begin(), l.end(), 'e', 'D');
+         return l + "   ! point " + std::to_string(i);
+       })},
+      {"each record over two lines, repeat counts for the zeros", header_variants + grid_records([](const std::string& l, std::size_t) {
+         const auto t = tokens_of(l);
+         return t[0] + "\n" + t[1] + " " + t[2] + " 2*0";
+       })},
+      {"CRLF", header_variants + grid_records([](const std::string& l, std::size_t) { return l + "\r"; })},
+  };
+  for (const auto& [what, text] : layouts) {
+    RunDir other;
+    other.write("fort.10", text);
+    const Outcome o = other.run();
+    ASSERT_EQ(o.status, 0) << what << ": " << o.err;
+    EXPECT_EQ(slurp(other / "fort.11"), spectrum) << what;
+    EXPECT_EQ(slurp(other / "fort.16"), grid) << what;
+  }
+}
+
+// FORTn names the deck and the result files; no fort.n file is touched then.
+TEST_F(Executable, EnvironmentNamesTheUnits) {
+  DeckHeader h;
+  h.nstep = 2;
+  const std::string deck = deck_text(h, testing::two_waves);
+  dir.write("fort.10", deck);
+  ASSERT_EQ(dir.run().status, 0);
+
+  RunDir other;
+  other.write("decks/wave.deck", deck);
+  const Outcome o = other.run("", "FORT10=decks/wave.deck FORT11=spectrum.txt FORT16=" + (other / "grid.txt").string());
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(other.files(), (Files{"decks", "grid.txt", "spectrum.txt"}));
+  EXPECT_EQ(slurp(other / "spectrum.txt"), slurp(dir / "fort.11"));
+  EXPECT_EQ(slurp(other / "grid.txt"), slurp(dir / "fort.16"));
+}
+
+// A result file that cannot be written stops the run with the file's name and the reason.
+TEST_F(Executable, UnwritableResults) {
+  DeckHeader h;
+  h.nstep = 2;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+
+  Outcome o = dir.run("", "FORT16=/dev/full");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "cannot write unit 16 (/dev/full): No space left on device\n");
+  EXPECT_EQ(o.out, " TIME STEP 1\n");
+
+  o = dir.run("", "FORT11=missing/spectrum.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "cannot create unit 11 (missing/spectrum.txt): No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir / "fort.16"));
+
+  if (::geteuid() != 0) {
+    fs::remove(dir / "fort.11");
+    fs::permissions(dir.work(), fs::perms::owner_read | fs::perms::owner_exec);
+    o = dir.run();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "cannot create unit 11 (fort.11): Permission denied\n");
+  }
+}
+
+// A state that stops being finite ends the run after the records of that step, naming the step
+// and the model time.
+TEST_F(Executable, NonFiniteStateStopsTheRun) {
+  DeckHeader h;
+  h.nstep = 3;
+  dir.write("fort.10", deck_text(h, [](double) { return std::array<double, 5>{1.7e308, 0, 0, 0, 0}; }));
+  const Outcome o = dir.run();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, " TIME STEP 1\n");
+  EXPECT_EQ(o.err,
+            "the state is no longer finite after time step 1 (model time 0.04); the run stops with the records of "
+            "that step written\n");
+  EXPECT_EQ(lines_of(slurp(dir / "fort.11")).size(), 2u);
+  EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), 1u);
+}
+
+// Usage errors: status 2 before anything is read or written.
+TEST_F(Executable, UsageErrors) {
+  for (const char* args : {"--points 100", "--points 8", "--order 0", "--window maybe", "--stream inf",
+                           "--omega x", "--unknown", "extra"}) {
+    const Outcome o = dir.run(args);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_NE(o.err, "") << args;
+    EXPECT_EQ(dir.files(), Files{}) << args;
+  }
+}
+
+TEST_F(Executable, HelpAndVersion) {
+  Outcome o = dir.run("--help");
+  EXPECT_EQ(o.status, 0);
+  for (const char* item : {"--order", "=1", "--points", "=4096", "--stream", "=0.035", "--omega", "=4",
+                           "--source-strength", "=1e-07", "--source-x", "=3.141592653589793", "--source-z", "=-0.001",
+                           "--window", "=on", "--energy", "--version"})
+    EXPECT_NE(o.out.find(item), std::string::npos) << item;
+  o = dir.run("--version");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "twolayer 1.0.0\n");
+  EXPECT_EQ(dir.files(), Files{});
+}
+
+// Other grid sizes run when --points matches the deck.
+TEST_F(Executable, SmallGrid) {
+  DeckHeader h;
+  h.m = 3;
+  h.nstep = 2;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  const Outcome o = dir.run("--points 16");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto spectra = lines_of(slurp(dir / "fort.11"));
+  ASSERT_EQ(spectra.size(), 3u);
+  EXPECT_EQ(spectra[0], "3 16");
+  EXPECT_EQ(complexes_of(spectra[1]).size(), 16u);
+  EXPECT_EQ(reals_of(lines_of(slurp(dir / "fort.16"))[1]).size(), 32u);
+}
+
+// The time loop is fourth-order accurate with a time-dependent forcing: over the same duration,
+// halving the step divides the error by about 2^4 = 16. (Without the window, which is applied
+// once per step and so depends on the step, the conditioning is exact.) A stage evaluated at the
+// wrong time, or a wrong stage weight, drops the order.
+TEST_F(Executable, FourthOrderInTime) {
+  auto final_grid = [&](int ndiv) {
+    DeckHeader h;
+    h.m = 4;
+    h.tref = 0.8;
+    h.ndiv = ndiv;
+    h.nstep = 5 * ndiv / 2;  // model time 2
+    RunDir run;
+    run.write("fort.10", deck_text(h, [](double x) {
+                return std::array<double, 5>{0.05 * std::cos(x) + 0.02 * std::sin(3 * x), 0.03 * std::sin(x),
+                                             0.01 * std::cos(2 * x), 0.0, 0.02 * std::cos(x)};
+              }));
+    const Outcome o = run.run("--points 32 --window off --source-strength 0.05 --source-z -0.4 --stream 0.2");
+    EXPECT_EQ(o.status, 0) << o.err;
+    return reals_of(lines_of(slurp(run / "fort.16")).back());
+  };
+  const auto reference = final_grid(256);
+  std::vector<double> errors;
+  for (int ndiv : {8, 16, 32}) {
+    const auto g = final_grid(ndiv);
+    double e = 0.0;
+    for (std::size_t i = 0; i < g.size(); ++i) e = std::max(e, std::abs(g[i] - reference[i]));
+    errors.push_back(e);
+  }
+  for (std::size_t k = 0; k + 1 < errors.size(); ++k) {
+    const double ratio = errors[k] / errors[k + 1];
+    EXPECT_GT(ratio, 12.0) << "step halving " << k;
+    EXPECT_LT(ratio, 20.0) << "step halving " << k;
+  }
+}
+
+}  // namespace
+}  // namespace twolayer
