@@ -10,6 +10,7 @@
 #include <string>
 
 #include "io/init.hpp"
+#include "model/time_step_limit.hpp"
 #include "io/io_error.hpp"
 #include "io/list_input.hpp"
 #include "model/model_state.hpp"
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Accepted: the sizes are those of the grid, the time step is positive and within its limit, the
   // layer values are finite and non-negative, and the truncated band of the state is clear.
   require(P.points() == kPoints && P.grid_exponent() == 3);
-  require(P.NDIV > 0 && TREF > 0.0 && P.DT > 0.0 && P.DT <= time_step_limit(P, F));
+  require(P.NDIV > 0 && TREF > 0.0 && P.DT > 0.0 && P.DT <= time_step_limit(P.points(), F.USTRM));
   for (double v : {TREF, P.HUPPER, P.HLOWER, P.RHOR}) require(std::isfinite(v) && v >= 0.0);
   for (const auto* field : {&S.ETA, &S.POTFS, &S.ZETA, &S.PSI, &S.BOTTOM})
     for (int i = band_begin(P); i < band_end(P); ++i) require((*field)[static_cast<std::size_t>(i)] == cplx{});

@@ -6,6 +6,7 @@
 
 #include "io/io_error.hpp"
 #include "io/number_text.hpp"
+#include "model/time_step_limit.hpp"
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/wavenumbers.hpp"
@@ -34,11 +35,6 @@ void read_record(ListReader& deck, int number, long expected, const char* kinds,
 
 }  // namespace
 
-double time_step_limit(const Params& P, const Forcing& F) {
-  const double kmax = P.kmax();
-  return 2.0 * std::sqrt(2.0) / (std::sqrt(kmax) + std::abs(F.USTRM) * kmax);
-}
-
 void INIT(Params& P, ListReader& deck, const Forcing& F, ModelState& S, double& TREF) {
   std::array<double, 5> v{};
 
@@ -63,7 +59,7 @@ void INIT(Params& P, ListReader& deck, const Forcing& F, ModelState& S, double& 
   TREF = v[1];
   if (!(TREF > 0.0)) refuse(deck, record3, "TREF = " + number_text(TREF) + " must be positive");
   P.DT = TREF / static_cast<double>(P.NDIV);
-  if (P.DT > time_step_limit(P, F)) throw RunError(" TIME STEP TOO LARGE ");
+  if (P.DT > time_step_limit(P.points(), F.USTRM)) throw RunError(" TIME STEP TOO LARGE ");
 
   const std::string record4 = "record 4 (HUPPER, HLOWER, RHOR)";
   read_record(deck, 4, expected, "rrr", std::span(v).first(3), record4);

@@ -13,12 +13,6 @@
 
 namespace twolayer {
 
-// Largest stable time step of a grid whose highest wavenumber is kmax = N/4: the classical RK4
-// stability radius along the imaginary axis, 2 sqrt(2), over the fastest frequency of the grid,
-// the deep-water wave sqrt(kmax) carried by the stream at |USTRM| kmax. Without a stream this is
-// sqrt(8/kmax).
-double time_step_limit(const Params& P, const Forcing& F);
-
 // P.NDX and P.NDP are the run's array sizes on entry and are kept; everything else of P is filled
 // here (NUMB(1) = NDP). S must have been sized from the same NDX and NDP. Throws RunError with the
 // reason when the deck is refused, short or malformed.

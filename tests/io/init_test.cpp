@@ -1,4 +1,5 @@
 #include "io/init.hpp"
+#include "model/time_step_limit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +68,12 @@ TEST(Init, TimeStepLimit) {
   Params P = grid_params(11, 1, 1.0, 1.0, 0.9);
   Forcing still;
   still.USTRM = 0.0;
-  EXPECT_EQ(time_step_limit(P, still), std::sqrt(8.0 / 1024.0));
+  EXPECT_EQ(time_step_limit(P.points(), still.USTRM), std::sqrt(8.0 / 1024.0));
   // The stream 0.035 carries the fastest wave at 35.84 on top of its phase speed sqrt(1024) = 32.
-  EXPECT_NEAR(time_step_limit(P, Forcing{}), 2.0 * std::numbers::sqrt2 / 67.84, 1e-17);
+  EXPECT_NEAR(time_step_limit(P.points(), Forcing{}.USTRM), 2.0 * std::numbers::sqrt2 / 67.84, 1e-17);
   Forcing upstream;
   upstream.USTRM = -0.035;
-  EXPECT_EQ(time_step_limit(P, upstream), time_step_limit(P, Forcing{}));
+  EXPECT_EQ(time_step_limit(P.points(), upstream.USTRM), time_step_limit(P.points(), Forcing{}.USTRM));
 }
 
 // A cosine of amplitude A on the grid is A/2 at wavenumbers +1 and -1 and nothing else; a
@@ -192,7 +193,7 @@ TEST(Init, TimeStepAtTheLimitPasses) {
     Loaded run(4096);
     DeckHeader h;
     h.ndiv = 1;
-    h.tref = time_step_limit(grid_params(11, 1, 1, 1, 1), F);
+    h.tref = time_step_limit(4096, F.USTRM);
     ASSERT_NO_THROW(load(run, deck_text(h, flat), F));
     EXPECT_EQ(run.P.DT, h.tref);
   }
