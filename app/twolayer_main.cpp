@@ -12,7 +12,7 @@
 
 #include "run/interrupt.hpp"
 #include "io/io_error.hpp"
-#include "run/run_settings.hpp"
+#include "io/run_settings.hpp"
 #include "run/simulation.hpp"
 #include "io/version.hpp"
 

@@ -39,27 +39,22 @@ TWOLAYER_VECTOR_CLONES void reexpand_modes(int begin, int end, double r, const d
 // Re-expands order J of both layers about the bottom (CBA/CBB: phi_l) and about the still
 // interface (CPA/CPB: phi_l - r phi_u, CDA/CDB: phi_u - phi_l), the pairs the data routines
 // differentiate. Only 1/cosh and tanh enter, so deep layers (cosh = +inf) give exact zeros.
-void reexpand(const Params& P, int J, Columns<const double> WKTAB, Columns<const cplx> CUA, Columns<const cplx> CUB,
-              Columns<const cplx> CLA, Columns<const cplx> CLB, Columns<cplx> CBA, Columns<cplx> CBB, Columns<cplx> CDA,
-              Columns<cplx> CDB, Columns<cplx> CPA, Columns<cplx> CPB) {
+void reexpand(const Params& P, int J, const WavenumberTable& WKTAB, ModalCoefficients& C) {
   for_each_kept_range(P, [&](int begin, int end) {
-    reexpand_modes(begin, end, P.RHOR, WKTAB.column(4).data(), WKTAB.column(5).data(), WKTAB.column(8).data(),
-                   WKTAB.column(9).data(), interleaved(CUA.column(J)), interleaved(CUB.column(J)),
-                   interleaved(CLA.column(J)), interleaved(CLB.column(J)), interleaved(CBA.column(J)),
-                   interleaved(CBB.column(J)), interleaved(CDA.column(J)), interleaved(CDB.column(J)),
-                   interleaved(CPA.column(J)), interleaved(CPB.column(J)));
+    reexpand_modes(begin, end, P.RHOR, WKTAB.cosh_h1.data(), WKTAB.tanh_h1.data(), WKTAB.cosh_h2.data(),
+                   WKTAB.tanh_h2.data(), interleaved(C.upper.A.column(J)), interleaved(C.upper.B.column(J)),
+                   interleaved(C.lower.A.column(J)), interleaved(C.lower.B.column(J)),
+                   interleaved(C.bottom.A.column(J)), interleaved(C.bottom.B.column(J)),
+                   interleaved(C.jump.A.column(J)), interleaved(C.jump.B.column(J)),
+                   interleaved(C.interface_psi.A.column(J)), interleaved(C.interface_psi.B.column(J)));
   });
 }
 
 }  // namespace
 
-void BVP(const Params& P, std::span<const cplx> POTFS, std::span<const cplx> PSI, Columns<const double> ETAPOW,
-         Columns<const double> ZETAPOW, Columns<const double> BOTPOW, Columns<const double> WKTAB,
-         std::span<const cplx> /*ETA: the surface enters through its grid powers only*/, std::span<const cplx> ZETA,
-         std::span<const cplx> BOTTOM, Columns<cplx> PSIB, Columns<cplx> CUA, Columns<cplx> CUB, Columns<cplx> CLA,
-         Columns<cplx> CLB, Columns<cplx> CSA, Columns<cplx> CBA, Columns<cplx> CSB, Columns<cplx> CBB,
-         Columns<cplx> CDA, Columns<cplx> CDB, Columns<cplx> CPA, Columns<cplx> CPB, Scratch& scratch) {
-  ScratchFrame frame(scratch);
+void BVP(const Params& P, const WavenumberTable& WKTAB, std::span<const cplx> POTFS, std::span<const cplx> PSI,
+         const Boundaries& boundaries, ModalCoefficients& C, Workspace& ws) {
+  ScratchFrame frame(ws);
   const auto zeros = frame.take();  // the jump and bottom data of order 1
   const auto BDPSI = frame.take();
   const auto BDJMP = frame.take();
@@ -67,20 +62,23 @@ void BVP(const Params& P, std::span<const cplx> POTFS, std::span<const cplx> PSI
   const auto BDBOT = frame.take();
   std::fill(zeros.begin(), zeros.end(), cplx{});
 
-  SOLVIE(P, 1, WKTAB, PSI, zeros, POTFS, zeros, CUA, CUB, CLA, CLB, CSA, CSB);
-  reexpand(P, 1, WKTAB, CUA, CUB, CLA, CLB, CBA, CBB, CDA, CDB, CPA, CPB);
-  std::fill(PSIB.data().begin(), PSIB.data().end(), cplx{});
+  SOLVIE(P, 1, WKTAB, OrderData{PSI, zeros, POTFS, zeros}, C);
+  reexpand(P, 1, WKTAB, C);
+  std::fill(C.PSIB.data().begin(), C.PSIB.data().end(), cplx{});
+  const Boundary& surface = boundaries.surface;
+  const Boundary& interface = boundaries.interface;
+  const Boundary& bottom = boundaries.bottom;
 
   // Order J: the four conditions moved from the displaced boundaries to the still levels, with
   // data from orders 1 .. J-1 and the elevation powers.
   for (int J = 2; J <= P.order(); ++J) {
-    BVPPSI(P, WKTAB, ZETAPOW, J, CPA, CPB, BDPSI, scratch);
-    std::copy_n(BDPSI.begin(), P.points(), PSIB.column(J).begin());
-    BVPPHI(P, WKTAB, ZETAPOW, ZETA, J, CDA, CDB, BDJMP, scratch);
-    BVPPHIU(P, WKTAB, ETAPOW, J, CSA, CSB, BDSRF, scratch);
-    BVPPHI(P, WKTAB, BOTPOW, BOTTOM, J, CBA, CBB, BDBOT, scratch);
-    SOLVIE(P, J, WKTAB, BDPSI, BDJMP, BDSRF, BDBOT, CUA, CUB, CLA, CLB, CSA, CSB);
-    reexpand(P, J, WKTAB, CUA, CUB, CLA, CLB, CBA, CBB, CDA, CDB, CPA, CPB);
+    BVPPSI(P, WKTAB, interface.powers, J, C.interface_psi, BDPSI, ws);
+    std::copy_n(BDPSI.begin(), P.points(), C.PSIB.column(J).begin());
+    BVPPHI(P, WKTAB, interface.powers, interface.spectrum, J, C.jump, BDJMP, ws);
+    BVPPHIU(P, WKTAB, surface.powers, J, C.surface, BDSRF, ws);
+    BVPPHI(P, WKTAB, bottom.powers, bottom.spectrum, J, C.bottom, BDBOT, ws);
+    SOLVIE(P, J, WKTAB, OrderData{BDPSI, BDJMP, BDSRF, BDBOT}, C);
+    reexpand(P, J, WKTAB, C);
   }
 }
 

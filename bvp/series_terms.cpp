@@ -53,8 +53,8 @@ void scaled_modes(const Params& P, double factor, int d, bool times_i, std::span
   });
 }
 
-GridProducts::GridProducts(const Params& P, Columns<const double> ELEVPOW, Scratch& scratch)
-    : P_(P), ELEVPOW_(ELEVPOW), frame_(scratch), term_(frame_.take()), first_(frame_.take()), second_(frame_.take()) {}
+GridProducts::GridProducts(const Params& P, Columns<const double> ELEVPOW, Workspace& ws)
+    : P_(P), fft_(ws.fft), ELEVPOW_(ELEVPOW), frame_(ws), term_(frame_.take()), first_(frame_.take()), second_(frame_.take()) {}
 
 void GridProducts::accumulate(const double* values, const Pending& p) const {
   add_product(P_.points(), p.sign, values, power_or_null(ELEVPOW_, p.n), p.dest.data());
@@ -67,7 +67,7 @@ void GridProducts::add(std::span<double> DEST, int n, double sign) {
     waiting_ = true;
     return;
   }
-  synthesise_real_parts(P_, first_, term_, second_);
+  synthesise_real_parts(P_, fft_, first_, term_, second_);
   const double* grid = interleaved(second_);
   accumulate(grid, pending_);
   accumulate(grid + 1, {DEST, n, sign});
@@ -81,14 +81,14 @@ void GridProducts::finish() {
   const int n = P_.points();
   hermitian_part(P_, first_, term_);
   const auto grid = first_real_grid(second_, n);
-  synthesise_real(P_, term_, grid, first_);
+  synthesise_real(P_, fft_, term_, grid, first_);
   add_product_in_order(n, pending_.sign, grid.data(), power_or_null(ELEVPOW_, pending_.n), pending_.dest.data());
   waiting_ = false;
 }
 
-void analyse_into(const Params& P, std::span<double> GRID, std::span<cplx> DATUM) {
+void analyse_into(const Params& P, FourierTransform& T, std::span<double> GRID, std::span<cplx> DATUM) {
   clear_band(P, DATUM);
-  analyse_real(P, GRID, DATUM);
+  analyse_real(P, T, GRID, DATUM);
 }
 
 std::span<double> first_real_grid(std::span<cplx> work, int n) {

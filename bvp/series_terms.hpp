@@ -8,20 +8,9 @@
 
 #include "spectral/columns.hpp"
 #include "spectral/params.hpp"
-#include "spectral/scratch.hpp"
+#include "spectral/workspace.hpp"
 
 namespace twolayer::series {
-
-// k^n for an integer wavenumber held as a double, by repeated multiplication: exact while the
-// result stays below 2^53; 0^0 = 1.
-inline double kpow(double k, int n) {
-  double w = 1.0;
-  for (int q = 0; q < n; ++q) w *= k;
-  return w;
-}
-
-// Coefficient of the q-th z-derivative at the still level: k^q A for even q, k^q B for odd q.
-inline cplx dz(int q, double k, cplx a, cplx b) { return kpow(k, q) * (q % 2 == 0 ? a : b); }
 
 // T = factor k^d X on the kept elements (times i when asked), k the wavenumber column of the
 // table: a summand of the series in spectral space.
@@ -37,7 +26,7 @@ void scaled_modes(const Params& P, double factor, int d, bool times_i, std::span
 // elevation's slope, done apart).
 class GridProducts {
  public:
-  GridProducts(const Params& P, Columns<const double> ELEVPOW, Scratch& scratch);
+  GridProducts(const Params& P, Columns<const double> ELEVPOW, Workspace& ws);
   // The spectrum of the next term, to be filled on the kept elements before add().
   std::span<cplx> term() const { return term_; }
   void add(std::span<double> DEST, int n, double sign);
@@ -52,6 +41,7 @@ class GridProducts {
   void accumulate(const double* values, const Pending& p) const;
 
   const Params& P_;
+  FourierTransform& fft_;
   Columns<const double> ELEVPOW_;
   ScratchFrame frame_;
   std::span<cplx> term_, first_, second_;
@@ -61,7 +51,7 @@ class GridProducts {
 
 // The spectrum of the real grid values GRID (N doubles), kept band into DATUM, zero elsewhere.
 // GRID is overwritten (the room of a transform of half the length).
-void analyse_into(const Params& P, std::span<double> GRID, std::span<cplx> DATUM);
+void analyse_into(const Params& P, FourierTransform& T, std::span<double> GRID, std::span<cplx> DATUM);
 
 // The N doubles of room for a real grid in the first half of a complex work array, and the other
 // N in its second half.

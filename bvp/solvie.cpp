@@ -52,14 +52,13 @@ TWOLAYER_VECTOR_CLONES void solve_modes(int begin, int end, double r, Geometry g
 //
 // Every kept mode goes through the same arithmetic, without a branch, so that the loop runs in
 // vector instructions; the mean mode, whose 1/k is infinite, is then given its own solution.
-void SOLVIE(const Params& P, int JORD, Columns<const double> WKTAB, std::span<const cplx> BDPSI,
-            std::span<const cplx> BDJMP, std::span<const cplx> BDSRF, std::span<const cplx> BDBOT, Columns<cplx> CUA,
-            Columns<cplx> CUB, Columns<cplx> CLA, Columns<cplx> CLB, Columns<cplx> CSA, Columns<cplx> CSB) {
+void SOLVIE(const Params& P, int JORD, const WavenumberTable& WKTAB, const OrderData& data, ModalCoefficients& C) {
+  const auto& [BDPSI, BDJMP, BDSRF, BDBOT] = data;
   const double r = P.RHOR;
-  const Geometry g{WKTAB.column(1).data(), WKTAB.column(4).data(), WKTAB.column(5).data(), WKTAB.column(8).data(),
-                   WKTAB.column(9).data()};
-  const auto cua = CUA.column(JORD), cub = CUB.column(JORD), cla = CLA.column(JORD), clb = CLB.column(JORD),
-             csa = CSA.column(JORD), csb = CSB.column(JORD);
+  const Geometry g{WKTAB.k.data(), WKTAB.cosh_h1.data(), WKTAB.tanh_h1.data(), WKTAB.cosh_h2.data(),
+                   WKTAB.tanh_h2.data()};
+  const auto cua = C.upper.A.column(JORD), cub = C.upper.B.column(JORD), cla = C.lower.A.column(JORD),
+             clb = C.lower.B.column(JORD), csa = C.surface.A.column(JORD), csb = C.surface.B.column(JORD);
   for_each_kept_range(P, [&](int begin, int end) {
     solve_modes(begin, end, r, g, interleaved(BDSRF), interleaved(BDPSI), interleaved(BDJMP), interleaved(BDBOT),
                 interleaved(cua), interleaved(cub), interleaved(cla), interleaved(clb), interleaved(csa),

@@ -1,5 +1,6 @@
 #pragma once
-// Diagnostics a run can call to judge its own accuracy; the time loop calls none of them.
+// Diagnostics a run can call to judge its own accuracy. The time loop calls CHCK after every step
+// when the run asks for the energy record (--energy); ERRORS and NEWTON are for studies of a run.
 //
 // ERRORS  relative deviations of six fields from a reference solution on the grid (unit 20);
 // CHCK    mass, net vertical flux and total energy of the free surface, with an energy-drift alarm
@@ -15,7 +16,7 @@
 #include "io/list_input.hpp"
 #include "io/record_writer.hpp"
 #include "spectral/params.hpp"
-#include "spectral/scratch.hpp"
+#include "spectral/workspace.hpp"
 
 namespace twolayer {
 
@@ -28,7 +29,7 @@ namespace twolayer {
 // The fields are synthesised in place for the comparison and analysed back before return (also
 // when the reference cannot be read), so they hold their coefficients again up to rounding.
 void ERRORS(const Params& P, std::span<cplx> FLD1, std::span<cplx> FLD2, std::span<cplx> FLD3, std::span<cplx> FLD4,
-            std::span<cplx> FLD5, std::span<cplx> FLD6, ListReader& unit20, std::FILE* console);
+            std::span<cplx> FLD5, std::span<cplx> FLD6, ListReader& unit20, std::FILE* console, Workspace& ws);
 
 // The reference energy of CHCK: the total energy of its call with ISTEP = 1, zero before.
 struct EnergyReference {
@@ -41,10 +42,9 @@ struct EnergyReference {
 // ISTEP = 1 makes ETOT the reference energy. Writes " LARGE ERROR " to the console when
 // |EREF - ETOT| >= 0.1 EREF, 0.1 in single precision (0.10000000149011612); NaN writes nothing.
 // Appends TIME, AMASS, AFLUX, ETOT to unit 12 as one record of four E15.8 fields.
-// CWRK1 and CWRK2 are overwritten.
+// The grid products are formed in two work arrays of ws.
 void CHCK(const Params& P, int ISTEP, double TIME, std::span<const cplx> CELEV, std::span<const cplx> CPOT,
-          std::span<const cplx> CWVEL, std::span<cplx> CWRK1, std::span<cplx> CWRK2, EnergyReference& ref,
-          RecordWriter& unit12, std::FILE* console);
+          std::span<const cplx> CWVEL, EnergyReference& ref, RecordWriter& unit12, std::FILE* console, Workspace& ws);
 
 // Compares, on the grid, F1, dF1/dx, F3, F2, dF2/dx and F4 (slopes from the signed wavenumbers K)
 // with columns 5, 6, 7, 2, 3 and 4 of N records of seven reals read from unit 15, and reports for
@@ -54,6 +54,6 @@ void CHCK(const Params& P, int ISTEP, double TIME, std::span<const cplx> CELEV, 
 // RMS and MAX as 2D10.2. F1..F4 are left as grid values (synthesised in place, not analysed back).
 void NEWTON(const Params& P, std::span<cplx> F1, std::span<cplx> F2, std::span<cplx> F3, std::span<cplx> F4,
             std::span<const double> K, ListReader& unit15, RecordWriter& unit500, std::FILE* console,
-            Scratch& scratch);
+            Workspace& ws);
 
 }  // namespace twolayer

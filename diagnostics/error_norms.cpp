@@ -45,8 +45,7 @@ void accumulate(const std::array<std::span<const cplx>, kColumns>& field, ListRe
 }  // namespace
 
 void ERRORS(const Params& P, std::span<cplx> FLD1, std::span<cplx> FLD2, std::span<cplx> FLD3, std::span<cplx> FLD4,
-            std::span<cplx> FLD5, std::span<cplx> FLD6, ListReader& unit20, std::FILE* console) {
-  const int M = P.log2n();
+            std::span<cplx> FLD5, std::span<cplx> FLD6, ListReader& unit20, std::FILE* console, Workspace& ws) {
   const auto n = static_cast<std::size_t>(P.points());
   const std::array<std::span<cplx>, kColumns> transformed{FLD3, FLD4, FLD5, FLD6, FLD1, FLD2};
   // The field that reference column c is compared with.
@@ -55,18 +54,18 @@ void ERRORS(const Params& P, std::span<cplx> FLD1, std::span<cplx> FLD2, std::sp
 
   std::array<double, kColumns> ERRNRM{}, ERRMAX{};
   ERRMAX.fill(-1000.0);
-  for (auto f : transformed) FAST(f, M, 1.0);
+  for (auto f : transformed) FAST(ws.fft, f, 1.0);
   try {
     accumulate(field, unit20, ERRNRM, ERRMAX);
   } catch (...) {
-    for (auto f : transformed) FAST(f, M, -1.0);
+    for (auto f : transformed) FAST(ws.fft, f, -1.0);
     throw;
   }
   for (int c = 0; c < kColumns; ++c) ERRNRM[c] = std::sqrt(ERRNRM[c]) / static_cast<double>(n);
 
   write_console_record(console, "*******************", {});
   for (int c = 0; c < kColumns; ++c) write_console_record(console, "", {ERRNRM[c], ERRMAX[c]});
-  for (auto f : transformed) FAST(f, M, -1.0);
+  for (auto f : transformed) FAST(ws.fft, f, -1.0);
 }
 
 }  // namespace twolayer

@@ -24,16 +24,15 @@ void slope(std::span<const cplx> F, std::span<const double> K, std::span<cplx> G
 
 void NEWTON(const Params& P, std::span<cplx> F1, std::span<cplx> F2, std::span<cplx> F3, std::span<cplx> F4,
             std::span<const double> K, ListReader& unit15, RecordWriter& unit500, std::FILE* console,
-            Scratch& scratch) {
-  const int M = P.log2n();
+            Workspace& ws) {
   const auto n = static_cast<std::size_t>(P.points());
-  ScratchFrame frame(scratch);
+  ScratchFrame frame(ws);
   const auto G1 = frame.take().first(n);
   const auto G2 = frame.take().first(n);
 
   slope(F1, K, G1);
   slope(F2, K, G2);
-  for (auto f : {F1, G1, F2, G2, F3, F4}) FAST(f, M, 1.0);
+  for (auto f : {F1, G1, F2, G2, F3, F4}) FAST(ws.fft, f, 1.0);
 
   // Quantity q and the reference column (0-based position in a record) it is compared with.
   const std::array<std::span<const cplx>, kQuantities> grid{F1, G1, F3, F2, G2, F4};

@@ -21,9 +21,11 @@ struct Forcing {
 // sin^2 X and sin 2X, X = (x - XSRC)/2, at the forcing's position x = 2 pi (j+1)/N of grid index j
 // (one grid spacing beyond the position 2 pi j/N of synthesis; with XSRC = pi the source row sits
 // under index N/2 - 1). Built once per run, so that the time loop evaluates no sine.
+// It carries the forcing constants it was built from.
 struct ForcingGrid {
   ForcingGrid() = default;
   ForcingGrid(const Params& P, const Forcing& F);
+  Forcing constants;
   std::vector<double> sin_squared;  // sin^2 X
   std::vector<double> sin_double;   // sin 2X
 };

@@ -9,7 +9,7 @@
 namespace twolayer {
 
 ForcingGrid::ForcingGrid(const Params& P, const Forcing& F)
-    : sin_squared(static_cast<std::size_t>(P.points())), sin_double(sin_squared.size()) {
+    : constants(F), sin_squared(static_cast<std::size_t>(P.points())), sin_double(sin_squared.size()) {
   const double two_pi = std::numbers::pi * 2.0;
   const double points = static_cast<double>(P.points());
   for (std::size_t j = 0; j < sin_squared.size(); ++j) {

@@ -70,10 +70,10 @@ void slope_and_field(const Params& P, std::span<const cplx> A, std::span<const c
   pack(P, Packing::slope_and_field, A, B, k, PAIR);
 }
 
-void truncate_pair_on_grid(const Params& P, std::span<cplx> PAIR) {
-  FAST(PAIR, P.log2n(), -1.0);
+void truncate_pair_on_grid(const Params& P, FourierTransform& T, std::span<cplx> PAIR) {
+  FAST(T, PAIR, -1.0);
   clear_band(P, PAIR);
-  FAST(PAIR, P.log2n(), +1.0);
+  FAST(T, PAIR, +1.0);
 }
 
 }  // namespace twolayer::evolution

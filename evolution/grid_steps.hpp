@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "spectral/fast.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer::evolution {
@@ -31,7 +32,7 @@ inline std::span<double> reals_of(std::span<cplx> a) {
 // Restricts the grid products held in PAIR (one in the real parts, one in the imaginary parts) to
 // the kept wavenumbers and returns them to the grid, so that a third factor applied to either
 // aliases nothing into the kept modes. The band is symmetric in k, so the two products stay apart.
-void truncate_pair_on_grid(const Params& P, std::span<cplx> PAIR);
+void truncate_pair_on_grid(const Params& P, FourierTransform& T, std::span<cplx> PAIR);
 
 inline double square(double x) { return x * x; }
 

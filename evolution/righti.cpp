@@ -90,15 +90,11 @@ TWOLAYER_VECTOR_CLONES void add_interface_nonlinear_terms(int n, double rho, con
 
 }  // namespace
 
-void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::span<cplx> ZETA, std::span<cplx> VUPI,
-            std::span<cplx> VLOI, std::span<const cplx> PUPI, std::span<const cplx> PLOI, Columns<const double> WKTAB,
-            const Forcing& F, double TIME, Scratch& scratch) {
-  RIGHTI(P, DZETA, DPSI, ZETA, VUPI, VLOI, PUPI, PLOI, WKTAB, F, ForcingGrid(P, F), TIME, scratch);
-}
-
-void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::span<cplx> ZETA, std::span<cplx> VUPI,
-            std::span<cplx> VLOI, std::span<const cplx> PUPI, std::span<const cplx> PLOI, Columns<const double> WKTAB,
-            const Forcing& F, const ForcingGrid& G, double TIME, Scratch& scratch) {
+void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G, double TIME, const State& y,
+            const BoundaryValues& b, State& rates, Workspace& ws) {
+  const Forcing& F = G.constants;
+  const std::span<const cplx> ZETA = y.ZETA, VUPI = b.VUPI, VLOI = b.VLOI, PUPI = b.PUPI, PLOI = b.PLOI;
+  const std::span<cplx> DZETA = rates.ZETA, DPSI = rates.PSI;
   // Start-up rejects a source on the still interface level, which belongs to neither layer.
   assert(std::abs(F.YSRC) != P.HUPPER);
   const int n = P.points();
@@ -107,16 +103,16 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
 
   // Grid values, real fields two to a transform: the displacement with its slope, the slopes of
   // the two potentials, and (for the nonlinear terms) the two vertical velocities.
-  ScratchFrame frame(scratch);
-  const auto k = WKTAB.column(1);
+  ScratchFrame frame(ws);
+  const std::span<const double> k = WKTAB.k;
   const auto DISP = frame.take();    // (zeta, d zeta/dx)
   const auto SLOPES = frame.take();  // (d phi_u/dx, d phi_l/dx)
   evolution::field_and_slope(P, ZETA, k, DISP);
-  FAST(DISP, P.log2n(), +1.0);
+  FAST(ws.fft, DISP, +1.0);
   evolution::two_slopes(P, PUPI, PLOI, k, SLOPES);
-  FAST(SLOPES, P.log2n(), +1.0);
+  FAST(ws.fft, SLOPES, +1.0);
   const auto VELS = frame.take();  // (W_u, W_l)
-  if (nonlinear) synthesise_pair(P, VUPI, VLOI, VELS);
+  if (nonlinear) synthesise_pair(P, ws.fft, VUPI, VLOI, VELS);
 
   // The forcing flow of each layer on the displaced interface: the layer that holds the source
   // feels source, image and stream, the other one the stream alone. The image is mirrored in the
@@ -140,7 +136,7 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
   const auto SQUARES = frame.take();  // ((zeta_x^2)_d, (Wl^2 - rho Wu^2)_d)
   if (nonlinear) {
     interface_squares(n, rho, interleaved(DISP), interleaved(VELS), interleaved(SQUARES));
-    evolution::truncate_pair_on_grid(P, SQUARES);
+    evolution::truncate_pair_on_grid(P, ws.fft, SQUARES);
   }
 
   // The kinematic (KI) and dynamic (DI) terms on the grid. They are analysed one at a time, each
@@ -162,8 +158,8 @@ void RIGHTI(const Params& P, std::span<cplx> DZETA, std::span<cplx> DPSI, std::s
                                   interleaved(SQUARES), ki.data(), di.data());
   }
   // The two spectra, into arrays done with.
-  analyse_real(P, ki, DISP);
-  analyse_real(P, di, SLOPES);
+  analyse_real(P, ws.fft, ki, DISP);
+  analyse_real(P, ws.fft, di, SLOPES);
 
   // Linear wave terms, straight from the coefficients, and the grid terms added.
   for_each_kept(P, [&](int i) {

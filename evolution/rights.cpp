@@ -69,15 +69,11 @@ TWOLAYER_VECTOR_CLONES void add_surface_nonlinear_terms(int n, const double* ELE
 
 }  // namespace
 
-void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::span<cplx> ETA,
-            std::span<const cplx> POTFS, std::span<cplx> VSURF, Columns<const double> WKTAB, const Forcing& F,
-            double TIME, Scratch& scratch) {
-  RIGHTS(P, DETA, DPOTFS, ETA, POTFS, VSURF, WKTAB, F, ForcingGrid(P, F), TIME, scratch);
-}
-
-void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::span<cplx> ETA,
-            std::span<const cplx> POTFS, std::span<cplx> VSURF, Columns<const double> WKTAB, const Forcing& F,
-            const ForcingGrid& G, double TIME, Scratch& scratch) {
+void RIGHTS(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G, double TIME, const State& y,
+            const BoundaryValues& b, State& rates, Workspace& ws) {
+  const Forcing& F = G.constants;
+  const std::span<const cplx> ETA = y.ETA, POTFS = y.POTFS, VSURF = b.VSURF;
+  const std::span<cplx> DETA = rates.ETA, DPOTFS = rates.POTFS;
   // Start-up rejects a source on the still interface level, which belongs to neither layer.
   assert(std::abs(F.YSRC) != P.HUPPER);
   const int n = P.points();
@@ -86,21 +82,21 @@ void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::
   // Grid values, real fields two to a transform: the elevation with its slope, and the slope of
   // the potential with (for the nonlinear terms) the vertical velocity; at order 1 the slope of
   // the potential alone, through a transform of half the length.
-  ScratchFrame frame(scratch);
-  const auto k = WKTAB.column(1);
+  ScratchFrame frame(ws);
+  const std::span<const double> k = WKTAB.k;
   const auto ELEV = frame.take();  // (eta, d eta/dx)
   const auto POTW = frame.take();  // (d phi/dx, W), or d phi/dx alone as N doubles
   evolution::field_and_slope(P, ETA, k, ELEV);
-  FAST(ELEV, P.log2n(), +1.0);
+  FAST(ws.fft, ELEV, +1.0);
   const auto phi_x = evolution::reals_of(POTW).first(static_cast<std::size_t>(n));
   if (nonlinear) {
     evolution::slope_and_field(P, POTFS, VSURF, k, POTW);
-    FAST(POTW, P.log2n(), +1.0);
+    FAST(ws.fft, POTW, +1.0);
   } else {
     const auto SLOPE = frame.take();
     const auto WORK = frame.take();
     evolution::slope_spectrum(P, POTFS, k, SLOPE);
-    synthesise_real(P, SLOPE, phi_x, WORK);
+    synthesise_real(P, ws.fft, SLOPE, phi_x, WORK);
   }
 
   // The forcing flow on the displaced surface. The source acts here only from the upper layer,
@@ -123,7 +119,7 @@ void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::
   const auto SQUARES = frame.take();  // ((eta_x^2)_d, (W^2)_d)
   if (nonlinear) {
     surface_squares(n, interleaved(ELEV), interleaved(POTW), interleaved(SQUARES));
-    evolution::truncate_pair_on_grid(P, SQUARES);
+    evolution::truncate_pair_on_grid(P, ws.fft, SQUARES);
   }
 
   // The forcing terms of the kinematic (KF) and dynamic (DF) conditions, with the nonlinear terms
@@ -144,7 +140,7 @@ void RIGHTS(const Params& P, std::span<cplx> DETA, std::span<cplx> DPOTFS, std::
     DETA[i] = VSURF[i];
     DPOTFS[i] = -ETA[i];
   });
-  analyse_pair_adding(P, RATES, DETA, DPOTFS);
+  analyse_pair_adding(P, ws.fft, RATES, DETA, DPOTFS);
 }
 
 }  // namespace twolayer

@@ -9,28 +9,33 @@
 
 #include <span>
 
+#include "bvp/modal_coefficients.hpp"
 #include "spectral/columns.hpp"
 #include "spectral/params.hpp"
-#include "spectral/scratch.hpp"
+#include "spectral/wavenumbers.hpp"
+#include "spectral/workspace.hpp"
 
 namespace twolayer {
 
-// Upper layer on the free surface z = eta.
-void PHIS(const Params& P, Columns<const cplx> CUA, Columns<const cplx> CUB, Columns<const double> ETAPOW,
-          std::span<cplx> PSURF, Columns<const double> WKTAB, Scratch& scratch);
-void VELO(const Params& P, Columns<const cplx> CUA, Columns<const cplx> CUB, Columns<const double> ETAPOW,
-          std::span<cplx> VSURF, Columns<const double> WKTAB, Scratch& scratch);
+// Every routine takes the table, the modal pair of its layer (bvp/modal_coefficients.hpp), the
+// grid powers of the boundary's displacement and the output spectrum, in that order.
 
-// Upper layer on the interface z = -HUPPER + zeta.
-void PHIU(const Params& P, Columns<const double> ZETAPOW, Columns<const double> WKTAB, Columns<const cplx> CUA,
-          Columns<const cplx> CUB, std::span<cplx> PUPI, Scratch& scratch);
-void VELOU(const Params& P, Columns<const double> ZETAPOW, Columns<const double> WKTAB, Columns<const cplx> CUA,
-           Columns<const cplx> CUB, std::span<cplx> VUPI, Scratch& scratch);
+// Upper layer (pair CUA, CUB) on the free surface z = eta (powers of eta).
+void PHIS(const Params& P, const WavenumberTable& WKTAB, const ModePair& upper, Columns<const double> ETAPOW,
+          std::span<cplx> PSURF, Workspace& ws);
+void VELO(const Params& P, const WavenumberTable& WKTAB, const ModePair& upper, Columns<const double> ETAPOW,
+          std::span<cplx> VSURF, Workspace& ws);
 
-// Lower layer on the interface z = -HUPPER + zeta.
-void PHIL(const Params& P, Columns<const double> ZETAPOW, Columns<const double> WKTAB, Columns<const cplx> CLA,
-          Columns<const cplx> CLB, std::span<cplx> PLOI, Scratch& scratch);
-void VELOL(const Params& P, Columns<const double> ZETAPOW, Columns<const double> WKTAB, Columns<const cplx> CLA,
-           Columns<const cplx> CLB, std::span<cplx> VLOI, Scratch& scratch);
+// Upper layer (pair CUA, CUB) on the interface z = -HUPPER + zeta (powers of zeta).
+void PHIU(const Params& P, const WavenumberTable& WKTAB, const ModePair& upper, Columns<const double> ZETAPOW,
+          std::span<cplx> PUPI, Workspace& ws);
+void VELOU(const Params& P, const WavenumberTable& WKTAB, const ModePair& upper, Columns<const double> ZETAPOW,
+           std::span<cplx> VUPI, Workspace& ws);
+
+// Lower layer (pair CLA, CLB) on the interface z = -HUPPER + zeta (powers of zeta).
+void PHIL(const Params& P, const WavenumberTable& WKTAB, const ModePair& lower, Columns<const double> ZETAPOW,
+          std::span<cplx> PLOI, Workspace& ws);
+void VELOL(const Params& P, const WavenumberTable& WKTAB, const ModePair& lower, Columns<const double> ZETAPOW,
+           std::span<cplx> VLOI, Workspace& ws);
 
 }  // namespace twolayer

@@ -23,24 +23,24 @@ TWOLAYER_VECTOR_CLONES void surface_modes(int begin, int end, const double* cosh
 
 // At z = 0 the cosh mode has value 1 and slope k*tanh(k*HUPPER); the sinh mode has value 0 and
 // slope k/cosh(k*HUPPER). 1/cosh is taken first so that an infinite cosh of a deep layer gives 0.
-void upper_layer_at_surface(const Params& P, Columns<const double> WKTAB, std::span<const cplx> CUA,
+void upper_layer_at_surface(const Params& P, const WavenumberTable& WKTAB, std::span<const cplx> CUA,
                             std::span<const cplx> CUB, std::span<cplx> even, std::span<cplx> odd) {
   for_each_kept_range(P, [&](int begin, int end) {
-    surface_modes(begin, end, WKTAB.column(4).data(), WKTAB.column(5).data(), interleaved(CUA), interleaved(CUB),
+    surface_modes(begin, end, WKTAB.cosh_h1.data(), WKTAB.tanh_h1.data(), interleaved(CUA), interleaved(CUB),
                   interleaved(even), interleaved(odd));
   });
 }
 
 }  // namespace
 
-void PHIS(const Params& P, Columns<const cplx> CUA, Columns<const cplx> CUB, Columns<const double> ETAPOW,
-          std::span<cplx> PSURF, Columns<const double> WKTAB, Scratch& scratch) {
-  expand_about_level(P, upper_layer_at_surface, 0, CUA, CUB, ETAPOW, WKTAB, PSURF, scratch);
+void PHIS(const Params& P, const WavenumberTable& WKTAB, const ModePair& upper, Columns<const double> ETAPOW,
+          std::span<cplx> PSURF, Workspace& ws) {
+  expand_about_level(P, WKTAB, upper_layer_at_surface, 0, upper, ETAPOW, PSURF, ws);
 }
 
-void VELO(const Params& P, Columns<const cplx> CUA, Columns<const cplx> CUB, Columns<const double> ETAPOW,
-          std::span<cplx> VSURF, Columns<const double> WKTAB, Scratch& scratch) {
-  expand_about_level(P, upper_layer_at_surface, 1, CUA, CUB, ETAPOW, WKTAB, VSURF, scratch);
+void VELO(const Params& P, const WavenumberTable& WKTAB, const ModePair& upper, Columns<const double> ETAPOW,
+          std::span<cplx> VSURF, Workspace& ws) {
+  expand_about_level(P, WKTAB, upper_layer_at_surface, 1, upper, ETAPOW, VSURF, ws);
 }
 
 }  // namespace twolayer

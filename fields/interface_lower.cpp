@@ -24,24 +24,24 @@ TWOLAYER_VECTOR_CLONES void lower_modes(int begin, int end, const double* cosh_l
 // At z = -HUPPER the cosh mode (centred on the bottom) has value 1 and slope k*tanh(k*HLOWER);
 // the sinh mode has value 0 and slope k/cosh(k*HLOWER). 1/cosh is taken first so that an
 // infinite cosh of a deep layer gives 0.
-void lower_layer_at_interface(const Params& P, Columns<const double> WKTAB, std::span<const cplx> CLA,
+void lower_layer_at_interface(const Params& P, const WavenumberTable& WKTAB, std::span<const cplx> CLA,
                               std::span<const cplx> CLB, std::span<cplx> even, std::span<cplx> odd) {
   for_each_kept_range(P, [&](int begin, int end) {
-    lower_modes(begin, end, WKTAB.column(8).data(), WKTAB.column(9).data(), interleaved(CLA), interleaved(CLB),
+    lower_modes(begin, end, WKTAB.cosh_h2.data(), WKTAB.tanh_h2.data(), interleaved(CLA), interleaved(CLB),
                 interleaved(even), interleaved(odd));
   });
 }
 
 }  // namespace
 
-void PHIL(const Params& P, Columns<const double> ZETAPOW, Columns<const double> WKTAB, Columns<const cplx> CLA,
-          Columns<const cplx> CLB, std::span<cplx> PLOI, Scratch& scratch) {
-  expand_about_level(P, lower_layer_at_interface, 0, CLA, CLB, ZETAPOW, WKTAB, PLOI, scratch);
+void PHIL(const Params& P, const WavenumberTable& WKTAB, const ModePair& lower, Columns<const double> ZETAPOW,
+          std::span<cplx> PLOI, Workspace& ws) {
+  expand_about_level(P, WKTAB, lower_layer_at_interface, 0, lower, ZETAPOW, PLOI, ws);
 }
 
-void VELOL(const Params& P, Columns<const double> ZETAPOW, Columns<const double> WKTAB, Columns<const cplx> CLA,
-           Columns<const cplx> CLB, std::span<cplx> VLOI, Scratch& scratch) {
-  expand_about_level(P, lower_layer_at_interface, 1, CLA, CLB, ZETAPOW, WKTAB, VLOI, scratch);
+void VELOL(const Params& P, const WavenumberTable& WKTAB, const ModePair& lower, Columns<const double> ZETAPOW,
+          std::span<cplx> VLOI, Workspace& ws) {
+  expand_about_level(P, WKTAB, lower_layer_at_interface, 1, lower, ZETAPOW, VLOI, ws);
 }
 
 }  // namespace twolayer

@@ -23,24 +23,24 @@ TWOLAYER_VECTOR_CLONES void upper_modes(int begin, int end, const double* cosh_u
 
 // At z = -HUPPER the cosh mode has value 1/cosh(k*HUPPER) and slope 0; the sinh mode has value
 // -tanh(k*HUPPER) and slope k. A deep layer (infinite cosh) leaves only the sinh mode.
-void upper_layer_at_interface(const Params& P, Columns<const double> WKTAB, std::span<const cplx> CUA,
+void upper_layer_at_interface(const Params& P, const WavenumberTable& WKTAB, std::span<const cplx> CUA,
                               std::span<const cplx> CUB, std::span<cplx> even, std::span<cplx> odd) {
   for_each_kept_range(P, [&](int begin, int end) {
-    upper_modes(begin, end, WKTAB.column(4).data(), WKTAB.column(5).data(), interleaved(CUA), interleaved(CUB),
+    upper_modes(begin, end, WKTAB.cosh_h1.data(), WKTAB.tanh_h1.data(), interleaved(CUA), interleaved(CUB),
                 interleaved(even), interleaved(odd));
   });
 }
 
 }  // namespace
 
-void PHIU(const Params& P, Columns<const double> ZETAPOW, Columns<const double> WKTAB, Columns<const cplx> CUA,
-          Columns<const cplx> CUB, std::span<cplx> PUPI, Scratch& scratch) {
-  expand_about_level(P, upper_layer_at_interface, 0, CUA, CUB, ZETAPOW, WKTAB, PUPI, scratch);
+void PHIU(const Params& P, const WavenumberTable& WKTAB, const ModePair& upper, Columns<const double> ZETAPOW,
+          std::span<cplx> PUPI, Workspace& ws) {
+  expand_about_level(P, WKTAB, upper_layer_at_interface, 0, upper, ZETAPOW, PUPI, ws);
 }
 
-void VELOU(const Params& P, Columns<const double> ZETAPOW, Columns<const double> WKTAB, Columns<const cplx> CUA,
-           Columns<const cplx> CUB, std::span<cplx> VUPI, Scratch& scratch) {
-  expand_about_level(P, upper_layer_at_interface, 1, CUA, CUB, ZETAPOW, WKTAB, VUPI, scratch);
+void VELOU(const Params& P, const WavenumberTable& WKTAB, const ModePair& upper, Columns<const double> ZETAPOW,
+          std::span<cplx> VUPI, Workspace& ws) {
+  expand_about_level(P, WKTAB, upper_layer_at_interface, 1, upper, ZETAPOW, VUPI, ws);
 }
 
 }  // namespace twolayer

@@ -53,14 +53,13 @@ TWOLAYER_VECTOR_CLONES void add_products(int n, const double* a, const double* p
 // - the terms of powers 1 .. M-1, real fields, are synthesised two at a time, multiplied on the
 //   grid by their powers of the displacement, summed and analysed once (a real field alone: half
 //   a transform).
-void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const cplx> A, Columns<const cplx> B,
-                        Columns<const double> POWERS, Columns<const double> WKTAB, std::span<cplx> F,
-                        Scratch& scratch) {
+void expand_about_level(const Params& P, const WavenumberTable& WKTAB, LevelModes modes, int s, const ModePair& AB,
+                        Columns<const double> POWERS, std::span<cplx> F, Workspace& ws) {
   const int n = P.points();
   const int M = P.order();
-  const double* k = WKTAB.column(1).data();
+  const double* k = WKTAB.k.data();
 
-  ScratchFrame frame(scratch);
+  ScratchFrame frame(ws);
   const std::span<cplx> even = frame.take();
   const std::span<cplx> odd = frame.take();
   const std::span<cplx> term = frame.take();
@@ -72,7 +71,7 @@ void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const 
     const int d = L + s;
     const std::span<const cplx> family = d % 2 == 0 ? even : odd;
     for (int J = 1; J <= M - L; ++J) {
-      modes(P, WKTAB, A.column(J), B.column(J), even, odd);
+      modes(P, WKTAB, AB.A.column(J), AB.B.column(J), even, odd);
       for_each_kept_range(P, [&](int begin, int end) {
         add_scaled_modes(begin, end, J == 1, weight, d, k, interleaved(family), interleaved(T));
       });
@@ -97,13 +96,13 @@ void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const 
     } else {
       std::fill(second.begin(), second.begin() + n, cplx{});
     }
-    synthesise_real_parts(P, first, second, grid);
+    synthesise_real_parts(P, ws.fft, first, second, grid);
     add_products(n, interleaved(grid), POWERS.column(L).data(), pair ? POWERS.column(L + 1).data() : nullptr,
                  sum.data());
   }
 
   // Its spectrum through a transform of half the length (into `first`, free again).
-  analyse_real(P, sum, first);
+  analyse_real(P, ws.fft, sum, first);
   for_each_kept(P, [&](int i) { F[i] += first[i]; });
 }
 

@@ -7,9 +7,11 @@
 
 #include <span>
 
+#include "bvp/modal_coefficients.hpp"
 #include "spectral/columns.hpp"
 #include "spectral/params.hpp"
-#include "spectral/scratch.hpp"
+#include "spectral/wavenumbers.hpp"
+#include "spectral/workspace.hpp"
 
 namespace twolayer {
 
@@ -17,7 +19,7 @@ namespace twolayer {
 // exp(kz) and exp(-kz), so its d-th vertical derivative at the level is k^d times one of two
 // amplitudes: `even` for even d (d = 0: the value itself) and `odd` for odd d. The routine writes
 // both at every kept index from the layer's amplitude pair (A, B) of that order.
-using LevelModes = void (*)(const Params& P, Columns<const double> WKTAB, std::span<const cplx> A,
+using LevelModes = void (*)(const Params& P, const WavenumberTable& WKTAB, std::span<const cplx> A,
                             std::span<const cplx> B, std::span<cplx> even, std::span<cplx> odd);
 
 // Writes into F the spectrum of the expansion above, kept band only (the truncated band is zero).
@@ -25,7 +27,7 @@ using LevelModes = void (*)(const Params& P, Columns<const double> WKTAB, std::s
 // term of power 0 is taken as it is, the others are synthesised two at a time, multiplied on the
 // grid by POWERS column L (the grid values of D^L) and accumulated; one analysis at the end.
 // Order 1 makes no transform. s selects the potential (0) or the vertical velocity (1).
-void expand_about_level(const Params& P, LevelModes modes, int s, Columns<const cplx> A, Columns<const cplx> B,
-                        Columns<const double> POWERS, Columns<const double> WKTAB, std::span<cplx> F, Scratch& scratch);
+void expand_about_level(const Params& P, const WavenumberTable& WKTAB, LevelModes modes, int s, const ModePair& AB,
+                        Columns<const double> POWERS, std::span<cplx> F, Workspace& ws);
 
 }  // namespace twolayer

@@ -7,9 +7,6 @@
 #include "io/io_error.hpp"
 #include "io/number_text.hpp"
 #include "model/time_step_limit.hpp"
-#include "spectral/fast.hpp"
-#include "spectral/indexing.hpp"
-#include "spectral/wavenumbers.hpp"
 
 namespace twolayer {
 namespace {
@@ -35,7 +32,12 @@ void read_record(ListReader& deck, int number, long expected, const char* kinds,
 
 }  // namespace
 
-void INIT(Params& P, ListReader& deck, const Forcing& F, ModelState& S, double& TREF) {
+DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F) {
+  DeckContents contents;
+  Params& P = contents.P;
+  double& TREF = contents.TREF;
+  P.NDX = points;
+  P.NDP = order;
   std::array<double, 5> v{};
 
   // Record 1: the grid exponent m must give N = 2^(m+1) = NDX. Exponents whose N cannot be NDX
@@ -74,28 +76,20 @@ void INIT(Params& P, ListReader& deck, const Forcing& F, ModelState& S, double& 
            "the source depth |YSRC| = " + number_text(std::abs(F.YSRC)) + " equals HUPPER = " + number_text(P.HUPPER) +
                ": a source on the still interface leaves the forcing flow undefined");
 
-  fill_wavenumber_table(P, S.WKTAB);
-
   // Records 5 .. 4+N: grid values of the five fields, point by point.
   const int n = P.points();
+  GridFields& grid = contents.grid = GridFields(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const int number = kHeaderRecords + 1 + i;
     read_record(deck, number, expected, "rrrrr", v,
                 "record " + std::to_string(number) + " (grid point " + std::to_string(i + 1) + ")");
-    S.ETA[i] = cplx(v[0], 0.0);
-    S.POTFS[i] = cplx(v[1], 0.0);
-    S.ZETA[i] = cplx(v[2], 0.0);
-    S.PSI[i] = cplx(v[3], 0.0);
-    S.BOTTOM[i] = cplx(v[4], 0.0);
+    grid.eta[i] = v[0];
+    grid.phi[i] = v[1];
+    grid.zeta[i] = v[2];
+    grid.psi[i] = v[3];
+    grid.bottom[i] = v[4];
   }
-
-  prepare_transform(P.log2n());
-  for (auto* field : {&S.ETA, &S.POTFS, &S.ZETA, &S.PSI, &S.BOTTOM}) FAST(*field, P.log2n(), -1.0);
-
-  for (auto* a : {&S.ETA, &S.POTFS, &S.ZETA, &S.PSI, &S.BOTTOM, &S.DZETA, &S.DPSI, &S.DETA, &S.DPOTFS})
-    clear_band(P, std::span<cplx>(*a));
-  for (auto* a : {&S.CUA, &S.CUB, &S.CLA, &S.CLB, &S.CPA, &S.CPB, &S.CDA, &S.CDB, &S.CSA, &S.CBA, &S.CSB, &S.CBB})
-    for (int j = 1; j <= a->count(); ++j) clear_band(P, a->column(j));
+  return contents;
 }
 
 }  // namespace twolayer

@@ -1,21 +1,30 @@
 #pragma once
-// INIT: reads the input deck, fills the parameter block, the wavenumber table and the initial
-// state, and refuses a deck the run cannot use.
+// INIT: reads the input deck into a value (the parameter block, the time step and the initial grid
+// values) and refuses a deck the run cannot use.
 //
 // Deck records (list-directed): 1 (u, m) with N = 2^(m+1); 2 (NDIV, NSTEP); 3 (v, TREF) with
 // DT = TREF/NDIV; 4 (HUPPER, HLOWER, RHOR); then N records of grid values (eta, phi, zeta, psi, b)
 // at the grid points x = 2 pi (i-1)/N, i = 1..N. Each check runs before the next record is read.
 
 #include "io/list_input.hpp"
-#include "model/model_state.hpp"
+#include "model/two_layer_model.hpp"
 #include "evolution/forcing.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
 
-// P.NDX and P.NDP are the run's array sizes on entry and are kept; everything else of P is filled
-// here (NUMB(1) = NDP). S must have been sized from the same NDX and NDP. Throws RunError with the
-// reason when the deck is refused, short or malformed.
-void INIT(Params& P, ListReader& deck, const Forcing& F, ModelState& S, double& TREF);
+// What a deck gives a run: the complete parameter block (grid sizes from the deck's exponent, which
+// must give the run's grid; the order of the run; NSTEP, NDIV, DT = TREF/NDIV; the layers), TREF,
+// and the grid values of the five fields.
+struct DeckContents {
+  Params P;
+  double TREF = 0.0;
+  GridFields grid{0};
+};
+
+// Reads the deck for a run on `points` grid points at perturbation order `order` with the forcing
+// F (whose stream enters the time-step limit, and whose source must not sit on the still
+// interface). Throws RunError with the reason when the deck is refused, short or malformed.
+DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F);
 
 }  // namespace twolayer

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/io_error.hpp"
@@ -25,6 +26,31 @@ std::string program_folder() {
   return program.substr(0, program.find_last_of('/') + 1);
 }
 
+// A writer made by the module, holding the module open for as long as the writer lives. The module
+// stays mapped after dlclose (RTLD_NODELETE): the libraries beneath it run exit handlers of their
+// own.
+class ModuleWriter final : public NetcdfWriter {
+ public:
+  ModuleWriter(void* module, std::unique_ptr<NetcdfWriter> writer) : module_(module), writer_(std::move(writer)) {}
+  ~ModuleWriter() override {
+    writer_.reset();
+    ::dlclose(module_);
+  }
+  ModuleWriter(const ModuleWriter&) = delete;
+  ModuleWriter& operator=(const ModuleWriter&) = delete;
+
+  void write_coefficients(int ISTEP, std::span<const cplx> ETA) override { writer_->write_coefficients(ISTEP, ETA); }
+  void write_grid(int ISTEP, std::span<const cplx> OUTETA, std::span<const cplx> OUTZETA) override {
+    writer_->write_grid(ISTEP, OUTETA, OUTZETA);
+  }
+  void close() override { writer_->close(); }
+  const std::string& path() const override { return writer_->path(); }
+
+ private:
+  void* module_;
+  std::unique_ptr<NetcdfWriter> writer_;
+};
+
 // The module beside the program (where the build puts it, so a copied build folder keeps working),
 // else where the build made it (for the test programs, which live elsewhere). Neither path comes
 // from the deck or the command line.
@@ -35,7 +61,7 @@ void* load_module(std::string& reasons) {
   const std::string built = TWOLAYER_NETCDF_MODULE;
   if (candidates.empty() || candidates.front() != built) candidates.push_back(built);
   for (const std::string& candidate : candidates) {
-    if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+    if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return module;
     reasons += reasons.empty() ? "" : "; ";
     reasons += ::dlerror();
   }
@@ -45,19 +71,22 @@ void* load_module(std::string& reasons) {
 }  // namespace
 
 std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF) {
-  // Loaded once and kept for the life of the process: the writer's code must outlive the writer.
-  static void* module = nullptr;
-  if (module == nullptr) {
-    std::string reasons;
-    module = load_module(reasons);
-    if (module == nullptr) throw RunError("cannot load the NetCDF writer for " + settings.netcdf + ": " + reasons);
-  }
+  std::string reasons;
+  void* module = load_module(reasons);
+  if (module == nullptr) throw RunError("cannot load the NetCDF writer for " + settings.netcdf + ": " + reasons);
   const auto open = reinterpret_cast<OpenNetcdfFile>(::dlsym(module, kNetcdfEntryName));
-  if (open == nullptr) throw RunError("cannot load the NetCDF writer for " + settings.netcdf + ": " + ::dlerror());
+  if (open == nullptr) {
+    const std::string reason = ::dlerror();
+    ::dlclose(module);
+    throw RunError("cannot load the NetCDF writer for " + settings.netcdf + ": " + reason);
+  }
   std::string error;
   std::unique_ptr<NetcdfWriter> writer(open(P, settings, TREF, error));
-  if (!writer) throw RunError(error);
-  return writer;
+  if (!writer) {
+    ::dlclose(module);
+    throw RunError(error);
+  }
+  return std::make_unique<ModuleWriter>(module, std::move(writer));
 }
 
 }  // namespace twolayer

@@ -25,7 +25,7 @@
 #include <span>
 #include <string>
 
-#include "run/run_settings.hpp"
+#include "io/run_settings.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {

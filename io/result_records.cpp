@@ -12,12 +12,12 @@ void WRIT(const Params& P, int ISTEP, std::span<const cplx> ETA, RecordWriter& u
   unit11.end_record();
 }
 
-void write_grid_record(const Params& P, std::span<const cplx> ETA, std::span<const cplx> ZETA, std::span<cplx> OUTETA,
+void write_grid_record(const Params& P, FourierTransform& T, std::span<const cplx> ETA, std::span<const cplx> ZETA, std::span<cplx> OUTETA,
                        std::span<cplx> OUTZETA, RecordWriter& unit16) {
   std::copy(ETA.begin(), ETA.end(), OUTETA.begin());
   std::copy(ZETA.begin(), ZETA.end(), OUTZETA.begin());
-  FAST(OUTETA, P.log2n(), +1.0);
-  FAST(OUTZETA, P.log2n(), +1.0);
+  FAST(T, OUTETA, +1.0);
+  FAST(T, OUTZETA, +1.0);
   // The record interleaves the two grids: OUTETA takes the value of ZETA at each point in its
   // imaginary part (unused otherwise), so that its doubles are the record's numbers in order.
   const int n = P.points();

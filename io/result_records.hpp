@@ -8,13 +8,14 @@
 #include <span>
 
 #include "io/record_writer.hpp"
+#include "spectral/fast.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
 
 void WRIT(const Params& P, int ISTEP, std::span<const cplx> ETA, RecordWriter& unit11);
 
-void write_grid_record(const Params& P, std::span<const cplx> ETA, std::span<const cplx> ZETA,
+void write_grid_record(const Params& P, FourierTransform& T, std::span<const cplx> ETA, std::span<const cplx> ZETA,
                        std::span<cplx> OUTETA, std::span<cplx> OUTZETA, RecordWriter& unit16);
 
 }  // namespace twolayer

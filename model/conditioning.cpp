@@ -13,15 +13,16 @@ namespace {
 constexpr double kSteepness = 15.0;
 
 // The window on the grid values of one pair of real fields, held in the first of the two.
-void window_pair(const Params& P, std::span<const double> WINDOW, std::span<cplx> A, std::span<cplx> B) {
-  synthesise_pair_into_first(P, A, B);
+void window_pair(const Params& P, FourierTransform& T, std::span<const double> WINDOW, std::span<cplx> A,
+                 std::span<cplx> B) {
+  synthesise_pair_into_first(P, T, A, B);
   const int n = P.points();
   double* a = reinterpret_cast<double*>(A.data());  // std::complex<double> is double[2]
   for (int j = 0; j < n; ++j) {
     a[2 * j] *= WINDOW[j];
     a[2 * j + 1] *= WINDOW[j];
   }
-  analyse_pair_from_first(P, A, B);
+  analyse_pair_from_first(P, T, A, B);
 }
 
 }  // namespace
@@ -36,15 +37,15 @@ void fill_window(const Params& P, std::span<double> F) {
   }
 }
 
-void condition_state(const Params& P, std::span<const double> WINDOW, std::span<cplx> ETA, std::span<cplx> POTFS,
-                     std::span<cplx> ZETA, std::span<cplx> PSI) {
+void condition_state(const Params& P, FourierTransform& T, std::span<const double> WINDOW, State& y) {
+  const std::span<cplx> ETA = y.ETA, POTFS = y.POTFS, ZETA = y.ZETA, PSI = y.PSI;
   POTFS[0] = cplx{};
   PSI[0] = cplx{};
   if (!WINDOW.empty()) {
     // The four fields are real: the elevations share one transform each way, and so do the
     // potentials (pairs of like size, so that the rounding one adds to the other is its own).
-    window_pair(P, WINDOW, ETA, ZETA);
-    window_pair(P, WINDOW, POTFS, PSI);
+    window_pair(P, T, WINDOW, ETA, ZETA);
+    window_pair(P, T, WINDOW, POTFS, PSI);
     return;  // the band is cleared by the analyses
   }
   for (const auto& field : {ETA, POTFS, ZETA, PSI}) clear_band(P, field);

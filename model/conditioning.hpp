@@ -11,6 +11,8 @@
 
 #include <span>
 
+#include "evolution/state.hpp"
+#include "spectral/fast.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
@@ -18,9 +20,8 @@ namespace twolayer {
 // Fills F (N values) with the window factors; computed once per run.
 void fill_window(const Params& P, std::span<double> F);
 
-// Conditions ETA, POTFS, ZETA, PSI (coefficients of real fields) in place. An empty WINDOW skips the window
+// Conditions the four fields of y (coefficients of real fields) in place. An empty WINDOW skips the window
 // (and the trips to the grid it needs); the means and the band are cleared either way.
-void condition_state(const Params& P, std::span<const double> WINDOW, std::span<cplx> ETA, std::span<cplx> POTFS,
-                     std::span<cplx> ZETA, std::span<cplx> PSI);
+void condition_state(const Params& P, FourierTransform& T, std::span<const double> WINDOW, State& y);
 
 }  // namespace twolayer

@@ -1,23 +1,21 @@
 #include "model/runge_kutta.hpp"
 
-#include <array>
 #include <cassert>
 
 #include "spectral/indexing.hpp"
 
 namespace twolayer {
 
-void SUMA(const Params& P, int ISTAGE, Columns<const cplx> RKETA, Columns<const cplx> RKPOTFS,
-          Columns<const cplx> RKZETA, Columns<const cplx> RKPSI, Columns<cplx> RKBASE, std::span<cplx> ETA,
-          std::span<cplx> POTFS, std::span<cplx> ZETA, std::span<cplx> PSI) {
-  assert(ISTAGE >= 1 && ISTAGE <= 5);
-  const std::array<std::span<cplx>, 4> fields{ETA, POTFS, ZETA, PSI};
-  const std::array<Columns<const cplx>, 4> increments{RKETA, RKPOTFS, RKZETA, RKPSI};
+RungeKuttaStages::RungeKuttaStages(std::size_t points)
+    : base(points), increments{State(points), State(points), State(points), State(points)} {}
 
-  for (int b = 1; b <= 4; ++b) {
-    const std::span<cplx> X = fields[static_cast<std::size_t>(b - 1)];
-    const Columns<const cplx> R = increments[static_cast<std::size_t>(b - 1)];
-    const std::span<cplx> base = RKBASE.column(b);
+void SUMA(const Params& P, int ISTAGE, RungeKuttaStages& stages, State& y) {
+  assert(ISTAGE >= 1 && ISTAGE <= 5);
+  const auto fields = y.fields();
+  const auto bases = stages.base.fields();
+  for (std::size_t b = 0; b < fields.size(); ++b) {
+    std::vector<cplx>& X = *fields[b];
+    std::vector<cplx>& base = *bases[b];
     switch (ISTAGE) {
       case 1:
         for_each_kept(P, [&](int i) { base[i] = X[i]; });
@@ -26,12 +24,14 @@ void SUMA(const Params& P, int ISTAGE, Columns<const cplx> RKETA, Columns<const 
       case 3:
       case 4: {
         const double c = ISTAGE == 4 ? 1.0 : 0.5;
-        const std::span<const cplx> k = R.column(ISTAGE - 1);
+        const std::vector<cplx>& k = *stages.increments[ISTAGE - 2].fields()[b];
         for_each_kept(P, [&](int i) { X[i] = c * k[i] + base[i]; });
         break;
       }
       default: {
-        const std::span<const cplx> k1 = R.column(1), k2 = R.column(2), k3 = R.column(3), k4 = R.column(4);
+        const auto& k = stages.increments;
+        const std::vector<cplx>&k1 = *k[0].fields()[b], &k2 = *k[1].fields()[b], &k3 = *k[2].fields()[b],
+                                &k4 = *k[3].fields()[b];
         for_each_kept(P, [&](int i) { X[i] = ((k2[i] + k3[i]) * 2.0 + k1[i] + k4[i]) / 6.0 + base[i]; });
         break;
       }
@@ -39,19 +39,31 @@ void SUMA(const Params& P, int ISTAGE, Columns<const cplx> RKETA, Columns<const 
   }
 }
 
-void UPFR(const Params& P, int ISTAGE, Columns<cplx> RKETA, Columns<cplx> RKPOTFS, Columns<cplx> RKZETA,
-          Columns<cplx> RKPSI, std::span<const cplx> DZETA, std::span<const cplx> DPSI, std::span<const cplx> DETA,
-          std::span<const cplx> DPOTFS) {
+void UPFR(const Params& P, int ISTAGE, const State& rates, RungeKuttaStages& stages) {
   assert(ISTAGE >= 1 && ISTAGE <= 4);
-  const std::span<cplx> keta = RKETA.column(ISTAGE), kpotfs = RKPOTFS.column(ISTAGE);
-  const std::span<cplx> kzeta = RKZETA.column(ISTAGE), kpsi = RKPSI.column(ISTAGE);
+  State& k = stages.increments[ISTAGE - 1];
   const int n = P.points();
   for (int i = 0; i < n; ++i) {
-    keta[i] = P.DT * DETA[i];
-    kpotfs[i] = P.DT * DPOTFS[i];
-    kzeta[i] = P.DT * DZETA[i];
-    kpsi[i] = P.DT * DPSI[i];
+    k.ETA[i] = P.DT * rates.ETA[i];
+    k.POTFS[i] = P.DT * rates.POTFS[i];
+    k.ZETA[i] = P.DT * rates.ZETA[i];
+    k.PSI[i] = P.DT * rates.PSI[i];
   }
+}
+
+RungeKutta4::RungeKutta4(const Params& P, Clock start)
+    : stages_(static_cast<std::size_t>(P.points())), clock_(start) {}
+
+void RungeKutta4::step(TwoLayerModel& model, State& y) {
+  const Params& P = model.params();
+  for (int ISTAGE = 1; ISTAGE <= 4; ++ISTAGE) {
+    model.condition(y, ISTAGE == 1);
+    if (ISTAGE == 2 || ISTAGE == 4) clock_.time += P.DT * 0.5;
+    SUMA(P, ISTAGE, stages_, y);
+    UPFR(P, ISTAGE, model.evaluate_rates(y, clock_.time), stages_);
+  }
+  SUMA(P, 5, stages_, y);
+  ++clock_.step;
 }
 
 }  // namespace twolayer

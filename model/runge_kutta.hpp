@@ -1,26 +1,58 @@
 #pragma once
-// The classical fourth-order Runge-Kutta scheme on the four state fields ETA, POTFS, ZETA, PSI.
-// Per step: SUMA(1) saves the state y; at each stage s the right-hand side f is evaluated and
-// UPFR(s) stores k_s = DT f; SUMA(2..4) form the next stage state y + k1/2, y + k2/2, y + k3; and
+// The classical fourth-order Runge-Kutta scheme on the state (ETA, POTFS, ZETA, PSI).
+// Per step: SUMA(1) saves the state y; at each stage s the rates f are evaluated and UPFR(s)
+// stores k_s = DT f; SUMA(2..4) form the next stage state y + k1/2, y + k2/2, y + k3; and
 // SUMA(5) forms y + (k1 + 2 k2 + 2 k3 + k4)/6.
 
-#include <span>
+#include <array>
 
-#include "spectral/columns.hpp"
+#include "evolution/state.hpp"
+#include "model/two_layer_model.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
 
-// Stage ISTAGE = 1..5 on the kept coefficients only: the truncated band of the fields is neither
-// read nor written. RKBASE columns 1..4 hold ETA, POTFS, ZETA, PSI.
-void SUMA(const Params& P, int ISTAGE, Columns<const cplx> RKETA, Columns<const cplx> RKPOTFS,
-          Columns<const cplx> RKZETA, Columns<const cplx> RKPSI, Columns<cplx> RKBASE, std::span<cplx> ETA,
-          std::span<cplx> POTFS, std::span<cplx> ZETA, std::span<cplx> PSI);
+// The stage storage of one step: the state it started from and the four increments.
+struct RungeKuttaStages {
+  explicit RungeKuttaStages(std::size_t points);
+  State base;
+  std::array<State, 4> increments;
+};
 
-// Stores DT times the four time derivatives as stage column ISTAGE = 1..4, at every index of the
-// grid (the truncated band included). The interface derivatives come first in the argument list.
-void UPFR(const Params& P, int ISTAGE, Columns<cplx> RKETA, Columns<cplx> RKPOTFS, Columns<cplx> RKZETA,
-          Columns<cplx> RKPSI, std::span<const cplx> DZETA, std::span<const cplx> DPSI, std::span<const cplx> DETA,
-          std::span<const cplx> DPOTFS);
+// Stage ISTAGE = 1..5 on the kept coefficients only: the truncated band of y is neither read nor
+// written.
+void SUMA(const Params& P, int ISTAGE, RungeKuttaStages& stages, State& y);
+
+// Stores DT times the rates as the increment of stage ISTAGE = 1..4, at every index of the grid
+// (the truncated band included).
+void UPFR(const Params& P, int ISTAGE, const State& rates, RungeKuttaStages& stages);
+
+// Where a run is: the number of steps done and the model time.
+struct Clock {
+  int step = 0;
+  double time = 0.0;
+};
+
+// The stepper: it owns the stage storage and advances the clock. A step of the model is four
+// stages, each conditioning the state (the window at the first stage only: at stages 2 to 4 SUMA
+// rewrites every kept coefficient, so the conditioning's only lasting effect there is the cleared
+// band), advancing the time by DT/2 before stages 2 and 4 (by addition, as the stage times of the
+// forcing need), forming the stage state, evaluating the rates and storing the increment; then
+// the new state.
+class RungeKutta4 {
+ public:
+  RungeKutta4(const Params& P, Clock start = {});
+
+  void step(TwoLayerModel& model, State& y);
+
+  const Clock& clock() const { return clock_; }
+  // The state the last step started from, as conditioned at its first stage (kept band; the
+  // truncated band holds zeros): what the coefficient record of that step shows.
+  const State& start_of_step() const { return stages_.base; }
+
+ private:
+  RungeKuttaStages stages_;
+  Clock clock_;
+};
 
 }  // namespace twolayer

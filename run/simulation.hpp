@@ -1,15 +1,17 @@
 #pragma once
-// The run: INIT from the deck on unit 10, then NSTEP classical Runge-Kutta steps. Every step
-// prints " TIME STEP n" on standard output, writes the coefficient record of ETA to unit 11 (at
-// stage 1) and the grid record of ETA and ZETA to unit 16 (after the step).
+// The run: the deck read into a value (INIT), the model built from it, then NSTEP steps of the
+// stepper. Each step prints " TIME STEP n" on standard output; after it the writers write their
+// records (unit 11: the coefficients of ETA at the start of the step; unit 16: the grid values of
+// ETA and ZETA at its end; unit 12 and the NetCDF file when asked) and the stop checks look at the
+// new state (not finite: stop; SIGINT or SIGTERM received: stop).
 
-#include "run/run_settings.hpp"
+#include "io/run_settings.hpp"
 
 namespace twolayer {
 
 // Runs to the end and closes the result files with every write checked. Throws RunError when the
 // deck is refused or unreadable, a result file cannot be written, or the state stops being
-// finite (the records of that step are written and the files flushed first).
+// finite (the records of that step are written and the files closed first).
 void run_simulation(const RunSettings& settings);
 
 }  // namespace twolayer

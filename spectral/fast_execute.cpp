@@ -54,15 +54,4 @@ std::vector<Variant> available_variants() {
   return variants;
 }
 
-void transform_with(Executor execute, std::span<cplx> A, int M, double DIR) {
-  const Plan& plan = plan_for(M);
-  assert(plan.n <= A.size());
-  // std::complex<double> is layout-compatible with double[2].
-  double* a = reinterpret_cast<double*>(A.data());
-  // The passes compute the analysis sum; the synthesis is its conjugate on conjugated input.
-  const double sign = DIR > 0.0 ? -1.0 : 1.0;
-  const double scale = DIR != 1.0 ? 1.0 / static_cast<double>(plan.n) : 1.0;
-  execute(plan, a, sign, scale);
-}
-
 }  // namespace twolayer::fast_detail

@@ -1,7 +1,6 @@
 #pragma once
 // Runs a planned transform with the widest instruction set the processor offers.
 
-#include <span>
 #include <vector>
 
 #include "spectral/fast_plan.hpp"
@@ -21,8 +20,5 @@ struct Variant {
 
 // Every variant this processor can run, the portable one first and the widest last.
 std::vector<Variant> available_variants();
-
-// FAST(A, M, DIR) carried out by the given variant.
-void transform_with(Executor execute, std::span<cplx> A, int M, double DIR);
 
 }  // namespace twolayer::fast_detail

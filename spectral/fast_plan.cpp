@@ -3,7 +3,6 @@
 #include <array>
 #include <cassert>
 #include <cmath>
-#include <mutex>
 #include <new>
 #include <numbers>
 
@@ -11,7 +10,6 @@ namespace twolayer::fast_detail {
 namespace {
 
 constexpr std::align_val_t kAlignment{64};
-constexpr int kMaxLog2 = 30;
 
 }  // namespace
 
@@ -72,15 +70,6 @@ Plan::Plan(int M)
     passes.push_back(pass);
     stride *= 4;
   }
-}
-
-const Plan& plan_for(int M) {
-  static std::array<std::once_flag, kMaxLog2 + 1> once;
-  static std::array<std::unique_ptr<const Plan>, kMaxLog2 + 1> plans;
-  assert(M >= 0 && M <= kMaxLog2);
-  const auto m = static_cast<std::size_t>(M);
-  std::call_once(once[m], [M, m] { plans[m] = std::make_unique<const Plan>(M); });
-  return *plans[m];
 }
 
 }  // namespace twolayer::fast_detail

@@ -1,5 +1,5 @@
 #pragma once
-// The plan of one transform size, private to the transform (spectral/fast.cpp and its kernels).
+// The plan of one transform size: owned by a FourierTransform (spectral/fast.hpp), run by its kernels.
 //
 // The transform is a self-sorting (Stockham) decimation in frequency: each pass takes the current
 // sub-transforms of length l, held at stride s, and splits each into four of length l/4 held at
@@ -43,6 +43,9 @@ struct Radix4Pass {
   Radix4Twiddles twiddles;
 };
 
+// The largest size planned: 2^30 points.
+inline constexpr int kMaxLog2 = 30;
+
 struct Plan {
   explicit Plan(int M);
 
@@ -58,7 +61,5 @@ struct Plan {
   double* buffer[2];
 };
 
-// The plan of size 2^M, built on first use and immutable afterwards (except its work arrays).
-const Plan& plan_for(int M);
 
 }  // namespace twolayer::fast_detail

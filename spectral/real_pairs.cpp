@@ -120,7 +120,7 @@ void hermitian_part(const Params& P, std::span<const cplx> X, std::span<cplx> H)
   clear_band(P, H);
 }
 
-void synthesise_pair(const Params& P, std::span<const cplx> A, std::span<const cplx> B, std::span<cplx> WORK) {
+void synthesise_pair(const Params& P, FourierTransform& T, std::span<const cplx> A, std::span<const cplx> B, std::span<cplx> WORK) {
   if (WORK.data() == A.data() || WORK.data() == B.data()) {
     // In place: the same sums, element by element.
     const int n = P.points();
@@ -128,10 +128,10 @@ void synthesise_pair(const Params& P, std::span<const cplx> A, std::span<const c
   } else {
     pack_pair(P.points(), interleaved(A), interleaved(B), interleaved(WORK));
   }
-  FAST(WORK, P.log2n(), +1.0);
+  FAST(T, WORK, +1.0);
 }
 
-void synthesise_real_parts(const Params& P, std::span<const cplx> X1, std::span<const cplx> X2,
+void synthesise_real_parts(const Params& P, FourierTransform& T, std::span<const cplx> X1, std::span<const cplx> X2,
                            std::span<cplx> WORK) {
   assert(WORK.data() != X1.data() && WORK.data() != X2.data());
   const int n = P.points();
@@ -142,11 +142,11 @@ void synthesise_real_parts(const Params& P, std::span<const cplx> X1, std::span<
   });
   WORK[0] = cplx(X1[0].real(), X2[0].real());
   clear_band(P, WORK);
-  FAST(WORK, P.log2n(), +1.0);
+  FAST(T, WORK, +1.0);
 }
 
-void analyse_pair(const Params& P, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B) {
-  FAST(WORK, P.log2n(), -1.0);
+void analyse_pair(const Params& P, FourierTransform& T, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B) {
+  FAST(T, WORK, -1.0);
   const double* w = interleaved(WORK);
   for_each_kept_range_but_mean(P, [&](int begin, int end) {
     split_modes(begin, end, false, w, w + 2 * P.points(), interleaved(A), interleaved(B));
@@ -155,8 +155,8 @@ void analyse_pair(const Params& P, std::span<cplx> WORK, std::span<cplx> A, std:
   B[0] = WORK[0].imag();
 }
 
-void analyse_pair_adding(const Params& P, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B) {
-  FAST(WORK, P.log2n(), -1.0);
+void analyse_pair_adding(const Params& P, FourierTransform& T, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B) {
+  FAST(T, WORK, -1.0);
   const double* w = interleaved(WORK);
   for_each_kept_range_but_mean(P, [&](int begin, int end) {
     split_modes(begin, end, true, w, w + 2 * P.points(), interleaved(A), interleaved(B));
@@ -165,13 +165,13 @@ void analyse_pair_adding(const Params& P, std::span<cplx> WORK, std::span<cplx> 
   B[0] += WORK[0].imag();
 }
 
-void synthesise_pair_into_first(const Params& P, std::span<cplx> A, std::span<const cplx> B) {
+void synthesise_pair_into_first(const Params& P, FourierTransform& T, std::span<cplx> A, std::span<const cplx> B) {
   pack_into_first(P.points(), interleaved(B), interleaved(A));
-  FAST(A, P.log2n(), +1.0);
+  FAST(T, A, +1.0);
 }
 
-void analyse_pair_from_first(const Params& P, std::span<cplx> A, std::span<cplx> B) {
-  FAST(A, P.log2n(), -1.0);
+void analyse_pair_from_first(const Params& P, FourierTransform& T, std::span<cplx> A, std::span<cplx> B) {
+  FAST(T, A, -1.0);
   const int n = P.points();
   double* a = interleaved(A);
   // B from the pair while A still holds it; then A's Hermitian half, the non-negative wavenumbers

@@ -8,6 +8,7 @@
 
 #include <span>
 
+#include "spectral/fast.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
@@ -21,24 +22,24 @@ void hermitian_part(const Params& P, std::span<const cplx> X, std::span<cplx> H)
 
 // WORK(j) = (a(j), b(j)): the grid values of the real fields whose spectra are A and B (every
 // element of both is used, the truncated band included).
-void synthesise_pair(const Params& P, std::span<const cplx> A, std::span<const cplx> B, std::span<cplx> WORK);
+void synthesise_pair(const Params& P, FourierTransform& T, std::span<const cplx> A, std::span<const cplx> B, std::span<cplx> WORK);
 
 // WORK(j) = (a(j), b(j)) for a and b the real parts of the fields whose spectra are X1 and X2
 // (their kept elements only): hermitian_part of each and synthesise_pair, in one pass over the
 // spectrum and with the same arithmetic. WORK is distinct from X1 and X2.
-void synthesise_real_parts(const Params& P, std::span<const cplx> X1, std::span<const cplx> X2,
+void synthesise_real_parts(const Params& P, FourierTransform& T, std::span<const cplx> X1, std::span<const cplx> X2,
                            std::span<cplx> WORK);
 
 // WORK holds the grid values (a(j), b(j)) of two real fields; it is analysed in place and the
 // kept coefficients of a and b are written to (or, with the _adding form, added to) A and B. The
 // truncated band of A and B is not touched.
-void analyse_pair(const Params& P, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B);
-void analyse_pair_adding(const Params& P, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B);
+void analyse_pair(const Params& P, FourierTransform& T, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B);
+void analyse_pair_adding(const Params& P, FourierTransform& T, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B);
 
 // The same two steps without a work array: A takes the grid values (a(j), b(j)) of the pair (B
 // is left as it is), and later, holding changed grid values, goes back to the two spectra, A and B
 // receiving the kept coefficients and a cleared truncated band.
-void synthesise_pair_into_first(const Params& P, std::span<cplx> A, std::span<const cplx> B);
-void analyse_pair_from_first(const Params& P, std::span<cplx> A, std::span<cplx> B);
+void synthesise_pair_into_first(const Params& P, FourierTransform& T, std::span<cplx> A, std::span<const cplx> B);
+void analyse_pair_from_first(const Params& P, FourierTransform& T, std::span<cplx> A, std::span<cplx> B);
 
 }  // namespace twolayer

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "spectral/fast.hpp"
-#include "spectral/fast_plan.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/vector_kernels.hpp"
 
@@ -21,8 +20,8 @@ struct Twiddles {
   const double* re;
   const double* im;
 };
-Twiddles quarter_twiddles(int M) {
-  const fast_detail::Plan& plan = fast_detail::plan_for(M);
+Twiddles quarter_twiddles(const FourierTransform& T) {
+  const fast_detail::Plan& plan = T.plan(T.log2n());
   assert(!plan.passes.empty() && plan.passes.front().quarter == plan.n / 4);
   return {plan.passes.front().twiddles.re[0], plan.passes.front().twiddles.im[0]};
 }
@@ -69,44 +68,39 @@ TWOLAYER_VECTOR_CLONES void conjugate_modes(int begin, int end, const double* X_
 
 }  // namespace
 
-void prepare_real_transforms(const Params& P) {
-  prepare_transform(P.log2n());
-  if (P.log2n() >= kSmallestLog2) prepare_transform(P.log2n() - 1);
-}
-
-void synthesise_real(const Params& P, std::span<const cplx> X, std::span<double> GRID, std::span<cplx> WORK) {
+void synthesise_real(const Params& P, FourierTransform& T, std::span<const cplx> X, std::span<double> GRID, std::span<cplx> WORK) {
   const int n = P.points();
   const int M = P.log2n();
   if (M < kSmallestLog2) {
     for (int i = 0; i < n; ++i) WORK[i] = X[i];
-    FAST(WORK, M, +1.0);
+    FAST(T, WORK, +1.0);
     for (int j = 0; j < n; ++j) GRID[j] = WORK[j].real();
     return;
   }
-  const Twiddles t = quarter_twiddles(M);
+  const Twiddles t = quarter_twiddles(T);
   const double* x = interleaved(X);
   const int half = n / 2, quarter = n / 4;
   synthesis_modes(0, quarter, t.re, t.im, -1.0, x, x + n, interleaved(WORK));
   synthesis_modes(quarter, half, t.im, t.re, +1.0, x, x + n, interleaved(WORK));
-  FAST(WORK.first(static_cast<std::size_t>(half)), M - 1, +1.0);
+  T.run(WORK.first(static_cast<std::size_t>(half)), M - 1, +1.0);
   // z(j) = x(2j) + i x(2j+1): the grid values in order.
   std::memcpy(GRID.data(), WORK.data(), static_cast<std::size_t>(n) * sizeof(double));
 }
 
-void analyse_real(const Params& P, std::span<double> GRID, std::span<cplx> X) {
+void analyse_real(const Params& P, FourierTransform& T, std::span<double> GRID, std::span<cplx> X) {
   const int n = P.points();
   const int M = P.log2n();
   if (M < kSmallestLog2) {
     std::array<cplx, std::size_t{1} << (kSmallestLog2 - 1)> work{};
     for (int j = 0; j < n; ++j) work[static_cast<std::size_t>(j)] = GRID[static_cast<std::size_t>(j)];
-    FAST(std::span(work).first(static_cast<std::size_t>(n)), M, -1.0);
+    T.run(work, M, -1.0);
     for_each_kept(P, [&](int i) { X[i] = work[static_cast<std::size_t>(i)]; });
     return;
   }
   // The grid values taken two at a time as N/2 complex values, transformed in place.
   const std::span<cplx> Z(reinterpret_cast<cplx*>(GRID.data()), static_cast<std::size_t>(n / 2));
-  FAST(Z, M - 1, -1.0);
-  const Twiddles t = quarter_twiddles(M);
+  T.run(Z, M - 1, -1.0);
+  const Twiddles t = quarter_twiddles(T);
   const int quarter = n / 4;
   const double* z = interleaved(std::span<const cplx>(Z));
   double* x = interleaved(X);

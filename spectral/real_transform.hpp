@@ -8,22 +8,19 @@
 
 #include <span>
 
+#include "spectral/fast.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
 
-// Builds the transform plans these need (sizes N and N/2), so that the first call inside a time
-// loop does not allocate.
-void prepare_real_transforms(const Params& P);
-
 // The N grid values of the real field whose spectrum is X (Hermitian; every element is used, the
 // truncated band included, which holds zeros in the simulator's spectra), as plain doubles into
 // GRID[0 .. N). WORK is room for the half-length transform (N/2 complex values).
-void synthesise_real(const Params& P, std::span<const cplx> X, std::span<double> GRID, std::span<cplx> WORK);
+void synthesise_real(const Params& P, FourierTransform& T, std::span<const cplx> X, std::span<double> GRID, std::span<cplx> WORK);
 
 // The kept coefficients of the real grid values GRID[0 .. N) into X (the analysis of FAST, 1/N
 // included); the truncated band of X is not touched. GRID is overwritten: it is the half-length
 // transform's room.
-void analyse_real(const Params& P, std::span<double> GRID, std::span<cplx> X);
+void analyse_real(const Params& P, FourierTransform& T, std::span<double> GRID, std::span<cplx> X);
 
 }  // namespace twolayer

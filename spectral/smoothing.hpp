@@ -8,9 +8,10 @@
 
 #include "spectral/columns.hpp"
 #include "spectral/params.hpp"
+#include "spectral/wavenumbers.hpp"
 
 namespace twolayer {
 
-void SMOT(const Params& P, double FAC, std::span<cplx> SPEC1, std::span<cplx> SPEC2, Columns<const double> WKTAB);
+void SMOT(const Params& P, double FAC, std::span<cplx> SPEC1, std::span<cplx> SPEC2, const WavenumberTable& WKTAB);
 
 }  // namespace twolayer

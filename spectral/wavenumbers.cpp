@@ -6,22 +6,16 @@
 
 namespace twolayer {
 
-void fill_wavenumber_table(const Params& p, Columns<double> WKTAB) {
-  const int n = p.points();
-  for (int i = 0; i < n; ++i) {
-    const double k = wavenumber(p, i);
-    const double kh1 = p.HUPPER * k;
-    const double kh2 = p.HLOWER * k;
-    WKTAB.column(1)[i] = k;
-    WKTAB.column(2)[i] = kh1;
-    WKTAB.column(3)[i] = std::sinh(kh1);
-    WKTAB.column(4)[i] = std::cosh(kh1);
-    WKTAB.column(5)[i] = std::tanh(kh1);
-    WKTAB.column(6)[i] = kh2;
-    WKTAB.column(7)[i] = std::sinh(kh2);
-    WKTAB.column(8)[i] = std::cosh(kh2);
-    WKTAB.column(9)[i] = std::tanh(kh2);
-    WKTAB.column(10)[i] = std::tanh(kh2 + kh1);
+WavenumberTable::WavenumberTable(const Params& P) {
+  const auto n = static_cast<std::size_t>(P.points());
+  for (auto* column : {&k, &cosh_h1, &tanh_h1, &cosh_h2, &tanh_h2}) column->resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double wavenumber_i = wavenumber(P, static_cast<int>(i));
+    k[i] = wavenumber_i;
+    cosh_h1[i] = std::cosh(P.HUPPER * wavenumber_i);
+    tanh_h1[i] = std::tanh(P.HUPPER * wavenumber_i);
+    cosh_h2[i] = std::cosh(P.HLOWER * wavenumber_i);
+    tanh_h2[i] = std::tanh(P.HLOWER * wavenumber_i);
   }
 }
 

@@ -1,16 +1,25 @@
 #pragma once
-// The wavenumber table WKTAB, (NDX, 10), one row per spectral index:
-//   1 k, 2 k*HUPPER, 3 sinh, 4 cosh, 5 tanh of column 2, 6 k*HLOWER, 7 sinh, 8 cosh, 9 tanh of
-//   column 6, 10 tanh(k*HLOWER + k*HUPPER).
-// In the truncated band k = 0, so the row is 0, 0, 0, 1, 0, 0, 0, 1, 0, 0. For |k|*h beyond about
-// 710 the sinh and cosh entries are infinite; the routines that read them use only 1/cosh, which
-// is then exactly 0, and the tanh entries, which stay finite.
+// The wavenumber table WKTAB: for every spectral index, the wavenumber and the hyperbolic factors
+// of the two layers that the modal solution and its re-expansions use (h1 = HUPPER, h2 = HLOWER):
+//   k, cosh(k h1), tanh(k h1), cosh(k h2), tanh(k h2).
+// In the truncated band k = 0, so cosh = 1 and tanh = 0 there. For |k| h beyond about 710 the
+// cosh entries are infinite; the routines that read them use only 1/cosh, which is then exactly
+// 0, and the tanh entries, which stay finite.
 
-#include "spectral/columns.hpp"
+#include <vector>
+
 #include "spectral/params.hpp"
 
 namespace twolayer {
 
-void fill_wavenumber_table(const Params& p, Columns<double> WKTAB);
+struct WavenumberTable {
+  WavenumberTable() = default;
+  // For the grid and the layer thicknesses of P.
+  explicit WavenumberTable(const Params& P);
+
+  std::vector<double> k;
+  std::vector<double> cosh_h1, tanh_h1;  // upper layer
+  std::vector<double> cosh_h2, tanh_h2;  // lower layer
+};
 
 }  // namespace twolayer

@@ -7,7 +7,7 @@
 
 #include "bvp/bvp.hpp"
 #include "spectral/columns.hpp"
-#include "spectral/scratch.hpp"
+#include "spectral/workspace.hpp"
 #include "tests/support/spectra.hpp"
 
 namespace twolayer::testing {

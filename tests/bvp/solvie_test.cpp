@@ -71,8 +71,8 @@ TEST(Solvie, FourConditionsHoldModeByMode) {
         ASSERT_TRUE(std::isfinite(c.real()) && std::isfinite(c.imag())) << "k = " << k;
       if (k == 0) return;
       // Conditions at the still levels, with 1/cosh and tanh of the table (1/inf = 0 exactly).
-      const double ic1 = 1.0 / g.WKTAB.column(4)[i], t1 = g.WKTAB.column(5)[i];
-      const double ic2 = 1.0 / g.WKTAB.column(8)[i], t2 = g.WKTAB.column(9)[i];
+      const double ic1 = 1.0 / g.WKTAB.cosh_h1[i], t1 = g.WKTAB.tanh_h1[i];
+      const double ic2 = 1.0 / g.WKTAB.cosh_h2[i], t2 = g.WKTAB.tanh_h2[i];
       expect_balance(cua, d.S[i], std::abs(d.S[i]), "surface potential", k);
       const cplx upper_at_interface = cua * ic1 - cub * t1;
       expect_balance(cla - r * upper_at_interface, d.P[i],

@@ -45,7 +45,7 @@ Outcome run_newton(const testing::SmallGrid& g, const Comparison& c) {
   CapturedConsole console;
   {
     RecordWriter unit500(path, "comparison fort.500");
-    NEWTON(g.p, out.fields[0], out.fields[1], out.fields[2], out.fields[3], g.WKTAB.column(1), unit15, unit500,
+    NEWTON(g.p, out.fields[0], out.fields[1], out.fields[2], out.fields[3], g.WKTAB.k, unit15, unit500,
            console.file(), scratch);
     unit500.close();
   }

@@ -8,7 +8,7 @@
 
 #include "evolution/evolution.hpp"
 #include "spectral/indexing.hpp"
-#include "spectral/scratch.hpp"
+#include "spectral/workspace.hpp"
 #include "tests/evolution/waves.hpp"
 #include "tests/support/spectra.hpp"
 
@@ -105,7 +105,7 @@ TEST(Righti, StreamAloneAdvectsTheInterface) {
   const auto pupi = s.PUPI;
   const auto ploi = s.PLOI;
   s.run(F, 0.3);
-  const auto k = s.g.WKTAB.column(1);
+  const auto k = s.g.WKTAB.k;
   for_each_kept(s.g.p, [&](int i) {
     const cplx ik(0.0, k[i]);
     EXPECT_LT(std::abs(s.DZETA[i] - (vupi[i] + U * ik * zeta[i])), kRounding) << "i = " << i;

@@ -14,7 +14,7 @@ enum class Level { surface, interface };
 
 // A, B: the layer's amplitude pair (CUA/CUB or CLA/CLB); POWERS: ETAPOW or ZETAPOW.
 using FieldCall = void (*)(const Params& P, Columns<const cplx> A, Columns<const cplx> B,
-                           Columns<const double> POWERS, Columns<const double> WKTAB, std::span<cplx> out,
+                           Columns<const double> POWERS, const WavenumberTable& WKTAB, std::span<cplx> out,
                            Scratch& scratch);
 
 struct FieldRoutine {

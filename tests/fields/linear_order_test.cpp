@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "spectral/indexing.hpp"
-#include "spectral/scratch.hpp"
+#include "spectral/workspace.hpp"
 #include "tests/fields/field_routines.hpp"
 #include "tests/fields/harmonic_modes.hpp"
 #include "tests/support/spectra.hpp"

@@ -12,7 +12,7 @@
 
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
-#include "spectral/scratch.hpp"
+#include "spectral/workspace.hpp"
 #include "tests/fields/field_routines.hpp"
 #include "tests/fields/harmonic_modes.hpp"
 #include "tests/support/spectra.hpp"
@@ -170,8 +170,8 @@ TEST(FieldTaylorSeries, HigherOrderAmplitudesTakeFewerTerms) {
 TEST(FieldTaylorSeries, DeepLayersHaveInfiniteCoshEntries) {
   const SmallGrid g(3, 1, 200.0, 200.0, 0.5);
   const int n = g.n();
-  EXPECT_TRUE(std::isinf(g.WKTAB.column(4)[static_cast<std::size_t>(n - 4)]));
-  EXPECT_TRUE(std::isinf(g.WKTAB.column(8)[static_cast<std::size_t>(n - 4)]));
+  EXPECT_TRUE(std::isinf(g.WKTAB.cosh_h1[static_cast<std::size_t>(n - 4)]));
+  EXPECT_TRUE(std::isinf(g.WKTAB.cosh_h2[static_cast<std::size_t>(n - 4)]));
 }
 
 }  // namespace

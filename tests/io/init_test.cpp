@@ -57,11 +57,11 @@ TEST(Init, DerivedSizesOfTheClassicGrid) {
   int kept = 0;
   for_each_kept(P, [&](int) { ++kept; });
   EXPECT_EQ(kept, 2049);
-  EXPECT_EQ(run.S.WKTAB.column(1)[1024], 1024.0);
-  EXPECT_EQ(run.S.WKTAB.column(1)[3072], -1024.0);
-  EXPECT_EQ(run.S.WKTAB.column(1)[4095], -1.0);
-  EXPECT_EQ(run.S.WKTAB.column(1)[1025], 0.0);
-  EXPECT_EQ(run.S.WKTAB.column(8)[2000], 1.0);  // cosh(0) in the band
+  EXPECT_EQ(run.S.WKTAB.k[1024], 1024.0);
+  EXPECT_EQ(run.S.WKTAB.k[3072], -1024.0);
+  EXPECT_EQ(run.S.WKTAB.k[4095], -1.0);
+  EXPECT_EQ(run.S.WKTAB.k[1025], 0.0);
+  EXPECT_EQ(run.S.WKTAB.cosh_h2[2000], 1.0);  // cosh(0) in the band
 }
 
 TEST(Init, TimeStepLimit) {

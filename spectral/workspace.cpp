@@ -1,4 +1,4 @@
-#include "spectral/scratch.hpp"
+#include "spectral/workspace.hpp"
 
 #include <stdexcept>
 
@@ -6,6 +6,9 @@ namespace twolayer {
 
 Scratch::Scratch(std::size_t extent, int arrays)
     : pool_(extent * static_cast<std::size_t>(arrays)), extent_(extent), arrays_(arrays) {}
+
+Workspace::Workspace(const Params& P, int arrays)
+    : fft(P.log2n()), scratch(static_cast<std::size_t>(P.points()), arrays) {}
 
 std::span<cplx> ScratchFrame::take() {
   if (scratch_.top_ >= scratch_.arrays_) throw std::logic_error("scratch pool exhausted");

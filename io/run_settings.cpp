@@ -1,4 +1,4 @@
-#include "run/run_settings.hpp"
+#include "io/run_settings.hpp"
 
 #include <cmath>
 

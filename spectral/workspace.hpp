@@ -1,5 +1,6 @@
 #pragma once
-// Work arrays for the routines of one stage, allocated once before the time loop.
+// The work storage of the routines of one stage, made once before the time loop: the Fourier
+// transform with its plans, and a pool of work arrays.
 //
 // A routine that needs k work arrays opens a ScratchFrame on the run's Scratch and takes them; the
 // frame hands them back when it goes out of scope, so nested calls (BVP calling its data routines)
@@ -9,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "spectral/fast.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
@@ -27,9 +29,18 @@ class Scratch {
   int top_ = 0;
 };
 
+// What a routine of the chain receives: the transform of the grid and the work arrays.
+struct Workspace {
+  // For the grid of P (N points), with `arrays` work arrays of N values.
+  explicit Workspace(const Params& P, int arrays = 24);
+  FourierTransform fft;
+  Scratch scratch;
+};
+
 class ScratchFrame {
  public:
   explicit ScratchFrame(Scratch& scratch) : scratch_(scratch), base_(scratch.top_) {}
+  explicit ScratchFrame(Workspace& ws) : ScratchFrame(ws.scratch) {}
   ~ScratchFrame() { scratch_.top_ = base_; }
   ScratchFrame(const ScratchFrame&) = delete;
   ScratchFrame& operator=(const ScratchFrame&) = delete;

@@ -1,0 +1,78 @@
+#include "model/two_layer_model.hpp"
+
+#include <algorithm>
+
+#include "bvp/bvp.hpp"
+#include "evolution/evolution.hpp"
+#include "fields/fields.hpp"
+#include "model/conditioning.hpp"
+#include "spectral/indexing.hpp"
+
+namespace twolayer {
+namespace {
+
+// The spectrum of real grid values, truncated band cleared.
+void analyse_field(const Params& P, FourierTransform& T, std::span<const double> grid, std::vector<cplx>& X) {
+  std::transform(grid.begin(), grid.end(), X.begin(), [](double v) { return cplx(v, 0.0); });
+  FAST(T, X, -1.0);
+  clear_band(P, std::span<cplx>(X));
+}
+
+}  // namespace
+
+TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom)
+    : P_(P),
+      forcing_(P, F),
+      WKTAB_(P),
+      ws_(P),
+      BOTTOM_(static_cast<std::size_t>(P.points())),
+      powers_(BOTTOM_.size(), P.order()),
+      C_(BOTTOM_.size(), P.order()),
+      values_(BOTTOM_.size()),
+      rates_(BOTTOM_.size()) {
+  if (window) {
+    WINDOW_.resize(static_cast<std::size_t>(P.points()));
+    fill_window(P, WINDOW_);
+  }
+  analyse_field(P_, ws_.fft, bottom, BOTTOM_);
+  // The bottom never moves: its powers are formed once.
+  elevation_powers(P_, BOTTOM_, powers_.BOTPOW, ws_);
+}
+
+State TwoLayerModel::analyse(const GridFields& grid) {
+  State y(static_cast<std::size_t>(P_.points()));
+  analyse_field(P_, ws_.fft, grid.eta, y.ETA);
+  analyse_field(P_, ws_.fft, grid.phi, y.POTFS);
+  analyse_field(P_, ws_.fft, grid.zeta, y.ZETA);
+  analyse_field(P_, ws_.fft, grid.psi, y.PSI);
+  return y;
+}
+
+void TwoLayerModel::condition(State& y, bool with_window) {
+  condition_state(P_, ws_.fft, with_window ? std::span<const double>(WINDOW_) : std::span<const double>(), y);
+}
+
+const State& TwoLayerModel::evaluate_rates(const State& y, double TIME) {
+  // At order 1 every expansion stops at the still levels and no routine reads the powers.
+  if (P_.order() > 1) moving_boundary_powers(P_, y, powers_, ws_);
+  BVP(P_, WKTAB_, y.POTFS, y.PSI,
+      Boundaries{{y.ETA, powers_.ETAPOW}, {y.ZETA, powers_.ZETAPOW}, {BOTTOM_, powers_.BOTPOW}}, C_, ws_);
+  VELOU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.VUPI, ws_);
+  VELOL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.VLOI, ws_);
+  PHIU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.PUPI, ws_);
+  PHIL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.PLOI, ws_);
+  RIGHTI(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_);
+  VELO(P_, WKTAB_, C_.upper, powers_.ETAPOW, values_.VSURF, ws_);
+  RIGHTS(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_);
+  return rates_;
+}
+
+std::span<const cplx> TwoLayerModel::surface_velocity(const State& y) {
+  FRES(P_, y, BOTTOM_, powers_, ws_);
+  BVP(P_, WKTAB_, y.POTFS, y.PSI,
+      Boundaries{{y.ETA, powers_.ETAPOW}, {y.ZETA, powers_.ZETAPOW}, {BOTTOM_, powers_.BOTPOW}}, C_, ws_);
+  VELO(P_, WKTAB_, C_.upper, powers_.ETAPOW, values_.VSURF, ws_);
+  return values_.VSURF;
+}
+
+}  // namespace twolayer

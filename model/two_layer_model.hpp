@@ -1,0 +1,72 @@
+#pragma once
+// The two-layer model of one run: the object that evaluates the rates of the state. It owns what
+// the evaluation needs and keeps it for the whole run: the parameter block, the wavenumber table,
+// the window and forcing tables, the bottom, the power tables, the modal coefficients, the
+// boundary values, the rates and the work storage with the transform. Everything is sized when
+// the model is built; evaluating allocates nothing.
+//
+// One evaluation (evaluate_rates) is the chain of one Runge-Kutta stage. The order carries data:
+// FRES gives the elevation powers that BVP and the field routines expand about; BVP gives the
+// modal coefficients of both layers; VELOU, VELOL, PHIU and PHIL feed RIGHTI; VELO feeds RIGHTS.
+
+#include <span>
+#include <vector>
+
+#include "bvp/modal_coefficients.hpp"
+#include "evolution/forcing.hpp"
+#include "evolution/state.hpp"
+#include "model/boundary_powers.hpp"
+#include "spectral/params.hpp"
+#include "spectral/wavenumbers.hpp"
+#include "spectral/workspace.hpp"
+
+namespace twolayer {
+
+// The grid values of the five fields at the N grid points x = 2 pi i/N (i counted from 0).
+struct GridFields {
+  explicit GridFields(std::size_t points) : eta(points), phi(points), zeta(points), psi(points), bottom(points) {}
+  std::vector<double> eta, phi, zeta, psi, bottom;
+};
+
+class TwoLayerModel {
+ public:
+  // P: the complete parameter block (grid, order, time step, layers); F: the forcing constants;
+  // window: whether the smooth window conditions the state; bottom: the bottom's grid values.
+  TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom);
+
+  const Params& params() const { return P_; }
+  const WavenumberTable& wavenumbers() const { return WKTAB_; }
+  std::span<const cplx> bottom() const { return BOTTOM_; }
+
+  // The state whose grid values are given: analysed, with the truncated band cleared.
+  State analyse(const GridFields& grid);
+
+  // The conditioning at the top of a Runge-Kutta stage (model/conditioning.hpp); the window, when
+  // the run has one, only where asked (its lasting effect is at the first stage of a step).
+  void condition(State& y, bool with_window);
+
+  // The time derivatives of the four fields of y at model time TIME. The reference stays valid
+  // until the next evaluation.
+  const State& evaluate_rates(const State& y, double TIME);
+
+  // The vertical velocity on the free surface of y (all three power tables formed afresh, then
+  // BVP and VELO): what the energy check needs between steps.
+  std::span<const cplx> surface_velocity(const State& y);
+
+  // The transform and work arrays, for writers and diagnostics that run between steps.
+  Workspace& workspace() { return ws_; }
+
+ private:
+  Params P_;
+  ForcingGrid forcing_;
+  std::vector<double> WINDOW_;  // empty: no window
+  WavenumberTable WKTAB_;
+  Workspace ws_;
+  std::vector<cplx> BOTTOM_;
+  BoundaryPowers powers_;
+  ModalCoefficients C_;
+  BoundaryValues values_;
+  State rates_;
+};
+
+}  // namespace twolayer

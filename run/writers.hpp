@@ -1,0 +1,112 @@
+#pragma once
+// The writers of result files and the stop checks that the time loop calls after every step.
+//
+// A writer sees the step just done (StepView) and keeps its file's records whole: every write is
+// checked, and a failure throws RunError naming the file. The loop calls close() on every writer
+// at the end of the run and before a stop check ends it, so each file ends on a whole record. A
+// stop check throws the error that ends the run, or returns.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "diagnostics/diagnostics.hpp"
+#include "evolution/state.hpp"
+#include "io/netcdf_output.hpp"
+#include "io/record_writer.hpp"
+#include "model/runge_kutta.hpp"
+#include "model/two_layer_model.hpp"
+#include "run/interrupt.hpp"
+
+namespace twolayer {
+
+struct StepView {
+  const Clock& clock;  // the step just done (counted from 1) and the model time at its end
+  const State& start;  // the state at the start of the step, after its first conditioning
+  const State& end;    // the state at the end of the step
+};
+
+class StepWriter {
+ public:
+  virtual ~StepWriter() = default;
+  virtual void write(const StepView& step) = 0;
+  virtual void close() = 0;
+};
+
+class StopCheck {
+ public:
+  virtual ~StopCheck() = default;
+  virtual void check(const StepView& step) const = 0;
+};
+
+// Unit 11: the header "m N" before the first record, then the N coefficients of ETA at the start
+// of every step (io/result_records.hpp).
+class CoefficientRecords final : public StepWriter {
+ public:
+  CoefficientRecords(const Params& P, std::string path);
+  void write(const StepView& step) override;
+  void close() override { unit11_.close(); }
+
+ private:
+  const Params& P_;
+  RecordWriter unit11_;
+};
+
+// Unit 16: the grid values of ETA and ZETA at the end of every step, interleaved.
+class GridRecords final : public StepWriter {
+ public:
+  GridRecords(TwoLayerModel& model, std::string path);
+  void write(const StepView& step) override;
+  void close() override { unit16_.close(); }
+
+ private:
+  TwoLayerModel& model_;
+  RecordWriter unit16_;
+  std::vector<cplx> OUTETA_, OUTZETA_;
+};
+
+// Unit 12 (--energy): mass, flux and energy of the surface at the end of every step (CHCK), with
+// " LARGE ERROR " on the console when the energy drifts.
+class EnergyRecords final : public StepWriter {
+ public:
+  EnergyRecords(TwoLayerModel& model, std::string path);
+  void write(const StepView& step) override;
+  void close() override { unit12_.close(); }
+
+ private:
+  TwoLayerModel& model_;
+  RecordWriter unit12_;
+  EnergyReference reference_;
+};
+
+// The NetCDF file (--netcdf): the coefficient record and the grid record of every step.
+class NetcdfRecords final : public StepWriter {
+ public:
+  NetcdfRecords(TwoLayerModel& model, std::unique_ptr<NetcdfWriter> file);
+  void write(const StepView& step) override;
+  void close() override { file_->close(); }
+
+ private:
+  TwoLayerModel& model_;
+  std::unique_ptr<NetcdfWriter> file_;
+  std::vector<cplx> OUTETA_, OUTZETA_;
+};
+
+// The run stops after a step whose state is no longer finite, naming the step and its time.
+class FiniteStateCheck final : public StopCheck {
+ public:
+  void check(const StepView& step) const override;
+};
+
+// The run stops after the step during which SIGINT or SIGTERM arrived (run/interrupt.hpp).
+class SignalCheck final : public StopCheck {
+ public:
+  explicit SignalCheck(const RunSignals& signals) : signals_(signals) {}
+  void check(const StepView& step) const override;
+
+ private:
+  const RunSignals& signals_;
+};
+
+}  // namespace twolayer
