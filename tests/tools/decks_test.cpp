@@ -72,8 +72,8 @@ void expect_reads_back(const Deck& deck, const std::string& label) {
   EXPECT_EQ(mismatches, 0) << label;
 }
 
-RunSettings small_run(int m = 4) {
-  RunSettings run;
+DeckParameters small_run(int m = 4) {
+  DeckParameters run;
   run.m = m;
   run.NDIV = 7;
   run.NSTEP = 13;
@@ -97,7 +97,7 @@ double max_diff(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 TEST(Decks, EveryRecipeReadsBackExactly) {
-  const RunSettings run = small_run();
+  const DeckParameters run = small_run();
   struct Recipe {
     const char* name;
     void (*add)(DeckSpectra&);
@@ -139,7 +139,7 @@ TEST(Decks, FlatDeckIsStillAndZero) {
 // (A / omega) sin(kx - omega t); travelling toward -x, omega changes sign. The interface follows
 // with the mode's elevation ratio, and psi_t = -(1 - r) zeta.
 TEST(Decks, ModeIsAFreeWaveTravellingTheChosenWay) {
-  const RunSettings run = small_run(4);
+  const DeckParameters run = small_run(4);
   const double A = 0.02;
   const int k = 3;
   for (const Branch branch : {Branch::surface, Branch::interface}) {
@@ -171,7 +171,7 @@ TEST(Decks, ModeIsAFreeWaveTravellingTheChosenWay) {
 TEST(Decks, PacketHasTheGaussianEnvelopeOnItsBoundary) {
   // 64 points (kept |k| <= 16): a packet of width 1 and carrier 5 loses exp(-60) of its spectrum
   // to the band limit, so the grid values are the periodic sum of the Gaussian packet to rounding.
-  const RunSettings run = small_run(5);
+  const DeckParameters run = small_run(5);
   const double A = 0.03, x0 = 2.5, w = 1.0, k0 = 5.0;
   for (const Branch branch : {Branch::surface, Branch::interface}) {
     DeckSpectra s(run);
@@ -192,7 +192,7 @@ TEST(Decks, PacketHasTheGaussianEnvelopeOnItsBoundary) {
 }
 
 TEST(Decks, RippleFollowsItsClosedForm) {
-  const RunSettings run = small_run(4);
+  const DeckParameters run = small_run(4);
   DeckSpectra s(run);
   add_ripple(s, {3.0, 0.2, 0.5, 0.0});
   const Deck deck = synthesise_deck(s);
@@ -207,7 +207,7 @@ TEST(Decks, RippleFollowsItsClosedForm) {
 }
 
 TEST(Decks, RandomStateIsReproducibleBandLimitedAndHasTheAskedRms) {
-  const RunSettings run = small_run(5);
+  const DeckParameters run = small_run(5);
   const int kcut = 6;
   auto make = [&](unsigned seed, double surface_rms, double interface_rms) {
     DeckSpectra s(run);
@@ -240,7 +240,7 @@ TEST(Decks, RandomStateIsReproducibleBandLimitedAndHasTheAskedRms) {
 TEST(Decks, TimeStepWarnings) {
   // m = 11: kmax = N/4 = 1024; the simulator refuses DT > sqrt(8/1024) = 0.0884, and with the
   // stream 0.035 the fastest mode is stable only for DT <= 2 sqrt(2) / (32 + 35.84) = 0.0417.
-  RunSettings run;  // DT = 0.04
+  DeckParameters run;  // DT = 0.04
   EXPECT_EQ(time_step_warnings(run), "");
   run.NDIV = 20;  // DT = 0.05
   EXPECT_NE(time_step_warnings(run).find("stability"), std::string::npos);
@@ -250,7 +250,7 @@ TEST(Decks, TimeStepWarnings) {
 }
 
 TEST(Decks, NonsensicalSettingsAreRejected) {
-  RunSettings run = small_run();
+  DeckParameters run = small_run();
   run.NDIV = 0;
   EXPECT_THROW(DeckSpectra{run}, std::invalid_argument);
   run = small_run();

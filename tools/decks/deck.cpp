@@ -7,7 +7,7 @@
 
 namespace twolayer {
 
-Params deck_params(const RunSettings& run) {
+Params deck_params(const DeckParameters& run) {
   Params P = grid_params(run.m, 1, run.HUPPER, run.HLOWER, run.RHOR);
   P.NSTEP = run.NSTEP;
   P.NDIV = run.NDIV;
@@ -15,7 +15,7 @@ Params deck_params(const RunSettings& run) {
   return P;
 }
 
-std::string time_step_warnings(const RunSettings& run, double stream) {
+std::string time_step_warnings(const DeckParameters& run, double stream) {
   const double kmax = run.points() / 4;
   const double dt = run.dt();
   const double refused = std::sqrt(8.0 / kmax);
@@ -39,7 +39,7 @@ std::string shortest(double value) {
 }
 
 void write_deck(std::ostream& out, const Deck& deck) {
-  const RunSettings& run = deck.run;
+  const DeckParameters& run = deck.run;
   const std::size_t n = static_cast<std::size_t>(run.points());
   for (const auto* field : {&deck.eta, &deck.phi, &deck.zeta, &deck.psi, &deck.bottom})
     if (field->size() != n) throw std::invalid_argument("a deck field does not have one value per grid point");
