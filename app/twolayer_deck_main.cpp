@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   app.fallthrough();  // run options may follow a recipe's own options
   app.require_subcommand(1, 0);
 
-  RunSettings run;
+  DeckParameters run;
   std::string output;
   bool quiet = false;
   app.add_option("-o,--output", output, "deck file to write (default: standard output)");

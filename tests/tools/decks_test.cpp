@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "spectral/fast.hpp"
+#include "model/time_step_limit.hpp"
 #include "spectral/indexing.hpp"
 #include "tools/decks/deck.hpp"
 #include "tools/decks/deck_spectra.hpp"
@@ -72,8 +73,8 @@ void expect_reads_back(const Deck& deck, const std::string& label) {
   EXPECT_EQ(mismatches, 0) << label;
 }
 
-RunSettings small_run(int m = 4) {
-  RunSettings run;
+DeckParameters small_run(int m = 4) {
+  DeckParameters run;
   run.m = m;
   run.NDIV = 7;
   run.NSTEP = 13;
@@ -97,7 +98,7 @@ double max_diff(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 TEST(Decks, EveryRecipeReadsBackExactly) {
-  const RunSettings run = small_run();
+  const DeckParameters run = small_run();
   struct Recipe {
     const char* name;
     void (*add)(DeckSpectra&);
@@ -139,7 +140,7 @@ TEST(Decks, FlatDeckIsStillAndZero) {
 // (A / omega) sin(kx - omega t); travelling toward -x, omega changes sign. The interface follows
 // with the mode's elevation ratio, and psi_t = -(1 - r) zeta.
 TEST(Decks, ModeIsAFreeWaveTravellingTheChosenWay) {
-  const RunSettings run = small_run(4);
+  const DeckParameters run = small_run(4);
   const double A = 0.02;
   const int k = 3;
   for (const Branch branch : {Branch::surface, Branch::interface}) {
@@ -171,7 +172,7 @@ TEST(Decks, ModeIsAFreeWaveTravellingTheChosenWay) {
 TEST(Decks, PacketHasTheGaussianEnvelopeOnItsBoundary) {
   // 64 points (kept |k| <= 16): a packet of width 1 and carrier 5 loses exp(-60) of its spectrum
   // to the band limit, so the grid values are the periodic sum of the Gaussian packet to rounding.
-  const RunSettings run = small_run(5);
+  const DeckParameters run = small_run(5);
   const double A = 0.03, x0 = 2.5, w = 1.0, k0 = 5.0;
   for (const Branch branch : {Branch::surface, Branch::interface}) {
     DeckSpectra s(run);
@@ -192,7 +193,7 @@ TEST(Decks, PacketHasTheGaussianEnvelopeOnItsBoundary) {
 }
 
 TEST(Decks, RippleFollowsItsClosedForm) {
-  const RunSettings run = small_run(4);
+  const DeckParameters run = small_run(4);
   DeckSpectra s(run);
   add_ripple(s, {3.0, 0.2, 0.5, 0.0});
   const Deck deck = synthesise_deck(s);
@@ -207,7 +208,7 @@ TEST(Decks, RippleFollowsItsClosedForm) {
 }
 
 TEST(Decks, RandomStateIsReproducibleBandLimitedAndHasTheAskedRms) {
-  const RunSettings run = small_run(5);
+  const DeckParameters run = small_run(5);
   const int kcut = 6;
   auto make = [&](unsigned seed, double surface_rms, double interface_rms) {
     DeckSpectra s(run);
@@ -237,20 +238,75 @@ TEST(Decks, RandomStateIsReproducibleBandLimitedAndHasTheAskedRms) {
   }
 }
 
-TEST(Decks, TimeStepWarnings) {
-  // m = 11: kmax = N/4 = 1024; the simulator refuses DT > sqrt(8/1024) = 0.0884, and with the
-  // stream 0.035 the fastest mode is stable only for DT <= 2 sqrt(2) / (32 + 35.84) = 0.0417.
-  RunSettings run;  // DT = 0.04
-  EXPECT_EQ(time_step_warnings(run), "");
-  run.NDIV = 20;  // DT = 0.05
-  EXPECT_NE(time_step_warnings(run).find("stability"), std::string::npos);
-  EXPECT_EQ(time_step_warnings(run, 0.0), "");
-  run.NDIV = 10;  // DT = 0.1
-  EXPECT_NE(time_step_warnings(run).find("refuse"), std::string::npos);
+// The simulator refuses DT > time_step_limit(N, stream); the deck tool must warn on exactly those
+// decks. Each case sets DT to the limit (no warning) and to the next double above it (warning).
+// The limits are 2 sqrt(2) / (sqrt(kmax) + |U| kmax), kmax = N/4, worked out to 30 digits: kmax = 8
+// makes the still-water limit exactly 1. A stream of -0.2 flows toward +x and shifts the same.
+TEST(Decks, TimeStepWarningExactlyAboveTheSimulatorsLimit) {
+  struct Case {
+    int m;
+    double stream;
+    double limit;
+  };
+  const Case cases[] = {
+      {4, 0.0, 1.0},
+      {4, kDefaultStream, 0.9099222890667373728},
+      {4, -0.2, 0.6386979044864146772},
+      {11, 0.0, 0.08838834764831844055},
+      {11, kDefaultStream, 0.04169261681524454743},
+      {11, -0.2, 0.01194437130382681629},
+  };
+  for (const Case& c : cases) {
+    DeckParameters run;
+    run.m = c.m;
+    const std::string label = "N = " + std::to_string(run.points()) + ", stream " + shortest(c.stream);
+    const double limit = time_step_limit(run.points(), c.stream);
+    // A few roundings in a handful of operations.
+    EXPECT_NEAR(limit, c.limit, 4 * std::numeric_limits<double>::epsilon() * c.limit) << label;
+
+    auto warnings = [&](double dt) {
+      run.NDIV = 4;
+      run.TREF = 4 * dt;  // exact: DT = TREF / NDIV is dt to the bit
+      EXPECT_EQ(run.dt(), dt) << label;
+      return c.stream == kDefaultStream ? time_step_warnings(run) : time_step_warnings(run, c.stream);
+    };
+    EXPECT_EQ(warnings(limit), "") << label;
+    const double above = std::nextafter(limit, 2 * limit);
+    const std::string text = warnings(above);
+    EXPECT_NE(text.find("\" TIME STEP TOO LARGE \""), std::string::npos) << label << ": " << text;
+    EXPECT_NE(text.find("DT = " + shortest(above)), std::string::npos) << label << ": " << text;
+    EXPECT_NE(text.find("limit " + shortest(limit)), std::string::npos) << label << ": " << text;
+    EXPECT_NE(text.find("kmax = N/4 = " + std::to_string(run.points() / 4)), std::string::npos) << label;
+    // Without a stream there is nothing to switch off; with one, the still-water limit is offered.
+    EXPECT_EQ(text.find("--stream 0") != std::string::npos, c.stream != 0.0) << label << ": " << text;
+    EXPECT_EQ(text.find("default stream 0.035") != std::string::npos, c.stream == kDefaultStream) << label;
+  }
+}
+
+// Between the limit of the default stream (0.0417 on 4096 points) and the still-water limit
+// sqrt(8/1024) = 0.0884 the simulator refuses the deck as it stands, and accepts it with
+// --stream 0; above both, switching the stream off does not help.
+TEST(Decks, TimeStepWarningSaysWhetherStillWaterWouldDo) {
+  struct Case {
+    int NDIV;
+    const char* verdict;  // empty: no warning
+  };
+  const Case cases[] = {{25, ""}, {20, "enough for this DT"}, {10, "still below this DT"}};
+  for (const Case& c : cases) {
+    DeckParameters run;  // N = 4096, TREF = 1
+    run.NDIV = c.NDIV;
+    const std::string text = time_step_warnings(run);
+    if (*c.verdict == '\0') {
+      EXPECT_EQ(text, "") << "DT = " << run.dt();
+    } else {
+      EXPECT_NE(text.find("\" TIME STEP TOO LARGE \""), std::string::npos) << text;
+      EXPECT_NE(text.find(c.verdict), std::string::npos) << text;
+    }
+  }
 }
 
 TEST(Decks, NonsensicalSettingsAreRejected) {
-  RunSettings run = small_run();
+  DeckParameters run = small_run();
   run.NDIV = 0;
   EXPECT_THROW(DeckSpectra{run}, std::invalid_argument);
   run = small_run();

@@ -23,3 +23,11 @@ if(TARGET twolayer-deck)
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/deck_cli_test.py $<TARGET_FILE:twolayer-deck>)
   set_tests_properties(tools.deck_cli PROPERTIES LABELS tools TIMEOUT 60)
 endif()
+
+# twolayer-deck warns about the time step of exactly the decks the simulator refuses.
+if(TARGET twolayer-deck AND TARGET twolayer)
+  add_test(NAME tools.time_step_agreement
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/time_step_agreement_test.py
+                   $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer>)
+  set_tests_properties(tools.time_step_agreement PROPERTIES LABELS tools TIMEOUT 60)
+endif()

@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
+#include "model/time_step_limit.hpp"
+
 namespace twolayer {
 
-Params deck_params(const RunSettings& run) {
+Params deck_params(const DeckParameters& run) {
   Params P = grid_params(run.m, 1, run.HUPPER, run.HLOWER, run.RHOR);
   P.NSTEP = run.NSTEP;
   P.NDIV = run.NDIV;
@@ -15,19 +18,40 @@ Params deck_params(const RunSettings& run) {
   return P;
 }
 
-std::string time_step_warnings(const RunSettings& run, double stream) {
-  const double kmax = run.points() / 4;
+namespace {
+
+// Four significant digits, for the parts that explain a limit (the limit itself is given in full).
+std::string rounded(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.4g", value);
+  return buffer;
+}
+
+}  // namespace
+
+std::string time_step_warnings(const DeckParameters& run, double stream) {
+  const int n = run.points();
   const double dt = run.dt();
-  const double refused = std::sqrt(8.0 / kmax);
-  const double stable = 2.0 * std::sqrt(2.0) / (std::sqrt(kmax) + std::abs(stream) * kmax);
-  std::string text;
-  if (dt > refused) {
-    text = "WARNING: DT = " + shortest(dt) + " exceeds sqrt(8/kmax) = " + shortest(refused) +
-           ": the simulator will refuse this deck (TIME STEP TOO LARGE)";
-  } else if (dt > stable) {
-    text = "WARNING: DT = " + shortest(dt) + " exceeds the Runge-Kutta stability limit " + shortest(stable) +
-           " of the fastest mode with a stream of " + shortest(stream) + ": the run will blow up";
+  const double limit = time_step_limit(n, stream);
+  if (!(dt > limit)) return "";
+
+  const double kmax = n / 4;
+  const double still = time_step_limit(n, 0.0);  // sqrt(8/kmax)
+  std::string text = "WARNING: DT = " + shortest(dt) + " exceeds the time-step limit " + shortest(limit) + " of the " +
+                     std::to_string(n) + "-point grid with a stream of " + shortest(stream) +
+                     ": the simulator will refuse this deck with \" TIME STEP TOO LARGE \".\n";
+  text += "  The limit is 2 sqrt(2), the stability radius of classical Runge-Kutta, over the fastest frequency on "
+          "the grid: sqrt(kmax) = " +
+          rounded(std::sqrt(kmax)) + " of the deepest-water wave at kmax = N/4 = " + std::to_string(n / 4);
+  if (stream == 0.0) {
+    text += ", with no stream to Doppler-shift it.";
+    return text;
   }
+  text += ", plus the stream's Doppler shift |U| kmax = " + rounded(std::abs(stream) * kmax) + ".\n";
+  text += stream == kDefaultStream ? "  The limit assumes the simulator's default stream " + shortest(stream) + "; "
+                                   : "  ";
+  text += "`twolayer --stream 0` raises it to sqrt(8/kmax) = " + shortest(still) +
+          (dt > still ? ", still below this DT." : ", enough for this DT.");
   return text;
 }
 
@@ -39,7 +63,7 @@ std::string shortest(double value) {
 }
 
 void write_deck(std::ostream& out, const Deck& deck) {
-  const RunSettings& run = deck.run;
+  const DeckParameters& run = deck.run;
   const std::size_t n = static_cast<std::size_t>(run.points());
   for (const auto* field : {&deck.eta, &deck.phi, &deck.zeta, &deck.psi, &deck.bottom})
     if (field->size() != n) throw std::invalid_argument("a deck field does not have one value per grid point");

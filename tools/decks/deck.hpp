@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "evolution/forcing.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
 
-// The run parameters of a deck; the defaults are a 4096-point grid, a time step of 0.04 (inside
-// the stability limit of the default stream) and 250 steps.
-struct RunSettings {
+// The run parameters of a deck; the defaults are a 4096-point grid, a time step of 0.04 (within
+// the simulator's time-step limit of 0.0417 with its default stream) and 250 steps.
+struct DeckParameters {
   int m = 11;
   int NDIV = 25;
   int NSTEP = 250;
@@ -33,19 +34,25 @@ struct RunSettings {
 };
 
 // The order-1 parameter context of the deck's grid and layers (NSTEP, NDIV and DT included).
-Params deck_params(const RunSettings& run);
+Params deck_params(const DeckParameters& run);
 
 // Grid values of the five fields, N each: surface elevation, surface potential, interface
 // elevation, interface variable (lower minus RHOR times upper potential) and bottom elevation.
 struct Deck {
-  RunSettings run;
+  DeckParameters run;
   std::vector<double> eta, phi, zeta, psi, bottom;
 };
 
-// Warnings about the time step, empty when it is fine. The simulator refuses DT > sqrt(8 / kmax)
-// (kmax = N/4). Classical Runge-Kutta stays stable while |omega| DT <= 2 sqrt(2) for the fastest
-// mode, whose frequency is sqrt(kmax) plus the Doppler shift stream * kmax of the uniform stream.
-std::string time_step_warnings(const RunSettings& run, double stream = 0.035);
+// The uniform stream the simulator runs with unless its --stream says otherwise. A deck does not
+// carry the stream, so the time-step check assumes this one.
+constexpr double kDefaultStream = Forcing{}.USTRM;
+
+// Warnings about the time step, empty when the simulator accepts it. The simulator refuses a deck
+// (" TIME STEP TOO LARGE ") whose DT = TREF / NDIV exceeds time_step_limit(N, stream): 2 sqrt(2),
+// the stability radius of classical Runge-Kutta, over the fastest frequency on the grid, that of
+// the deepest-water wave at kmax = N/4 Doppler-shifted by the stream. The warning gives DT, the
+// limit and its two parts, and what the limit would be without the stream.
+std::string time_step_warnings(const DeckParameters& run, double stream = kDefaultStream);
 
 // Shortest decimal text that reads back to exactly `value`.
 std::string shortest(double value);

@@ -7,7 +7,7 @@
 
 namespace twolayer {
 
-void check_settings(const RunSettings& run) {
+void check_parameters(const DeckParameters& run) {
   auto fail = [](const std::string& what) { throw std::invalid_argument(what); };
   if (run.m < 1 || run.m > 24) fail("grid exponent m = " + std::to_string(run.m) + " is outside 1..24");
   if (run.NDIV < 1) fail("NDIV must be a positive divisor of TREF");
@@ -18,9 +18,9 @@ void check_settings(const RunSettings& run) {
   if (!(run.RHOR >= 0.0 && run.RHOR <= 1.0)) fail("the density ratio RHOR (upper over lower) must lie in 0..1");
 }
 
-DeckSpectra::DeckSpectra(const RunSettings& settings) : run(settings) {
-  check_settings(settings);
-  P = deck_params(settings);
+DeckSpectra::DeckSpectra(const DeckParameters& parameters) : run(parameters) {
+  check_parameters(parameters);
+  P = deck_params(parameters);
   const auto n = static_cast<std::size_t>(P.points());
   for (auto* field : {&ETA, &POTFS, &ZETA, &PSI, &BOTTOM}) field->assign(n, cplx{});
 }

@@ -11,15 +11,15 @@
 namespace twolayer {
 
 // Rejects run parameters that make no physical or numerical sense (std::invalid_argument).
-void check_settings(const RunSettings& run);
+void check_parameters(const DeckParameters& run);
 
 struct DeckSpectra {
-  RunSettings run;
+  DeckParameters run;
   Params P;  // grid and layers of the deck (deck_params)
   std::vector<cplx> ETA, POTFS, ZETA, PSI, BOTTOM;
 
   // A flat still state: every coefficient zero.
-  explicit DeckSpectra(const RunSettings& run);
+  explicit DeckSpectra(const DeckParameters& run);
 };
 
 // Grid values of the five fields (synthesis with FAST, real parts).
