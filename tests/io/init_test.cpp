@@ -6,11 +6,13 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <string>
 
 #include "io/io_error.hpp"
 #include "spectral/indexing.hpp"
 #include "tests/support/deck_text.hpp"
+#include "tests/support/test_names.hpp"
 
 namespace twolayer {
 namespace {
@@ -113,6 +115,14 @@ struct Refusal {
   std::string message;
 };
 
+void PrintTo(const Refusal& r, std::ostream* out) {
+  const Forcing& f = r.forcing;
+  using testing::shortest;
+  *out << r.what << ": deck " << testing::excerpt(r.text) << ", forcing USTRM = " << shortest(f.USTRM)
+       << ", OMEGA = " << shortest(f.OMEGA) << ", QSRC = " << shortest(f.QSRC) << ", XSRC = " << shortest(f.XSRC)
+       << ", YSRC = " << shortest(f.YSRC) << ", message " << testing::excerpt(r.message, 200);
+}
+
 class RefusedDecks : public ::testing::TestWithParam<Refusal> {};
 
 // Each check refuses its deck with its message before the next record is read: the records after
@@ -185,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "deck fort.10, record 7 (grid point 3), line 7: end of file after 3 of 5 values (the record starts on "
                 "line 7)"},
         Refusal{"real grid exponent", "0 11.0\n", {}, "deck fort.10, record 1 (u, m), line 1: '11.0' is not an integer"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    testing::NameFromWhat{});
 
 // A time step exactly at the limit runs, with and without the stream.
 TEST(Init, TimeStepAtTheLimitPasses) {

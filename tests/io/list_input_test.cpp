@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "io/io_error.hpp"
+#include "tests/support/test_names.hpp"
 
 namespace twolayer {
 namespace {
@@ -33,6 +35,8 @@ struct Layout {
   const char* text;
 };
 
+void PrintTo(const Layout& l, std::ostream* out) { *out << l.what << ": " << testing::excerpt(l.text, 200); }
+
 class DeckLayouts : public ::testing::TestWithParam<Layout> {};
 
 // The same four records written the ways people write decks all read the same values.
@@ -51,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"CRLF line ends", "0.5 11\r\n10 3\r\n0.0 0.25\r\n1.5 3.0e-3 0.97\r\n"},
         Layout{"byte-order mark", "\xEF\xBB\xBF" "0.5 11\n10 3\n0.0 0.25\n1.5 3.0e-3 0.97"},
         Layout{"no final line end, trailing blanks", "0.5 11   \n10 3\n0.0 0.25\n1.5 3.0e-3 0.97   "}),
-    [](const auto& info) { return "Layout" + std::to_string(info.index); });
+    testing::NameFromWhat{});
 
 TEST(ListInput, RepeatCountFillsLaterItemsOfTheSameRecordOnly) {
   ListReader in = ListReader::from_text("3*2.5\n7 8\n", "deck");
@@ -86,10 +90,16 @@ TEST(ListInput, UnderflowReadsAsZeroAndExtremesExactly) {
 }
 
 struct BadCase {
+  const char* what;
   const char* text;
   const char* kinds;
   const char* message;  // the complete message after "deck, record X, "
 };
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+  *out << c.what << ": " << testing::excerpt(c.text) << " read as \"" << c.kinds << "\", message "
+       << testing::excerpt(c.message, 200);
+}
 
 class BadValues : public ::testing::TestWithParam<BadCase> {};
 
@@ -108,25 +118,30 @@ TEST_P(BadValues, AreRejectedNamingRecordAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     ListInput, BadValues,
-    ::testing::Values(BadCase{"2.5 3", "ii", "line 1: '2.5' is not an integer"},
-                      BadCase{"1\n1e3", "ii", "line 2: '1e3' is not an integer"},
-                      BadCase{"4294967296", "i", "line 1: '4294967296' is outside the integer range"},
-                      BadCase{"1.0 nan", "rr", "line 1: 'nan' is not a finite number"},
-                      BadCase{"\n-Infinity", "r", "line 2: '-Infinity' is not a finite number"},
-                      BadCase{"1e999", "r", "line 1: '1e999' is not a finite number"},
-                      BadCase{"1.0 abc", "rr", "line 1: 'abc' is not a number"},
-                      BadCase{"1.0e", "r", "line 1: '1.0e' is not a number"},
-                      BadCase{"1..0", "r", "line 1: '1..0' is not a number"},
-                      BadCase{"0x10", "r", "line 1: '0x10' is not a number"},
-                      BadCase{"1.0\n2.0\n", "rrr", "line 2: end of file after 2 of 3 values (the record starts on line 1)"},
-                      BadCase{"", "r", "line 1: end of file, no values for the record"},
-                      BadCase{"1\n\n", "rr", "line 2: end of file after 1 of 2 values (the record starts on line 1)"},
-                      BadCase{"1,,2", "rr", "line 1: empty value (null values are not accepted) after 1 of 2 values"},
-                      BadCase{"1 / 2", "rr", "line 1: '/' ends the record after 1 of 2 values"},
-                      BadCase{"0*1", "r", "line 1: '0*1' has no valid repeat count"},
-                      BadCase{"2* 1", "rr", "line 1: '2*' repeats an empty value"},
-                      BadCase{"2*1.5", "ri", "line 1: '1.5' is not an integer"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    ::testing::Values(
+        BadCase{"real for an integer", "2.5 3", "ii", "line 1: '2.5' is not an integer"},
+        BadCase{"exponent form for an integer on line 2", "1\n1e3", "ii", "line 2: '1e3' is not an integer"},
+        BadCase{"integer beyond the int range", "4294967296", "i",
+                "line 1: '4294967296' is outside the integer range"},
+        BadCase{"nan", "1.0 nan", "rr", "line 1: 'nan' is not a finite number"},
+        BadCase{"-Infinity on line 2", "\n-Infinity", "r", "line 2: '-Infinity' is not a finite number"},
+        BadCase{"1e999 beyond the double range", "1e999", "r", "line 1: '1e999' is not a finite number"},
+        BadCase{"letters", "1.0 abc", "rr", "line 1: 'abc' is not a number"},
+        BadCase{"exponent without digits", "1.0e", "r", "line 1: '1.0e' is not a number"},
+        BadCase{"two decimal points", "1..0", "r", "line 1: '1..0' is not a number"},
+        BadCase{"hexadecimal", "0x10", "r", "line 1: '0x10' is not a number"},
+        BadCase{"end of file inside a record", "1.0\n2.0\n", "rrr",
+                "line 2: end of file after 2 of 3 values (the record starts on line 1)"},
+        BadCase{"empty text", "", "r", "line 1: end of file, no values for the record"},
+        BadCase{"end of file after a blank line", "1\n\n", "rr",
+                "line 2: end of file after 1 of 2 values (the record starts on line 1)"},
+        BadCase{"null value between commas", "1,,2", "rr",
+                "line 1: empty value (null values are not accepted) after 1 of 2 values"},
+        BadCase{"slash ending the record", "1 / 2", "rr", "line 1: '/' ends the record after 1 of 2 values"},
+        BadCase{"zero repeat count", "0*1", "r", "line 1: '0*1' has no valid repeat count"},
+        BadCase{"repeat of an empty value", "2* 1", "rr", "line 1: '2*' repeats an empty value"},
+        BadCase{"repeated real for an integer", "2*1.5", "ri", "line 1: '1.5' is not an integer"}),
+    testing::NameFromWhat{});
 
 TEST(ListInput, MissingFileIsNamed) {
   try {

@@ -111,6 +111,7 @@ TEST_P(GoldenRun, RecordsMatchWithinRounding) {
               order, spectra, grids);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, GoldenRun, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(Orders, GoldenRun, ::testing::Values(1, 3),
+                         [](const auto& info) { return "Order" + std::to_string(info.param); });
 
 }  // namespace

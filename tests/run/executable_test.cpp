@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "spectral/fast.hpp"
 #include "tests/support/deck_text.hpp"
 #include "tests/support/run_dir.hpp"
+#include "tests/support/test_names.hpp"
 
 namespace twolayer {
 namespace {
@@ -29,6 +31,7 @@ using testing::deck_text;
 using testing::Outcome;
 using testing::RunDir;
 using testing::complexes_of;
+using testing::excerpt;
 using testing::lines_of;
 using testing::reals_of;
 using testing::slurp;
@@ -99,7 +102,8 @@ TEST_P(StepCounts, ConsoleAndRecords) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Executable, StepCounts, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(Executable, StepCounts, ::testing::Values(1, 3),
+                         [](const auto& info) { return "NSTEP" + std::to_string(info.param); });
 
 // The grid record of step n and the coefficient record of step n+1 are the same instant; the
 // latter is taken after the stage-1 window, so its grid values are F times the former's, up to
@@ -147,6 +151,11 @@ struct Refusal {
   std::string message;
 };
 
+void PrintTo(const Refusal& r, std::ostream* out) {
+  *out << r.what << ": deck " << (r.deck.empty() ? std::string("missing") : excerpt(r.deck)) << ", arguments "
+       << excerpt(r.args) << ", stderr " << excerpt(r.message, 200);
+}
+
 class RefusedRuns : public Executable, public ::testing::WithParamInterface<Refusal> {};
 
 // A refused, short or malformed deck: its message word for word on standard error, status 1,
@@ -193,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"missing deck", "", "", "cannot open deck fort.10 (fort.10): No such file or directory"},
         Refusal{"deck of another grid size", deck_text(DeckHeader{}, flat), "--points 2048",
                 "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    testing::NameFromWhat{});
 
 // Decks written the ways people write them run exactly as the plain deck does.
 TEST_F(Executable, DeckLayoutsGiveTheSameRun) {

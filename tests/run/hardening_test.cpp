@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +28,7 @@
 
 #include "tests/support/deck_text.hpp"
 #include "tests/support/run_dir.hpp"
+#include "tests/support/test_names.hpp"
 
 namespace twolayer {
 namespace {
@@ -37,6 +38,7 @@ using testing::DeckHeader;
 using testing::deck_text;
 using testing::Outcome;
 using testing::RunDir;
+using testing::excerpt;
 using testing::lines_of;
 using testing::slurp;
 using testing::tokens_of;
@@ -98,23 +100,6 @@ bool one_printable_line(const std::string& text) {
   return std::all_of(text.begin(), text.end() - 1, [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-
-// A test name from a case's description: its words in CamelCase.
-template <class Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  bool up = true;
-  for (const char* c = info.param.what; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      name.push_back(up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c);
-      up = false;
-    } else {
-      up = true;
-    }
-  }
-  return name;
-}
-
 class Hardening : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,6 +142,11 @@ struct OutputFault {
   std::size_t grids;        // whole grid records left in fort.16
 };
 
+void PrintTo(const OutputFault& f, std::ostream* out) {
+  *out << f.what << ": run with " << excerpt(f.prefix) << ", stderr " << (f.exact ? "" : "starting with ")
+       << excerpt(f.message, 200) << ", " << f.spectra << " coefficient and " << f.grids << " grid records left";
+}
+
 class OutputFaults : public Hardening, public ::testing::WithParamInterface<OutputFault> {};
 
 // The run stops at the first write that fails, with the unit, its file and the system's reason;
@@ -195,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputFault{"unit 16 in /proc, where no file can be made", "FORT16=/proc/twolayer/fort.16",
                     "cannot create unit 16 (/proc/twolayer/fort.16): ", false, 1, 0},
         OutputFault{"unit 11 on a directory", "FORT11=.", "cannot create unit 11 (.): Is a directory", true, 0, 0}),
-    case_name<OutputFault>);
+    testing::NameFromWhat{});
 
 // A working directory the run may not write in. Root writes anywhere, so a root test process runs
 // the program as the unprivileged user 65534 (setpriv, from util-linux).
@@ -246,6 +236,11 @@ struct DeckFault {
   std::string deck;     // the bytes of fort.10
   std::string message;  // standard error without its line end; empty: any one printable line
 };
+
+void PrintTo(const DeckFault& f, std::ostream* out) {
+  *out << f.what << ": deck " << excerpt(f.deck) << ", stderr "
+       << (f.message.empty() ? std::string("any one printable line") : excerpt(f.message, 200));
+}
 
 class DeckFaults : public Hardening, public ::testing::WithParamInterface<DeckFault> {};
 
@@ -319,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "deck fort.10, record 1 (u, m), line 1: '\\xFF\\xFE0\\x00' is not a number"},
         DeckFault{"a cut inside an exponent", "0.0 3\n25 3\n0.0 0.4\n1 2 0.9\n1.5e-",
                   "deck fort.10, record 5 (grid point 1), line 5: '1.5e-' is not a number"}),
-    case_name<DeckFault>);
+    testing::NameFromWhat{});
 
 TEST_F(Hardening, DeckIsADirectory) {
   fs::create_directory(dir / "fort.10");
@@ -478,6 +473,10 @@ struct Stop {
   const char* name;
   int status;
 };
+
+void PrintTo(const Stop& stop, std::ostream* out) {
+  *out << stop.name << " (signal " << stop.signal << "), status " << stop.status;
+}
 
 class Interruption : public Hardening, public ::testing::WithParamInterface<Stop> {};
 
