@@ -30,10 +30,10 @@
 #include "io/init.hpp"
 #include "io/list_input.hpp"
 #include "io/record_writer.hpp"
-#include "model/model_state.hpp"
 #include "io/result_records.hpp"
 #include "model/runge_kutta.hpp"
-#include "model/stage_chain.hpp"
+#include "model/two_layer_model.hpp"
+#include "run/writers.hpp"
 #include "evolution/evolution.hpp"
 #include "fields/fields.hpp"
 #include "spectral/fast.hpp"
@@ -44,7 +44,6 @@ using namespace twolayer;
 
 constexpr int kGridExponent = 11;  // N = 4096, the classic grid
 constexpr int kPoints = 4096;
-constexpr int kScratchArrays = 24;  // the pool's size, Scratch's default
 
 // The deck of a two-layer run: surface and interface waves of several wavenumbers over a bottom
 // ripple, DT = 0.02 (half the limit of the grid with the stream).
@@ -64,46 +63,61 @@ std::string deck_text() {
   return text;
 }
 
-// A model after INIT, with its stage tables and result files; the state evolves as the benchmarks
+// A model built from the deck, with a stepper, the writers of units 11 and 16 and its own copies of
+// the chain's arrays for the benchmarks of single routines; the state evolves as the benchmarks
 // run it and is reset from the initial state every so often.
 struct Model {
-  Params P;
   Forcing F;
-  ModelState S;
-  StageTables T;
+  DeckContents deck;
+  TwoLayerModel model;
+  State S, S0;
+  RungeKutta4 stepper;
+  RungeKuttaStages stages;
+  Workspace ws;
+  ModalCoefficients C;
+  BoundaryValues values;
+  BoundaryPowers powers;
+  State rates;
   double TIME = 0.0;
   std::filesystem::path dir;
-  std::unique_ptr<RecordWriter> unit11, unit16;
+  std::unique_ptr<CoefficientRecords> unit11;
+  std::unique_ptr<GridRecords> unit16;
   long steps = 0;
-  std::vector<cplx> ETA0, POTFS0, ZETA0, PSI0;
 
-  explicit Model(int order) : S(kPoints, order) {
-    P.NDX = kPoints;
-    P.NDP = order;
-    double TREF = 0.0;
-    ListReader deck = ListReader::from_text(deck_text(), "benchmark deck");
-    INIT(P, deck, F, S, TREF);
-    T = prepare_stages(P, F, true, S);
-    ETA0 = S.ETA;
-    POTFS0 = S.POTFS;
-    ZETA0 = S.ZETA;
-    PSI0 = S.PSI;
+  explicit Model(int order)
+      : deck(read_deck(order)),
+        model(deck.P, F, true, deck.grid.bottom),
+        S(model.analyse(deck.grid)),
+        S0(S),
+        stepper(deck.P),
+        stages(kPoints),
+        ws(deck.P),
+        C(kPoints, order),
+        values(kPoints),
+        powers(kPoints, order),
+        rates(kPoints) {
     std::string pattern = (std::filesystem::temp_directory_path() / "twolayer_bench_XXXXXX").string();
     dir = ::mkdtemp(pattern.data());
     open_records();
-    // One stage so that every intermediate array holds the values of a running model.
-    run_stage(P, F, T, 1, TIME, S);
+    // One evaluation so that every intermediate array holds the values of a running model.
+    model.evaluate_rates(S, TIME);
+    C = model.coefficients();
+    values = model.boundary_values();
+    powers = model.powers();
+  }
+  static DeckContents read_deck(int order) {
+    ListReader text = ListReader::from_text(deck_text(), "benchmark deck");
+    return INIT(text, kPoints, order, Forcing{});
   }
   ~Model() {
     unit11.reset();
     unit16.reset();
     std::filesystem::remove_all(dir);
   }
+  const Params& P() const { return model.params(); }
   void open_records() {
-    unit11 = std::make_unique<RecordWriter>((dir / "fort.11").string(), "unit 11");
-    unit16 = std::make_unique<RecordWriter>((dir / "fort.16").string(), "unit 16");
-    unit11->reserve(kPoints + 2);
-    unit16->reserve(2 * kPoints);
+    unit11 = std::make_unique<CoefficientRecords>(model.params(), (dir / "fort.11").string());
+    unit16 = std::make_unique<GridRecords>(model, (dir / "fort.16").string());
   }
   // Every 32 steps the initial state again (the order-3 expansion of this state, which carries
   // short waves, stays finite for some 90 steps: it must not be timed on values that are not
@@ -112,10 +126,7 @@ struct Model {
     ++steps;
     if (steps % 32 != 0) return;
     state.PauseTiming();
-    S.ETA = ETA0;
-    S.POTFS = POTFS0;
-    S.ZETA = ZETA0;
-    S.PSI = PSI0;
+    S = S0;
     if (steps % 256 == 0) {
       unit11->close();
       unit16->close();
@@ -123,18 +134,18 @@ struct Model {
     }
     state.ResumeTiming();
   }
-  void write_records(int ISTEP) {
-    WRIT(P, ISTEP, S.ETA, *unit11);
-    write_grid_record(P, S.ETA, S.ZETA, S.OUTETA, S.OUTZETA, *unit16);
+  void write_records() {
+    const StepView view{stepper.clock(), stepper.start_of_step(), S};
+    unit11->write(view);
+    unit16->write(view);
   }
   // The step of the simulator's time loop.
-  void step(int ISTEP, bool records) {
-    for (int ISTAGE = 1; ISTAGE <= 4; ++ISTAGE) {
-      run_stage(P, F, T, ISTAGE, TIME, S);
-      if (records && ISTAGE == 1) WRIT(P, ISTEP, S.ETA, *unit11);
-    }
-    SUMA(P, 5, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.RKBASE, S.ETA, S.POTFS, S.ZETA, S.PSI);
-    if (records) write_grid_record(P, S.ETA, S.ZETA, S.OUTETA, S.OUTZETA, *unit16);
+  void step(bool records) {
+    stepper.step(model, S);
+    if (records) write_records();
+  }
+  Boundaries boundaries() const {
+    return {{S.ETA, powers.ETAPOW}, {S.ZETA, powers.ZETAPOW}, {model.bottom(), powers.BOTPOW}};
   }
 };
 
@@ -172,10 +183,10 @@ BENCHMARK(BM_FFTW_reference);
 void BM_FAST(benchmark::State& state) {
   std::vector<cplx> a(kPoints);
   for (int i = 0; i < kPoints; ++i) a[i] = cplx(std::sin(0.1 * i), std::cos(0.37 * i));
-  prepare_transform(kGridExponent + 1);
+  FourierTransform T(kGridExponent + 1);
   double dir = 1.0;
   for (auto _ : state) {
-    FAST(a, kGridExponent + 1, dir);
+    FAST(T, a, dir);
     dir = -dir;  // synthesis and analysis in turn keep the values in range
     benchmark::DoNotOptimize(a.data());
     benchmark::ClobberMemory();
@@ -187,9 +198,10 @@ BENCHMARK(BM_FAST);
 #define CHAIN_BENCHMARK(name, call)                     \
   void BM_##name(benchmark::State& state) {             \
     Model& m = model(static_cast<int>(state.range(0))); \
-    const Params& P = m.P;                              \
-    ModelState& S = m.S;                                \
+    const Params& P = m.P();                            \
+    const WavenumberTable& WKTAB = m.model.wavenumbers(); \
     (void)P;                                            \
+    (void)WKTAB;                                        \
     for (auto _ : state) {                              \
       call;                                             \
       benchmark::ClobberMemory();                       \
@@ -197,31 +209,27 @@ BENCHMARK(BM_FAST);
   }                                                     \
   BENCHMARK(BM_##name)->Arg(1)->Arg(3)
 
-CHAIN_BENCHMARK(condition_window, condition_state(P, m.T.WINDOW, S.ETA, S.POTFS, S.ZETA, S.PSI));
-CHAIN_BENCHMARK(condition_band, condition_state(P, {}, S.ETA, S.POTFS, S.ZETA, S.PSI));
-CHAIN_BENCHMARK(FRES, FRES(P, S.ETA, S.ZETA, S.BOTTOM, S.ETAPOW, S.ZETAPOW, S.BOTPOW, S.scratch));
-CHAIN_BENCHMARK(BVP,
-                BVP(P, S.POTFS, S.PSI, S.ETAPOW, S.ZETAPOW, S.BOTPOW, S.WKTAB, S.ETA, S.ZETA, S.BOTTOM, S.PSIB, S.CUA,
-                    S.CUB, S.CLA, S.CLB, S.CSA, S.CBA, S.CSB, S.CBB, S.CDA, S.CDB, S.CPA, S.CPB, S.scratch));
-CHAIN_BENCHMARK(VELOU, VELOU(P, S.ZETAPOW, S.WKTAB, S.CUA, S.CUB, S.VUPI, S.scratch));
-CHAIN_BENCHMARK(VELOL, VELOL(P, S.ZETAPOW, S.WKTAB, S.CLA, S.CLB, S.VLOI, S.scratch));
-CHAIN_BENCHMARK(PHIU, PHIU(P, S.ZETAPOW, S.WKTAB, S.CUA, S.CUB, S.PUPI, S.scratch));
-CHAIN_BENCHMARK(PHIL, PHIL(P, S.ZETAPOW, S.WKTAB, S.CLA, S.CLB, S.PLOI, S.scratch));
-CHAIN_BENCHMARK(RIGHTI, RIGHTI(P, S.DZETA, S.DPSI, S.ZETA, S.VUPI, S.VLOI, S.PUPI, S.PLOI, S.WKTAB, m.F, m.T.forcing,
-                               m.TIME, S.scratch));
-CHAIN_BENCHMARK(VELO, VELO(P, S.CUA, S.CUB, S.ETAPOW, S.VSURF, S.WKTAB, S.scratch));
-CHAIN_BENCHMARK(RIGHTS,
-                RIGHTS(P, S.DETA, S.DPOTFS, S.ETA, S.POTFS, S.VSURF, S.WKTAB, m.F, m.T.forcing, m.TIME, S.scratch));
+CHAIN_BENCHMARK(condition_window, m.model.condition(m.S, true));
+CHAIN_BENCHMARK(condition_band, m.model.condition(m.S, false));
+CHAIN_BENCHMARK(FRES, FRES(P, m.S, m.model.bottom(), m.powers, m.ws));
+CHAIN_BENCHMARK(BVP, BVP(P, WKTAB, m.S.POTFS, m.S.PSI, m.boundaries(), m.C, m.ws));
+CHAIN_BENCHMARK(VELOU, VELOU(P, WKTAB, m.C.upper, m.powers.ZETAPOW, m.values.VUPI, m.ws));
+CHAIN_BENCHMARK(VELOL, VELOL(P, WKTAB, m.C.lower, m.powers.ZETAPOW, m.values.VLOI, m.ws));
+CHAIN_BENCHMARK(PHIU, PHIU(P, WKTAB, m.C.upper, m.powers.ZETAPOW, m.values.PUPI, m.ws));
+CHAIN_BENCHMARK(PHIL, PHIL(P, WKTAB, m.C.lower, m.powers.ZETAPOW, m.values.PLOI, m.ws));
+CHAIN_BENCHMARK(RIGHTI, RIGHTI(P, WKTAB, m.model.forcing(), m.TIME, m.S, m.values, m.rates, m.ws));
+CHAIN_BENCHMARK(VELO, VELO(P, WKTAB, m.C.upper, m.powers.ETAPOW, m.values.VSURF, m.ws));
+CHAIN_BENCHMARK(RIGHTS, RIGHTS(P, WKTAB, m.model.forcing(), m.TIME, m.S, m.values, m.rates, m.ws));
 CHAIN_BENCHMARK(SUMA_UPFR, {
-  SUMA(P, 2, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.RKBASE, S.ETA, S.POTFS, S.ZETA, S.PSI);
-  UPFR(P, 2, S.RKETA, S.RKPOTFS, S.RKZETA, S.RKPSI, S.DZETA, S.DPSI, S.DETA, S.DPOTFS);
+  SUMA(P, 2, m.stages, m.S);
+  UPFR(P, 2, m.rates, m.stages);
 });
-CHAIN_BENCHMARK(evaluate_rates, evaluate_rates(P, m.F, m.T, m.TIME, S));
+CHAIN_BENCHMARK(evaluate_rates, m.model.evaluate_rates(m.S, m.TIME));
 
 void BM_step(benchmark::State& state) {
   Model& m = model(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    m.step(1, false);
+    m.step(false);
     m.refresh(state);
   }
 }
@@ -229,9 +237,8 @@ BENCHMARK(BM_step)->Arg(1)->Arg(3);
 
 void BM_step_records(benchmark::State& state) {
   Model& m = model(static_cast<int>(state.range(0)));
-  int ISTEP = 1;
   for (auto _ : state) {
-    m.step(ISTEP++, true);
+    m.step(true);
     m.refresh(state);
   }
 }
@@ -239,34 +246,26 @@ BENCHMARK(BM_step_records)->Arg(1)->Arg(3);
 
 void BM_records(benchmark::State& state) {
   Model& m = model(1);
-  int ISTEP = 1;
   for (auto _ : state) {
-    m.write_records(ISTEP++);
+    m.write_records();
     m.refresh(state);
   }
 }
 BENCHMARK(BM_records);
 
-// The bytes of the model's arrays (model/model_state.hpp) at the defaults, as the counter
-// `bytes`: every array of the state, the Runge-Kutta storage, the tables, the coefficients, the
-// evaluated fields, the output copies and the pool of work arrays.
-std::size_t model_array_bytes(const ModelState& S) {
-  std::size_t bytes = 0;
-  for (const auto* v : {&S.ETA, &S.POTFS, &S.ZETA, &S.PSI, &S.BOTTOM, &S.DETA, &S.DPOTFS, &S.DZETA, &S.DPSI, &S.VSURF,
-                        &S.VUPI, &S.PUPI, &S.VLOI, &S.PLOI, &S.OUTETA, &S.OUTZETA})
-    bytes += v->size() * sizeof(cplx);
-  for (const auto* a : {&S.RKBASE, &S.RKETA, &S.RKPOTFS, &S.RKZETA, &S.RKPSI, &S.CUA, &S.CUB, &S.CLA, &S.CLB, &S.CSA,
-                        &S.CSB, &S.CBA, &S.CBB, &S.CDA, &S.CDB, &S.CPA, &S.CPB, &S.PSIB})
-    bytes += a->data().size() * sizeof(cplx);
-  for (const auto* a : {&S.WKTAB, &S.ETAPOW, &S.ZETAPOW, &S.BOTPOW}) bytes += a->data().size() * sizeof(double);
-  bytes += S.scratch.extent() * sizeof(cplx) * kScratchArrays;
-  return bytes;
-}
-
+// The bytes of the arrays a default run holds, as the counter `bytes`: the model's (state, rates,
+// tables, bottom, powers, coefficients, boundary values, work pool), the stepper's stages and the
+// writers' grid copies.
 void BM_model_arrays(benchmark::State& state) {
-  const ModelState S(kPoints, 1);
-  for (auto _ : state) benchmark::DoNotOptimize(&S);
-  state.counters["bytes"] = static_cast<double>(model_array_bytes(S));
+  const std::size_t n = kPoints, c = sizeof(cplx), d = sizeof(double);
+  const std::size_t states = 1 + 1 + 5;               // the state, the rates, the stage base and increments
+  const std::size_t spectra = 4 * states + 1 + 5 + 2;  // + bottom, boundary values, grid copies
+  const std::size_t coefficients = 13;                 // six modal pairs and PSIB, one order
+  const std::size_t tables = 5 + 3;                    // wavenumber table, three power tables
+  const std::size_t pool = 24;
+  const std::size_t bytes = n * c * (spectra + coefficients + pool) + n * d * tables;
+  for (auto _ : state) benchmark::DoNotOptimize(bytes);
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_model_arrays)->Iterations(1);
 

@@ -51,7 +51,7 @@ void fast_transform(benchmark::State& state, double dir) {
   const int M = std::bit_width(n) - 1;
   const auto original = random_sequence(n);
   auto a = original;
-  twolayer::prepare_transform(M);
+  twolayer::FourierTransform T(M);
   const std::int64_t period = refresh_period(n);
   std::int64_t count = 0;
   for (auto _ : state) {
@@ -59,7 +59,7 @@ void fast_transform(benchmark::State& state, double dir) {
       std::copy(original.begin(), original.end(), a.begin());
       count = 0;
     }
-    twolayer::FAST(a, M, dir);
+    twolayer::FAST(T, a, dir);
     benchmark::DoNotOptimize(a.data());
     benchmark::ClobberMemory();
   }

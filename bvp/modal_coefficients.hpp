@@ -8,6 +8,7 @@
 // another's B.
 
 #include <cstddef>
+#include <utility>
 
 #include "spectral/columns.hpp"
 #include "spectral/params.hpp"
@@ -16,6 +17,7 @@ namespace twolayer {
 
 struct ModePair {
   ModePair(std::size_t extent, int orders) : A(extent, orders), B(extent, orders) {}
+  ModePair(ColumnArray<cplx> a, ColumnArray<cplx> b) : A(std::move(a)), B(std::move(b)) {}
   ColumnArray<cplx> A, B;
 };
 

@@ -13,7 +13,7 @@
 #include "model/time_step_limit.hpp"
 #include "io/io_error.hpp"
 #include "io/list_input.hpp"
-#include "model/model_state.hpp"
+#include "model/two_layer_model.hpp"
 #include "spectral/indexing.hpp"
 
 namespace {
@@ -35,25 +35,26 @@ bool printable_line(const char* text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace twolayer;
   constexpr int kPoints = 16;  // m = 3: a deck of 20 records
-  Params P;
-  P.NDX = kPoints;
-  P.NDP = 1;
-  ModelState S(P.NDX, P.NDP);
   const Forcing F{};
-  double TREF = 0.0;
+  DeckContents contents;
   try {
     ListReader deck = ListReader::from_text(std::string(reinterpret_cast<const char*>(data), size), "deck fort.10");
-    INIT(P, deck, F, S, TREF);
+    contents = INIT(deck, kPoints, 1, F);
   } catch (const RunError& e) {
     require(printable_line(e.what()));
     return 0;
   }
+  const Params& P = contents.P;
+  const double TREF = contents.TREF;
+  TwoLayerModel model(P, F, true, contents.grid.bottom);
+  const State S = model.analyse(contents.grid);
   // Accepted: the sizes are those of the grid, the time step is positive and within its limit, the
   // layer values are finite and non-negative, and the truncated band of the state is clear.
   require(P.points() == kPoints && P.grid_exponent() == 3);
   require(P.NDIV > 0 && TREF > 0.0 && P.DT > 0.0 && P.DT <= time_step_limit(P.points(), F.USTRM));
   for (double v : {TREF, P.HUPPER, P.HLOWER, P.RHOR}) require(std::isfinite(v) && v >= 0.0);
-  for (const auto* field : {&S.ETA, &S.POTFS, &S.ZETA, &S.PSI, &S.BOTTOM})
-    for (int i = band_begin(P); i < band_end(P); ++i) require((*field)[static_cast<std::size_t>(i)] == cplx{});
+  for (const std::span<const cplx> field : {std::span<const cplx>(S.ETA), std::span<const cplx>(S.POTFS),
+                                           std::span<const cplx>(S.ZETA), std::span<const cplx>(S.PSI), model.bottom()})
+    for (int i = band_begin(P); i < band_end(P); ++i) require(field[static_cast<std::size_t>(i)] == cplx{});
   return 0;
 }

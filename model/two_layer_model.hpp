@@ -53,6 +53,13 @@ class TwoLayerModel {
   // BVP and VELO): what the energy check needs between steps.
   std::span<const cplx> surface_velocity(const State& y);
 
+  // What the last evaluation left: the power tables, the modal coefficients and the boundary
+  // values (for benchmarks and studies of the chain).
+  const BoundaryPowers& powers() const { return powers_; }
+  const ModalCoefficients& coefficients() const { return C_; }
+  const BoundaryValues& boundary_values() const { return values_; }
+  const ForcingGrid& forcing() const { return forcing_; }
+
   // The transform and work arrays, for writers and diagnostics that run between steps.
   Workspace& workspace() { return ws_; }
 

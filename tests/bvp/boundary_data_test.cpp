@@ -99,8 +99,8 @@ struct Pair {
   }
 };
 
-using DirichletRoutine = void (*)(const Params&, Columns<const double>, Columns<const double>, int, Columns<const cplx>,
-                                  Columns<const cplx>, std::span<cplx>, Scratch&);
+using DirichletRoutine = void (*)(const Params&, const WavenumberTable&, Columns<const double>, int, const ModePair&,
+                                  std::span<cplx>, Workspace&);
 
 // Rounding of a few N-point transforms of O(1) values.
 constexpr double kTransformRounding = 1e-14;
@@ -117,14 +117,14 @@ TEST(BoundaryData, FlatBoundaryGivesZeroData) {
   }
   const ColumnArray<double> flat(g.n(), 4);
   const std::vector<cplx> flat_spectrum(static_cast<std::size_t>(g.n()));
-  Scratch scratch(g.n());
+  Workspace scratch(g.p);
   std::vector<cplx> datum(static_cast<std::size_t>(g.n()), cplx(9.0, 9.0));
   for (int J = 2; J <= 4; ++J) {
     for (DirichletRoutine routine : {&BVPPSI, &BVPPHIU, &BVPPHILZ}) {
-      routine(g.p, g.WKTAB, flat, J, A, B, datum, scratch);
+      routine(g.p, g.WKTAB, flat, J, ModePair(A, B), datum, scratch);
       EXPECT_EQ(max_abs(datum), 0.0) << "J = " << J;
     }
-    BVPPHI(g.p, g.WKTAB, flat, flat_spectrum, J, A, B, datum, scratch);
+    BVPPHI(g.p, g.WKTAB, flat, flat_spectrum, J, ModePair(A, B), datum, scratch);
     EXPECT_EQ(max_abs(datum), 0.0) << "J = " << J;
   }
 }
@@ -143,7 +143,7 @@ struct ProductSetup {
   SmallGrid g{4, 3, 0.5, 0.5, 0.5};
   Elevation elev;
   Pair pair;
-  Scratch scratch{static_cast<std::size_t>(g.n())};
+  Workspace scratch{g.p};
   std::vector<cplx> datum;
   explicit ProductSetup(const ProductCase& c)
       : elev(g.p, real_mode(c.q, 0.15) + real_mode(1, cplx(0.0, 0.02)), 2),
@@ -165,9 +165,9 @@ TEST(BoundaryData, DirichletSeriesOfSinusoidalElevation) {
     // - e d_z phi^(J-1) - e^2/2 d_z^2 phi^(J-2)
     Modes expected = scaled(times(e, s.pair.dz(c.J - 1, 1)), -1.0);
     if (c.J == 3) expected = expected + scaled(times(times(e, e), s.pair.dz(1, 2)), -0.5);
-    BVPPSI(s.g.p, s.g.WKTAB, s.elev.pow, c.J, s.pair.A, s.pair.B, s.datum, s.scratch);
+    BVPPSI(s.g.p, s.g.WKTAB, s.elev.pow, c.J, ModePair(s.pair.A, s.pair.B), s.datum, s.scratch);
     s.expect(expected, "BVPPSI", c);
-    BVPPHIU(s.g.p, s.g.WKTAB, s.elev.pow, c.J, s.pair.A, s.pair.B, s.datum, s.scratch);
+    BVPPHIU(s.g.p, s.g.WKTAB, s.elev.pow, c.J, ModePair(s.pair.A, s.pair.B), s.datum, s.scratch);
     s.expect(expected, "BVPPHIU", c);
   }
 }
@@ -182,7 +182,7 @@ TEST(BoundaryData, NeumannSeriesOfSinusoidalElevation) {
     if (c.J == 3)
       expected =
           expected + times(ex, times(e, dx(s.pair.dz(1, 1)))) + scaled(times(times(e, e), s.pair.dz(1, 3)), -0.5);
-    BVPPHI(s.g.p, s.g.WKTAB, s.elev.pow, s.elev.spectrum_of_e, c.J, s.pair.A, s.pair.B, s.datum, s.scratch);
+    BVPPHI(s.g.p, s.g.WKTAB, s.elev.pow, s.elev.spectrum_of_e, c.J, ModePair(s.pair.A, s.pair.B), s.datum, s.scratch);
     s.expect(expected, "BVPPHI", c);
   }
 }
@@ -198,9 +198,9 @@ TEST(BoundaryData, HorizontalDerivativeSeriesOfSinusoidalElevation) {
   A.column(1)[g.n() - 3] = std::conj(a1);
   B.column(2)[1] = b2;
   B.column(2)[g.n() - 1] = std::conj(b2);
-  Scratch scratch(g.n());
+  Workspace scratch(g.p);
   std::vector<cplx> datum(static_cast<std::size_t>(g.n()));
-  BVPPHILZ(g.p, g.WKTAB, elev.pow, 3, A, B, datum, scratch);
+  BVPPHILZ(g.p, g.WKTAB, elev.pow, 3, ModePair(A, B), datum, scratch);
   const Modes expected =
       times(elev.e, dx(real_mode(1, b2))) + scaled(times(times(elev.e, elev.e), dx(real_mode(3, a1))), 0.5);
   EXPECT_LT(max_abs_diff(datum, spectrum(g.p, expected)), kTransformRounding);
@@ -213,10 +213,10 @@ TEST(BoundaryData, SurfaceSeriesReadsMeanSlope) {
   const Elevation elev(g.p, real_mode(2, 0.15) + real_mode(5, cplx(0.0, 0.1)), 1);
   ColumnArray<cplx> A(g.n(), 1), B(g.n(), 1);
   B.column(1)[0] = 0.4;
-  Scratch scratch(g.n());
+  Workspace scratch(g.p);
   std::vector<cplx> surface(static_cast<std::size_t>(g.n())), interface(static_cast<std::size_t>(g.n()));
-  BVPPHIU(g.p, g.WKTAB, elev.pow, 2, A, B, surface, scratch);
-  BVPPSI(g.p, g.WKTAB, elev.pow, 2, A, B, interface, scratch);
+  BVPPHIU(g.p, g.WKTAB, elev.pow, 2, ModePair(A, B), surface, scratch);
+  BVPPSI(g.p, g.WKTAB, elev.pow, 2, ModePair(A, B), interface, scratch);
   EXPECT_LT(max_abs(interface), kTransformRounding);
   EXPECT_LT(max_abs_diff(surface, spectrum(g.p, scaled(elev.e, -0.4))), kTransformRounding);
 }

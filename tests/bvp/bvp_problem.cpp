@@ -13,13 +13,14 @@ namespace {
 void fill_powers(const Params& p, std::span<const cplx> spectrum, ColumnArray<double>& pow) {
   const int n = p.points();
   std::vector<cplx> w(spectrum.begin(), spectrum.begin() + n);
-  FAST(w, p.log2n(), 1.0);
+  FourierTransform T(p.log2n());
+  FAST(T, w, 1.0);
   for (int x = 0; x < n; ++x) pow.column(1)[x] = w[x].real();
   for (int j = 2; j <= pow.count(); ++j) {
     for (int x = 0; x < n; ++x) w[x] = pow.column(j - 1)[x] * pow.column(1)[x];
-    FAST(w, p.log2n(), -1.0);
+    FAST(T, w, -1.0);
     clear_band(p, std::span<cplx>(w));
-    FAST(w, p.log2n(), 1.0);
+    FAST(T, w, 1.0);
     for (int x = 0; x < n; ++x) pow.column(j)[x] = w[x].real();
   }
 }
@@ -36,20 +37,8 @@ BvpProblem::BvpProblem(int m, int columns, double hupper, double hlower, double 
       ETAPOW(grid.p.NDX, columns),
       ZETAPOW(grid.p.NDX, columns),
       BOTPOW(grid.p.NDX, columns),
-      PSIB(grid.p.NDX, columns),
-      CUA(grid.p.NDX, columns),
-      CUB(grid.p.NDX, columns),
-      CLA(grid.p.NDX, columns),
-      CLB(grid.p.NDX, columns),
-      CSA(grid.p.NDX, columns),
-      CBA(grid.p.NDX, columns),
-      CSB(grid.p.NDX, columns),
-      CBB(grid.p.NDX, columns),
-      CDA(grid.p.NDX, columns),
-      CDB(grid.p.NDX, columns),
-      CPA(grid.p.NDX, columns),
-      CPB(grid.p.NDX, columns),
-      scratch(grid.p.NDX) {}
+      C(grid.p.NDX, columns),
+      ws(grid.p) {}
 
 void BvpProblem::form_powers() {
   fill_powers(P(), ETA, ETAPOW);
@@ -58,12 +47,12 @@ void BvpProblem::form_powers() {
 }
 
 void BvpProblem::solve() {
-  BVP(P(), POTFS, PSI, ETAPOW, ZETAPOW, BOTPOW, grid.WKTAB, ETA, ZETA, BOTTOM, PSIB, CUA, CUB, CLA, CLB, CSA, CBA, CSB,
-      CBB, CDA, CDB, CPA, CPB, scratch);
+  BVP(P(), grid.WKTAB, POTFS, PSI, Boundaries{{ETA, ETAPOW}, {ZETA, ZETAPOW}, {BOTTOM, BOTPOW}}, C, ws);
 }
 
 std::vector<cplx> kept_spectrum(const Params& p, std::vector<cplx> grid_values) {
-  FAST(grid_values, p.log2n(), -1.0);
+  FourierTransform T(p.log2n());
+  FAST(T, grid_values, -1.0);
   clear_band(p, std::span<cplx>(grid_values));
   return grid_values;
 }

@@ -27,8 +27,12 @@ struct BvpProblem {
   SmallGrid grid;
   std::vector<cplx> POTFS, PSI, ETA, ZETA, BOTTOM;
   ColumnArray<double> ETAPOW, ZETAPOW, BOTPOW;
-  ColumnArray<cplx> PSIB, CUA, CUB, CLA, CLB, CSA, CBA, CSB, CBB, CDA, CDB, CPA, CPB;
-  Scratch scratch;
+  ModalCoefficients C;
+  // The coefficient arrays under their classic names.
+  ColumnArray<cplx>&PSIB = C.PSIB, &CUA = C.upper.A, &CUB = C.upper.B, &CLA = C.lower.A, &CLB = C.lower.B,
+  &CSA = C.surface.A, &CSB = C.surface.B, &CBA = C.bottom.A, &CBB = C.bottom.B, &CDA = C.jump.A, &CDB = C.jump.B,
+  &CPA = C.interface_psi.A, &CPB = C.interface_psi.B;
+  Workspace ws;
 };
 
 // Spectrum of a real grid function given by its values, truncated to the kept band.

@@ -105,10 +105,10 @@ TEST(Bvp, ReexpansionsReproduceTheDataOfEveryOrder) {
         std::fill(jmp.begin(), jmp.end(), cplx{});
         std::fill(bot.begin(), bot.end(), cplx{});
       } else {
-        BVPPHIU(b.P(), b.grid.WKTAB, b.ETAPOW, J, b.CSA, b.CSB, srf, b.scratch);
-        BVPPSI(b.P(), b.grid.WKTAB, b.ZETAPOW, J, b.CPA, b.CPB, psi, b.scratch);
-        BVPPHI(b.P(), b.grid.WKTAB, b.ZETAPOW, b.ZETA, J, b.CDA, b.CDB, jmp, b.scratch);
-        BVPPHI(b.P(), b.grid.WKTAB, b.BOTPOW, b.BOTTOM, J, b.CBA, b.CBB, bot, b.scratch);
+        BVPPHIU(b.P(), b.grid.WKTAB, b.ETAPOW, J, b.C.surface, srf, b.ws);
+        BVPPSI(b.P(), b.grid.WKTAB, b.ZETAPOW, J, b.C.interface_psi, psi, b.ws);
+        BVPPHI(b.P(), b.grid.WKTAB, b.ZETAPOW, b.ZETA, J, b.C.jump, jmp, b.ws);
+        BVPPHI(b.P(), b.grid.WKTAB, b.BOTPOW, b.BOTTOM, J, b.C.bottom, bot, b.ws);
         EXPECT_EQ(testing::max_abs_diff(b.PSIB.column(J), psi), 0.0);
       }
       // Rounding relative to the largest datum and coefficient of the order.

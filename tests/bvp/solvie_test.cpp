@@ -30,12 +30,13 @@ const Geometry kGeometries[] = {
 };
 
 struct Solution {
-  ColumnArray<cplx> CUA, CUB, CLA, CLB, CSA, CSB;
-  explicit Solution(std::size_t n, int columns = 1)
-      : CUA(n, columns), CUB(n, columns), CLA(n, columns), CLB(n, columns), CSA(n, columns), CSB(n, columns) {}
+  ModalCoefficients C;
+  ColumnArray<cplx>&CUA = C.upper.A, &CUB = C.upper.B, &CLA = C.lower.A, &CLB = C.lower.B, &CSA = C.surface.A,
+  &CSB = C.surface.B;
+  explicit Solution(std::size_t n, int columns = 1) : C(n, columns) {}
   void solve(const SmallGrid& g, int J, const std::vector<cplx>& P, const std::vector<cplx>& Q,
              const std::vector<cplx>& S, const std::vector<cplx>& D) {
-    SOLVIE(g.p, J, g.WKTAB, P, Q, S, D, CUA, CUB, CLA, CLB, CSA, CSB);
+    SOLVIE(g.p, J, g.WKTAB, OrderData{P, Q, S, D}, C);
   }
 };
 
@@ -93,7 +94,7 @@ TEST(Solvie, FourConditionsHoldModeByMode) {
 TEST(Solvie, SurfaceSlopeIsOneLayerDirichletToNeumann) {
   struct Case {
     Geometry geo;
-    int tanh_column;  // 5: tanh(k h1), 10: tanh(k H)
+    int tanh_column;  // 5: tanh(k h1), 10: tanh(k H) with H = h1 + h2
   };
   for (const Case& c : {Case{{4, 0.3, 0.5, 0.0}, 5}, Case{{4, 0.3, 0.5, 1.0}, 10}, Case{{11, 1.0, 10.0, 0.0}, 5},
                         Case{{11, 1.0, 10.0, 1.0}, 10}}) {
@@ -104,7 +105,8 @@ TEST(Solvie, SurfaceSlopeIsOneLayerDirichletToNeumann) {
     Solution s(g.p.NDX);
     s.solve(g, 1, zero, zero, S, zero);
     for_each_kept(g.p, [&](int i) {
-      const cplx expected = g.WKTAB.column(c.tanh_column)[i] * S[i];
+      const double depth = c.tanh_column == 5 ? c.geo.hupper : c.geo.hupper + c.geo.hlower;
+      const cplx expected = std::tanh(wavenumber(g.p, i) * depth) * S[i];
       EXPECT_LE(std::abs(s.CSB.column(1)[i] - expected), 16 * eps * std::abs(S[i]))
           << "r = " << c.geo.rhor << " m = " << c.geo.m << " k = " << wavenumber(g.p, i);
     });

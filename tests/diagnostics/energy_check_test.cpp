@@ -33,12 +33,12 @@ Check run_chck(const Params& p, const Surface& s, int istep, double time, Energy
   const auto celev = testing::spectrum(p, s.elevation);
   const auto cpot = testing::spectrum(p, s.potential);
   const auto cwvel = testing::spectrum(p, s.velocity);
-  std::vector<cplx> w1(celev.size()), w2(celev.size());
+  Workspace ws(p);
   const std::string path = testing::temp_path("fort.12");
   CapturedConsole console;
   {
     RecordWriter unit12(path, "energy record fort.12");
-    CHCK(p, istep, time, celev, cpot, cwvel, w1, w2, ref, unit12, console.file());
+    CHCK(p, istep, time, celev, cpot, cwvel, ref, unit12, console.file(), ws);
     unit12.close();
   }
   const auto lines = testing::file_lines(path);
@@ -169,14 +169,14 @@ TEST(Chck, AppendsOneRecordPerCall) {
   const testing::SmallGrid g(3, 1, 1.0, 1.0, 0.9);
   const auto celev = testing::spectrum(g.p, trig(0.0, 1, 0.1, 0.0));
   const std::vector<cplx> zero(celev.size());
-  std::vector<cplx> w1(celev.size()), w2(celev.size());
+  Workspace ws(g.p);
   const std::string path = testing::temp_path("fort.12");
   EnergyReference ref;
   CapturedConsole console;
   {
     RecordWriter unit12(path, "energy record fort.12");
     for (int step = 1; step <= 3; ++step)
-      CHCK(g.p, step, 0.25 * step, celev, zero, zero, w1, w2, ref, unit12, console.file());
+      CHCK(g.p, step, 0.25 * step, celev, zero, zero, ref, unit12, console.file(), ws);
     unit12.close();
   }
   const auto lines = testing::file_lines(path);

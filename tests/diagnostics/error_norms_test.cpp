@@ -35,7 +35,8 @@ std::string reference_text(const std::array<std::vector<double>, 6>& ref, std::s
 void run_errors(const Params& p, std::array<std::vector<cplx>, 6>& f, const std::string& reference,
                 std::FILE* console) {
   auto unit20 = ListReader::from_text(reference, "reference fort.20");
-  ERRORS(p, f[0], f[1], f[2], f[3], f[4], f[5], unit20, console);
+  Workspace ws(p);
+  ERRORS(p, f[0], f[1], f[2], f[3], f[4], f[5], unit20, console, ws);
 }
 
 // Each console line after the asterisks: ERRNRM and ERRMAX of one column.
@@ -60,7 +61,8 @@ TEST(Errors, ReferenceEqualToTheSynthesisedFieldsPrintsZerosAndRestoresTheFields
   for (int q = 0; q < 6; ++q) f[q] = testing::random_real_spectrum(g.p, rng, 1.0);
   for (int c = 0; c < 6; ++c) {
     auto grid = f[kFieldOfColumn[c]];
-    FAST(grid, g.p.log2n(), 1.0);
+    FourierTransform T(g.p.log2n());
+    FAST(T, grid, 1.0);
     for (const cplx& v : grid) ref[c].push_back(v.real());
   }
   const auto original = f;

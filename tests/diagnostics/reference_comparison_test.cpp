@@ -41,7 +41,7 @@ Outcome run_newton(const testing::SmallGrid& g, const Comparison& c) {
   }
   auto unit15 = ListReader::from_text(text, "reference fort.15");
   const std::string path = testing::temp_path("fort.500");
-  Scratch scratch(static_cast<std::size_t>(g.n()), 2);
+  Workspace scratch(g.p, 2);
   CapturedConsole console;
   {
     RecordWriter unit500(path, "comparison fort.500");

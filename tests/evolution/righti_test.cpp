@@ -28,7 +28,7 @@ constexpr double kRounding = 1e-14;
 struct Interface {
   SmallGrid g;
   std::vector<cplx> ZETA, VUPI, VLOI, PUPI, PLOI, DZETA, DPSI;
-  Scratch scratch;
+  Workspace ws;
 
   Interface(int order, double rho, std::vector<std::vector<cplx>> fields)
       : g(4, order, kHupper, kHlower, rho),
@@ -39,10 +39,21 @@ struct Interface {
         PLOI(std::move(fields[4])),
         DZETA(ZETA.size(), kUnwritten),
         DPSI(ZETA.size(), kUnwritten),
-        scratch(ZETA.size()) {}
+        ws(g.p) {}
 
   void run(const Forcing& F, double time) {
-    RIGHTI(g.p, DZETA, DPSI, ZETA, VUPI, VLOI, PUPI, PLOI, g.WKTAB, F, time, scratch);
+    State y(ZETA.size()), rates(ZETA.size());
+    y.ZETA = ZETA;
+    rates.ZETA = DZETA;
+    rates.PSI = DPSI;
+    BoundaryValues b(ZETA.size());
+    b.VUPI = VUPI;
+    b.VLOI = VLOI;
+    b.PUPI = PUPI;
+    b.PLOI = PLOI;
+    RIGHTI(g.p, g.WKTAB, ForcingGrid(g.p, F), time, y, b, rates, ws);
+    DZETA = rates.ZETA;
+    DPSI = rates.PSI;
   }
 };
 

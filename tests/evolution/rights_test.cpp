@@ -27,7 +27,7 @@ constexpr double kRounding = 1e-14;
 struct Surface {
   SmallGrid g;
   std::vector<cplx> ETA, POTFS, VSURF, DETA, DPOTFS;
-  Scratch scratch;
+  Workspace ws;
 
   Surface(int order, std::vector<cplx> eta, std::vector<cplx> potfs, std::vector<cplx> vsurf)
       : g(4, order, kHupper, kHlower, 0.9),
@@ -36,10 +36,19 @@ struct Surface {
         VSURF(std::move(vsurf)),
         DETA(ETA.size(), kUnwritten),
         DPOTFS(ETA.size(), kUnwritten),
-        scratch(ETA.size()) {}
+        ws(g.p) {}
 
   void run(const Forcing& F, double time) {
-    RIGHTS(g.p, DETA, DPOTFS, ETA, POTFS, VSURF, g.WKTAB, F, time, scratch);
+    State y(ETA.size()), rates(ETA.size());
+    y.ETA = ETA;
+    y.POTFS = POTFS;
+    rates.ETA = DETA;
+    rates.POTFS = DPOTFS;
+    BoundaryValues b(ETA.size());
+    b.VSURF = VSURF;
+    RIGHTS(g.p, g.WKTAB, ForcingGrid(g.p, F), time, y, b, rates, ws);
+    DETA = rates.ETA;
+    DPOTFS = rates.POTFS;
   }
 };
 

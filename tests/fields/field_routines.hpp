@@ -12,10 +12,9 @@ namespace twolayer::testing {
 enum class Layer { upper, lower };
 enum class Level { surface, interface };
 
-// A, B: the layer's amplitude pair (CUA/CUB or CLA/CLB); POWERS: ETAPOW or ZETAPOW.
-using FieldCall = void (*)(const Params& P, Columns<const cplx> A, Columns<const cplx> B,
-                           Columns<const double> POWERS, const WavenumberTable& WKTAB, std::span<cplx> out,
-                           Scratch& scratch);
+// AB: the layer's amplitude pair (CUA/CUB or CLA/CLB); POWERS: ETAPOW or ZETAPOW.
+using FieldCall = void (*)(const Params& P, const WavenumberTable& WKTAB, const ModePair& AB,
+                           Columns<const double> POWERS, std::span<cplx> out, Workspace& ws);
 
 struct FieldRoutine {
   const char* name;
@@ -26,24 +25,12 @@ struct FieldRoutine {
 };
 
 inline const std::array<FieldRoutine, 6> kFieldRoutines{{
-    {"PHIS", Layer::upper, Level::surface, 0,
-     [](const Params& P, Columns<const cplx> A, Columns<const cplx> B, Columns<const double> POW,
-        Columns<const double> WK, std::span<cplx> out, Scratch& s) { PHIS(P, A, B, POW, out, WK, s); }},
-    {"VELO", Layer::upper, Level::surface, 1,
-     [](const Params& P, Columns<const cplx> A, Columns<const cplx> B, Columns<const double> POW,
-        Columns<const double> WK, std::span<cplx> out, Scratch& s) { VELO(P, A, B, POW, out, WK, s); }},
-    {"PHIU", Layer::upper, Level::interface, 0,
-     [](const Params& P, Columns<const cplx> A, Columns<const cplx> B, Columns<const double> POW,
-        Columns<const double> WK, std::span<cplx> out, Scratch& s) { PHIU(P, POW, WK, A, B, out, s); }},
-    {"VELOU", Layer::upper, Level::interface, 1,
-     [](const Params& P, Columns<const cplx> A, Columns<const cplx> B, Columns<const double> POW,
-        Columns<const double> WK, std::span<cplx> out, Scratch& s) { VELOU(P, POW, WK, A, B, out, s); }},
-    {"PHIL", Layer::lower, Level::interface, 0,
-     [](const Params& P, Columns<const cplx> A, Columns<const cplx> B, Columns<const double> POW,
-        Columns<const double> WK, std::span<cplx> out, Scratch& s) { PHIL(P, POW, WK, A, B, out, s); }},
-    {"VELOL", Layer::lower, Level::interface, 1,
-     [](const Params& P, Columns<const cplx> A, Columns<const cplx> B, Columns<const double> POW,
-        Columns<const double> WK, std::span<cplx> out, Scratch& s) { VELOL(P, POW, WK, A, B, out, s); }},
+    {"PHIS", Layer::upper, Level::surface, 0, PHIS},
+    {"VELO", Layer::upper, Level::surface, 1, VELO},
+    {"PHIU", Layer::upper, Level::interface, 0, PHIU},
+    {"VELOU", Layer::upper, Level::interface, 1, VELOU},
+    {"PHIL", Layer::lower, Level::interface, 0, PHIL},
+    {"VELOL", Layer::lower, Level::interface, 1, VELOL},
 }};
 
 }  // namespace twolayer::testing

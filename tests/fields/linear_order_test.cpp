@@ -48,9 +48,9 @@ std::vector<cplx> call(const SmallGrid& g, const FieldRoutine& r, const ColumnAr
   const auto n = static_cast<std::size_t>(g.n());
   ColumnArray<double> POWERS(n, 1);  // not read at order 1
   std::fill(POWERS.data().begin(), POWERS.data().end(), kNaN);
-  Scratch scratch(n, 8);
+  Workspace ws(g.p);
   std::vector<cplx> out(n, cplx(kNaN, kNaN));
-  r.call(g.p, A, B, POWERS, g.WKTAB, out, scratch);
+  r.call(g.p, g.WKTAB, ModePair(A, B), POWERS, out, ws);
   return out;
 }
 

@@ -81,15 +81,15 @@ Outcome evaluate(const Geometry& geo, const FieldRoutine& r, const std::vector<H
     POWERS.column(M)[i] = kNaN;
   }
 
-  Scratch scratch(un, 8);
+  Workspace ws(P);
   std::vector<cplx> out(un, cplx(kNaN, kNaN));
-  r.call(P, A, B, POWERS, g.WKTAB, out, scratch);
+  r.call(P, g.WKTAB, ModePair(A, B), POWERS, out, ws);
 
   Outcome o{0.0, 0.0, true, true};
   for (int i = band_begin(P); i < band_end(P); ++i) o.band_clear = o.band_clear && out[i] == cplx{};
   for (const cplx& v : out) o.finite = o.finite && std::isfinite(v.real()) && std::isfinite(v.imag());
 
-  FAST(out, P.log2n(), 1.0);
+  FAST(ws.fft, out, 1.0);
   const double z0 = still_level(P, r.level);
   const int K = M - J + 1;  // power of the first term left out
   double factorial = 1.0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -22,19 +24,23 @@ using testing::deck_text;
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
+// A deck read for a run of NDX points at order NDP, and the model and initial state made from it.
 struct Loaded {
+  int NDX, NDP;
   Params P;
-  ModelState S;
   double TREF = 0.0;
-  explicit Loaded(int NDX, int NDP = 1) : S(NDX, NDP) {
-    P.NDX = NDX;
-    P.NDP = NDP;
-  }
+  std::unique_ptr<TwoLayerModel> model;
+  State S;
+  explicit Loaded(int ndx, int ndp = 1) : NDX(ndx), NDP(ndp) {}
 };
 
 void load(Loaded& run, const std::string& text, const Forcing& F = Forcing{}) {
   ListReader deck = ListReader::from_text(text, "deck fort.10");
-  INIT(run.P, deck, F, run.S, run.TREF);
+  const DeckContents contents = INIT(deck, run.NDX, run.NDP, F);
+  run.P = contents.P;
+  run.TREF = contents.TREF;
+  run.model = std::make_unique<TwoLayerModel>(contents.P, F, true, contents.grid.bottom);
+  run.S = run.model->analyse(contents.grid);
 }
 
 std::array<double, 5> flat(double) { return {0.0, 0.0, 0.0, 0.0, 0.0}; }
@@ -59,11 +65,11 @@ TEST(Init, DerivedSizesOfTheClassicGrid) {
   int kept = 0;
   for_each_kept(P, [&](int) { ++kept; });
   EXPECT_EQ(kept, 2049);
-  EXPECT_EQ(run.S.WKTAB.k[1024], 1024.0);
-  EXPECT_EQ(run.S.WKTAB.k[3072], -1024.0);
-  EXPECT_EQ(run.S.WKTAB.k[4095], -1.0);
-  EXPECT_EQ(run.S.WKTAB.k[1025], 0.0);
-  EXPECT_EQ(run.S.WKTAB.cosh_h2[2000], 1.0);  // cosh(0) in the band
+  EXPECT_EQ(run.model->wavenumbers().k[1024], 1024.0);
+  EXPECT_EQ(run.model->wavenumbers().k[3072], -1024.0);
+  EXPECT_EQ(run.model->wavenumbers().k[4095], -1.0);
+  EXPECT_EQ(run.model->wavenumbers().k[1025], 0.0);
+  EXPECT_EQ(run.model->wavenumbers().cosh_h2[2000], 1.0);  // cosh(0) in the band
 }
 
 TEST(Init, TimeStepLimit) {
@@ -88,7 +94,8 @@ TEST(Init, InitialFieldsBecomeCoefficients) {
   load(run, deck_text(h, [&](double x) {
          return std::array<double, 5>{A * std::cos(x), std::sin(2 * x), std::cos(6 * x), 1.0 + std::sin(x), c};
        }));
-  const ModelState& S = run.S;
+  const State& S = run.S;
+  const std::span<const cplx> BOTTOM = run.model->bottom();
   const double tol = 16 * kEps;  // rounding of a 16-point transform of O(1) values
   for (int i = 0; i < 16; ++i) {
     const cplx eta = (i == 1 || i == 15) ? cplx(A / 2, 0) : cplx{};
@@ -98,7 +105,7 @@ TEST(Init, InitialFieldsBecomeCoefficients) {
     EXPECT_LT(std::abs(S.ETA[i] - eta), tol) << i;
     EXPECT_LT(std::abs(S.POTFS[i] - phi), tol) << i;
     EXPECT_LT(std::abs(S.PSI[i] - psi), tol) << i;
-    EXPECT_LT(std::abs(S.BOTTOM[i] - bottom), tol) << i;
+    EXPECT_LT(std::abs(BOTTOM[i] - bottom), tol) << i;
     // cos 6x lies in the truncated band (5..11 for N = 16), which is exactly zero.
     if (!is_kept(run.P, i)) {
       EXPECT_EQ(S.ZETA[i], cplx{}) << i;
@@ -220,28 +227,6 @@ TEST(Init, LimitsOfTheAcceptedValues) {
   h.hupper = 0.5;
   Loaded near(4096);
   EXPECT_NO_THROW(load(near, deck_text(h, flat), source_at(std::nextafter(-0.5, 0.0))));
-}
-
-// The truncated band of every derivative and coefficient array is zero after INIT, whatever it
-// held before.
-TEST(Init, ClearsTheBandOfTheWorkArrays) {
-  Loaded run(16, 3);
-  ModelState& S = run.S;
-  for (auto* a : {&S.DETA, &S.DPOTFS, &S.DZETA, &S.DPSI}) std::fill(a->begin(), a->end(), cplx(1, 1));
-  for (auto* a : {&S.CUA, &S.CUB, &S.CLA, &S.CLB, &S.CSA, &S.CSB, &S.CBA, &S.CBB, &S.CDA, &S.CDB, &S.CPA, &S.CPB})
-    std::fill(a->data().begin(), a->data().end(), cplx(1, 1));
-  DeckHeader h;
-  h.m = 3;
-  load(run, deck_text(h, flat));
-  EXPECT_EQ(run.P.order(), 3);
-  auto band_is_zero = [&](std::span<const cplx> a) {
-    for (int i = band_begin(run.P); i < band_end(run.P); ++i)
-      if (a[i] != cplx{}) return false;
-    return a[last_positive(run.P)] == cplx(1, 1) && a[first_negative(run.P)] == cplx(1, 1);
-  };
-  for (auto* a : {&S.DETA, &S.DPOTFS, &S.DZETA, &S.DPSI}) EXPECT_TRUE(band_is_zero(*a));
-  for (auto* a : {&S.CUA, &S.CUB, &S.CLA, &S.CLB, &S.CSA, &S.CSB, &S.CBA, &S.CBB, &S.CDA, &S.CDB, &S.CPA, &S.CPB})
-    for (int j = 1; j <= 3; ++j) EXPECT_TRUE(band_is_zero(a->column(j))) << j;
 }
 
 }  // namespace

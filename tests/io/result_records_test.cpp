@@ -68,7 +68,8 @@ TEST_F(Output, GridRecord) {
   eta[0] = 0.1;
   const auto eta0 = eta;
   RecordWriter unit16((dir_ / "fort.16").string(), "unit 16");
-  write_grid_record(P, eta, zeta, outeta, outzeta, unit16);
+  FourierTransform T(P.log2n());
+  write_grid_record(P, T, eta, zeta, outeta, outzeta, unit16);
   unit16.close();
   EXPECT_EQ(eta, eta0);
   const auto lines = lines_in(dir_ / "fort.16");

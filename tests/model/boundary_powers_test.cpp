@@ -19,18 +19,22 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 // FRES at perturbation order `order` on a 32-point grid (kept |k| <= 8).
 struct Powers {
   Params P;
-  ColumnArray<double> ETAPOW, ZETAPOW, BOTPOW;
-  Scratch scratch{32, 4};
-  explicit Powers(int order)
-      : P(grid_params(4, order, 1.0, 1.0, 0.5)), ETAPOW(32, order), ZETAPOW(32, order), BOTPOW(32, order) {}
+  BoundaryPowers powers;
+  ColumnArray<double>&ETAPOW = powers.ETAPOW, &ZETAPOW = powers.ZETAPOW, &BOTPOW = powers.BOTPOW;
+  Workspace ws{P, 4};
+  explicit Powers(int order) : P(grid_params(4, order, 1.0, 1.0, 0.5)), powers(32, order) {}
   void run(std::span<const cplx> eta, std::span<const cplx> zeta, std::span<const cplx> bottom) {
-    FRES(P, eta, zeta, bottom, ETAPOW, ZETAPOW, BOTPOW, scratch);
+    State y(32);
+    y.ETA.assign(eta.begin(), eta.end());
+    y.ZETA.assign(zeta.begin(), zeta.end());
+    FRES(P, y, bottom, powers, ws);
   }
 };
 
 std::vector<cplx> grid_of(const Params& P, std::span<const cplx> spectrum) {
   std::vector<cplx> g(spectrum.begin(), spectrum.end());
-  FAST(g, P.log2n(), +1.0);
+  FourierTransform T(P.log2n());
+  FAST(T, g, +1.0);
   return g;
 }
 

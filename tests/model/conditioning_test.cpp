@@ -42,9 +42,19 @@ TEST(Conditioning, WindowOfTheClassicGrid) {
   const double c = 2.5;
   auto eta = constant_field(P, c), potfs = constant_field(P, c), zeta = constant_field(P, -c),
        psi = constant_field(P, c);
-  condition_state(P, F, eta, potfs, zeta, psi);
-  FAST(eta, P.log2n(), +1.0);
-  FAST(zeta, P.log2n(), +1.0);
+  FourierTransform T(P.log2n());
+  State y;
+  y.ETA = eta;
+  y.POTFS = potfs;
+  y.ZETA = zeta;
+  y.PSI = psi;
+  condition_state(P, T, F, y);
+  eta = y.ETA;
+  potfs = y.POTFS;
+  zeta = y.ZETA;
+  psi = y.PSI;
+  FAST(T, eta, +1.0);
+  FAST(T, zeta, +1.0);
   double worst = 0.0;
   for (int j = 0; j < n; ++j) {
     worst = std::max(worst, std::abs(eta[j] - c * F[j]));
@@ -73,7 +83,14 @@ TEST(Conditioning, WithoutWindow) {
     for (auto& v : a) v = cplx(u(rng), u(rng));
   }
   const auto before = fields;
-  condition_state(P, {}, fields[0], fields[1], fields[2], fields[3]);
+  FourierTransform T(P.log2n());
+  State y;
+  y.ETA = fields[0];
+  y.POTFS = fields[1];
+  y.ZETA = fields[2];
+  y.PSI = fields[3];
+  condition_state(P, T, {}, y);
+  fields = {y.ETA, y.POTFS, y.ZETA, y.PSI};
   for (std::size_t f = 0; f < 4; ++f)
     for (int i = 0; i < 16; ++i) {
       const bool cleared = !is_kept(P, i) || (i == 0 && (f == 1 || f == 3));

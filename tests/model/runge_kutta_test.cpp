@@ -17,7 +17,7 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 struct Stepper {
   Params P = grid_params(3, 1, 1.0, 1.0, 0.5);
-  ColumnArray<cplx> RKBASE{16, 4}, RKETA{16, 4}, RKPOTFS{16, 4}, RKZETA{16, 4}, RKPSI{16, 4};
+  RungeKuttaStages stages{16};
   std::array<std::vector<cplx>, 4> y;  // ETA, POTFS, ZETA, PSI
   std::array<std::vector<cplx>, 4> d;  // their time derivatives
   Stepper() {
@@ -25,8 +25,23 @@ struct Stepper {
     for (auto& a : y) a.assign(16, cplx{});
     for (auto& a : d) a.assign(16, cplx{});
   }
-  void suma(int s) { SUMA(P, s, RKETA, RKPOTFS, RKZETA, RKPSI, RKBASE, y[0], y[1], y[2], y[3]); }
-  void upfr(int s) { UPFR(P, s, RKETA, RKPOTFS, RKZETA, RKPSI, d[2], d[3], d[0], d[1]); }
+  void suma(int s) {
+    State state;
+    state.ETA = y[0];
+    state.POTFS = y[1];
+    state.ZETA = y[2];
+    state.PSI = y[3];
+    SUMA(P, s, stages, state);
+    y = {state.ETA, state.POTFS, state.ZETA, state.PSI};
+  }
+  void upfr(int s) {
+    State rates;
+    rates.ETA = d[0];
+    rates.POTFS = d[1];
+    rates.ZETA = d[2];
+    rates.PSI = d[3];
+    UPFR(P, s, rates, stages);
+  }
 
   // One classical step of dy/dt = f(y) with the driver's call order.
   template <class F>
@@ -94,8 +109,8 @@ TEST(RungeKutta, TruncatedBandIsLeftAlone) {
     for (auto& a : st.d) std::fill(a.begin(), a.end(), cplx(2.0, 0.0));
     for (auto& a : st.d) a[b + 1] = cplx(nan, nan);
     st.upfr(s);
-    EXPECT_EQ(st.RKETA.column(s)[b], cplx(0.6, 0.0));  // DT * 2 in the band too
-    EXPECT_TRUE(std::isnan(st.RKPSI.column(s)[b + 1].real()));
+    EXPECT_EQ(st.stages.increments[s - 1].ETA[b], cplx(0.6, 0.0));  // DT * 2 in the band too
+    EXPECT_TRUE(std::isnan(st.stages.increments[s - 1].PSI[b + 1].real()));
   }
   st.suma(5);
   EXPECT_EQ(st.y[0][b], cplx(7.0, -7.0));

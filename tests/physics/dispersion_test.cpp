@@ -9,58 +9,36 @@
 #include <cmath>
 #include <complex>
 
-#include "bvp/bvp.hpp"
-#include "evolution/evolution.hpp"
-#include "fields/fields.hpp"
+#include <vector>
+
+#include "model/two_layer_model.hpp"
 #include "spectral/indexing.hpp"
 #include "tests/support/spectra.hpp"
 
 namespace twolayer {
 namespace {
 
-// The chain of one Runge-Kutta stage at order 1, with its own arrays, on a small grid.
+// The rates of the model at order 1 (the chain of one Runge-Kutta stage) on a small grid, flat bottom.
 struct Chain {
   testing::SmallGrid g;
-  Scratch scratch;
-  ColumnArray<double> ETAPOW, ZETAPOW, BOTPOW;
-  ColumnArray<cplx> PSIB, CUA, CUB, CLA, CLB, CSA, CBA, CSB, CBB, CDA, CDB, CPA, CPB;
-  std::vector<cplx> ETA, POTFS, ZETA, PSI, BOTTOM, VSURF, VUPI, PUPI, VLOI, PLOI, DETA, DPOTFS, DZETA, DPSI;
 
-  Chain(double h1, double h2, double r)
-      : g(5, 1, h1, h2, r),
-        scratch(static_cast<std::size_t>(g.p.NDX)),
-        ETAPOW(extent(), 1), ZETAPOW(extent(), 1), BOTPOW(extent(), 1),
-        PSIB(extent(), 1), CUA(extent(), 1), CUB(extent(), 1), CLA(extent(), 1), CLB(extent(), 1),
-        CSA(extent(), 1), CBA(extent(), 1), CSB(extent(), 1), CBB(extent(), 1), CDA(extent(), 1),
-        CDB(extent(), 1), CPA(extent(), 1), CPB(extent(), 1) {
-    for (auto* a : {&ETA, &POTFS, &ZETA, &PSI, &BOTTOM, &VSURF, &VUPI, &PUPI, &VLOI, &PLOI, &DETA, &DPOTFS,
-                    &DZETA, &DPSI})
-      a->assign(extent(), cplx{});
-  }
-  std::size_t extent() const { return static_cast<std::size_t>(g.p.NDX); }
+  Chain(double h1, double h2, double r) : g(5, 1, h1, h2, r) {}
 
   // Time derivatives of the amplitudes (eta, phi, zeta, psi) of wavenumber k for a real state whose
   // only mode is k with the given amplitudes.
   std::array<cplx, 4> rates(int k, const std::array<cplx, 4>& amp, const Forcing& F) {
     const int n = g.n();
-    for (auto* a : {&ETA, &POTFS, &ZETA, &PSI}) std::fill(a->begin(), a->end(), cplx{});
-    std::array<std::vector<cplx>*, 4> state{&ETA, &POTFS, &ZETA, &PSI};
+    const std::vector<double> flat_bottom(static_cast<std::size_t>(n));
+    TwoLayerModel model(g.p, F, false, flat_bottom);
+    State y(static_cast<std::size_t>(n));
+    const auto fields = y.fields();
     for (int f = 0; f < 4; ++f) {
-      (*state[f])[static_cast<std::size_t>(k)] = amp[f];
-      (*state[f])[static_cast<std::size_t>(n - k)] = std::conj(amp[f]);
+      (*fields[f])[static_cast<std::size_t>(k)] = amp[f];
+      (*fields[f])[static_cast<std::size_t>(n - k)] = std::conj(amp[f]);
     }
-    const Params& P = g.p;
-    BVP(P, POTFS, PSI, ETAPOW, ZETAPOW, BOTPOW, g.WKTAB, ETA, ZETA, BOTTOM, PSIB, CUA, CUB, CLA, CLB, CSA, CBA, CSB,
-        CBB, CDA, CDB, CPA, CPB, scratch);
-    VELOU(P, ZETAPOW, g.WKTAB, CUA, CUB, VUPI, scratch);
-    VELOL(P, ZETAPOW, g.WKTAB, CLA, CLB, VLOI, scratch);
-    PHIU(P, ZETAPOW, g.WKTAB, CUA, CUB, PUPI, scratch);
-    PHIL(P, ZETAPOW, g.WKTAB, CLA, CLB, PLOI, scratch);
-    RIGHTI(P, DZETA, DPSI, ZETA, VUPI, VLOI, PUPI, PLOI, g.WKTAB, F, 0.0, scratch);
-    VELO(P, CUA, CUB, ETAPOW, VSURF, g.WKTAB, scratch);
-    RIGHTS(P, DETA, DPOTFS, ETA, POTFS, VSURF, g.WKTAB, F, 0.0, scratch);
+    const State& d = model.evaluate_rates(y, 0.0);
     const auto i = static_cast<std::size_t>(k);
-    return {DETA[i], DPOTFS[i], DZETA[i], DPSI[i]};
+    return {d.ETA[i], d.POTFS[i], d.ZETA[i], d.PSI[i]};
   }
 
   // The 4x4 matrix of the map on the amplitudes of wavenumber k (column c: response to unit c).

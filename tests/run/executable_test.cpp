@@ -130,7 +130,8 @@ TEST_F(Executable, RecordsOfConsecutiveStepsAgree) {
       EXPECT_LT(std::abs(eta[i] - std::conj(eta[n - i])), 1e-15 * 0.01) << i;
     }
     EXPECT_LT(std::abs(eta[0].imag()), 1e-15 * 0.01);
-    FAST(eta, 12, +1.0);
+    FourierTransform T(12);
+    FAST(T, eta, +1.0);
     const auto grid = reals_of(grids[static_cast<std::size_t>(s - 1)]);
     double peak = 0.0, worst = 0.0;
     for (int j = 0; j < n; ++j) {

@@ -54,6 +54,12 @@ using testing::max_abs_diff;
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
+// The transform of 2^M points, planned for the one call.
+void transform_once(std::span<cplx> a, int M, double dir) {
+  FourierTransform T(M);
+  FAST(T, a, dir);
+}
+
 std::vector<cplx> random_sequence(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -79,7 +85,8 @@ cplx exponential(long k, std::size_t j, std::size_t n) {
 class FastVariant : public ::testing::TestWithParam<fast_detail::Variant> {
  protected:
   void transform(std::span<cplx> a, int M, double dir) const {
-    fast_detail::transform_with(GetParam().execute, a, M, dir);
+    FourierTransform T(M, GetParam().execute);
+    FAST(T, a, dir);
   }
 };
 
@@ -152,10 +159,10 @@ TEST_P(FastVariant, LeavesElementsBeyondTheTransformLength) {
 
 TEST(Fast, TwoPointsAreSumAndDifference) {
   std::vector<cplx> a{{3.0, 1.0}, {1.0, -2.0}};
-  FAST(a, 1, 1.0);
+  transform_once(a, 1, 1.0);
   EXPECT_EQ(a[0], cplx(4.0, -1.0));
   EXPECT_EQ(a[1], cplx(2.0, 3.0));
-  FAST(a, 1, -1.0);
+  transform_once(a, 1, -1.0);
   EXPECT_EQ(a[0], cplx(3.0, 1.0));
   EXPECT_EQ(a[1], cplx(1.0, -2.0));
 }
@@ -177,23 +184,22 @@ TEST(Fast, AnalysisGivesTheFourierCoefficientsOfARealField) {
   expected[n - 7] = cplx(0.0, -0.5);
 
   auto a = grid;
-  FAST(a, M, -1.0);
+  transform_once(a, M, -1.0);
   EXPECT_LE(max_abs_diff(a, expected), stage_rounding(M, 3.0));
-  FAST(a, M, 1.0);
+  transform_once(a, M, 1.0);
   EXPECT_LE(max_abs_diff(a, grid), stage_rounding(M, 6.0));
 }
 
-TEST(Fast, TransformsOfAPreparedSizeAllocateNothing) {
+TEST(Fast, TransformsOfAPlannedSizeAllocateNothing) {
   std::vector<cplx> a = random_sequence(4096, 3);
   std::vector<cplx> b = random_sequence(1 << 14, 4);
-  FAST(a, 12, 1.0);  // builds the size-4096 plan
-  prepare_transform(14);
+  FourierTransform T12(12), T14(14);
 
   const long before = allocations.load();
-  FAST(a, 12, -1.0);
-  FAST(a, 12, 1.0);
-  FAST(b, 14, -1.0);
-  FAST(b, 14, 1.0);
+  FAST(T12, a, -1.0);
+  FAST(T12, a, 1.0);
+  FAST(T14, b, -1.0);
+  FAST(T14, b, 1.0);
   EXPECT_EQ(allocations.load() - before, 0);
 }
 

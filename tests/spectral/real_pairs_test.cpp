@@ -22,8 +22,14 @@ constexpr double kRounding = 1e-15;
 
 const Params P = grid_params(4, 1, 1.0, 1.0, 0.5);  // N = 32, kept |k| <= 8
 
+// One transform object for the tests of this file (each runs on one thread).
+FourierTransform& transform() {
+  static FourierTransform T(P.log2n());
+  return T;
+}
+
 std::vector<cplx> grid_of(std::vector<cplx> spectrum) {
-  FAST(spectrum, P.log2n(), +1.0);
+  FAST(transform(), spectrum, +1.0);
   return spectrum;
 }
 
@@ -37,7 +43,7 @@ TEST(RealPairs, SynthesisGivesBothGrids) {
   const auto A = testing::random_real_spectrum(P, rng, 1.0);
   const auto B = testing::random_real_spectrum(P, rng, 1.0);
   std::vector<cplx> work(32);
-  synthesise_pair(P, A, B, work);
+  synthesise_pair(P, transform(), A, B, work);
   const auto a = grid_of(A), b = grid_of(B);
   for (int j = 0; j < 32; ++j) {
     EXPECT_NEAR(work[j].real(), a[j].real(), kRounding) << j;
@@ -57,7 +63,7 @@ TEST(RealPairs, AnalysisSplitsIntoBothSpectra) {
   const cplx sentinel(7.0, -7.0);
   std::vector<cplx> gotA(32, sentinel), gotB(32, sentinel);
   auto again = work;
-  analyse_pair(P, work, gotA, gotB);
+  analyse_pair(P, transform(), work, gotA, gotB);
   for_each_kept(P, [&](int i) {
     EXPECT_NEAR(std::abs(gotA[i] - A[i]), 0.0, kRounding) << i;
     EXPECT_NEAR(std::abs(gotB[i] - B[i]), 0.0, kRounding) << i;
@@ -66,7 +72,7 @@ TEST(RealPairs, AnalysisSplitsIntoBothSpectra) {
   });
   for (int i = band_begin(P); i < band_end(P); ++i) EXPECT_EQ(gotA[i], sentinel);
 
-  analyse_pair_adding(P, again, gotA, gotB);
+  analyse_pair_adding(P, transform(), again, gotA, gotB);
   for_each_kept(P, [&](int i) { EXPECT_NEAR(std::abs(gotA[i] - 2.0 * A[i]), 0.0, 2 * kRounding) << i; });
 }
 
@@ -77,9 +83,9 @@ TEST(RealPairs, InPlaceRoundTrip) {
   auto A = testing::random_real_spectrum(P, rng, 1.0);
   auto B = testing::random_real_spectrum(P, rng, 1.0);
   const auto A0 = A, B0 = B;
-  synthesise_pair_into_first(P, A, B);
+  synthesise_pair_into_first(P, transform(), A, B);
   EXPECT_LT(max_abs_diff(B, B0), 1e-300);  // B untouched
-  analyse_pair_from_first(P, A, B);
+  analyse_pair_from_first(P, transform(), A, B);
   EXPECT_LT(max_abs_diff(A, A0), kRounding);
   EXPECT_LT(max_abs_diff(B, B0), kRounding);
 }
@@ -94,7 +100,7 @@ TEST(RealPairs, HermitianPartIsTheRealPartOnTheGrid) {
   hermitian_part(P, X, H);
   auto real_part = grid_of(X);
   for (auto& v : real_part) v = v.real();
-  FAST(real_part, P.log2n(), -1.0);
+  FAST(transform(), real_part, -1.0);
   for_each_kept(P, [&](int i) { EXPECT_NEAR(std::abs(H[i] - real_part[i]), 0.0, kRounding) << i; });
   for (int i = band_begin(P); i < band_end(P); ++i) EXPECT_EQ(H[i], cplx{});
   EXPECT_EQ(H[0].imag(), 0.0);
@@ -113,8 +119,8 @@ TEST(RealPairs, RealPartsOfTwoSpectraInOnePass) {
   std::vector<cplx> H1(32), H2(32), expected(32), work(32, cplx(7.0, 7.0));
   hermitian_part(P, X1, H1);
   hermitian_part(P, X2, H2);
-  synthesise_pair(P, H1, H2, expected);
-  synthesise_real_parts(P, X1, X2, work);
+  synthesise_pair(P, transform(), H1, H2, expected);
+  synthesise_real_parts(P, transform(), X1, X2, work);
   for (int j = 0; j < 32; ++j) EXPECT_EQ(work[static_cast<std::size_t>(j)], expected[static_cast<std::size_t>(j)]) << j;
 }
 

@@ -24,14 +24,14 @@ class RealTransform : public ::testing::TestWithParam<int> {};
 TEST_P(RealTransform, SynthesisMatchesFast) {
   const Params P = grid_params(GetParam(), 1, 1.0, 1.0, 0.5);
   const int n = P.points();
-  prepare_real_transforms(P);
+  FourierTransform T(P.log2n());
   std::mt19937 rng(7);
   const auto X = testing::random_real_spectrum(P, rng, 1.0);
   auto expected = X;
-  FAST(expected, P.log2n(), +1.0);
+  FAST(T, expected, +1.0);
   std::vector<double> grid(static_cast<std::size_t>(n));
   std::vector<cplx> work(static_cast<std::size_t>(n));
-  synthesise_real(P, X, grid, work);
+  synthesise_real(P, T, X, grid, work);
   for (int j = 0; j < n; ++j) EXPECT_NEAR(grid[j], expected[j].real(), kRounding) << j;
 }
 
@@ -40,16 +40,16 @@ TEST_P(RealTransform, SynthesisMatchesFast) {
 TEST_P(RealTransform, AnalysisMatchesFast) {
   const Params P = grid_params(GetParam(), 1, 1.0, 1.0, 0.5);
   const int n = P.points();
-  prepare_real_transforms(P);
+  FourierTransform T(P.log2n());
   std::mt19937 rng(8);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<double> grid(static_cast<std::size_t>(n));
   std::vector<cplx> expected(static_cast<std::size_t>(n));
   for (int j = 0; j < n; ++j) expected[j] = grid[j] = u(rng);
-  FAST(expected, P.log2n(), -1.0);
+  FAST(T, expected, -1.0);
   const cplx sentinel(7.0, -7.0);
   std::vector<cplx> X(static_cast<std::size_t>(n), sentinel);
-  analyse_real(P, grid, X);
+  analyse_real(P, T, grid, X);
   for_each_kept(P, [&](int i) { EXPECT_NEAR(std::abs(X[i] - expected[i]), 0.0, kRounding) << i; });
   for (int i = band_begin(P); i < band_end(P); ++i) EXPECT_EQ(X[i], sentinel) << i;
   EXPECT_EQ(X[0].imag(), 0.0);

@@ -36,7 +36,7 @@ TEST(Smoothing, RemovesExactlyTheModesAtOrAboveTheCutoff) {
       b[static_cast<std::size_t>(i)] = cplx(-0.25, i + 2.0);
     }
     const auto a0 = a, b0 = b;
-    SMOT(g.p, c.fac, a, b, g.WKTAB.cview());
+    SMOT(g.p, c.fac, a, b, g.WKTAB);
     for (int i = 0; i < 16; ++i) {
       const auto u = static_cast<std::size_t>(i);
       const int k = std::abs(wavenumber(g.p, i));

@@ -10,9 +10,7 @@
 namespace twolayer::testing {
 
 SmallGrid::SmallGrid(int m, int order, double hupper, double hlower, double rhor)
-    : p(grid_params(m, order, hupper, hlower, rhor)), WKTAB(static_cast<std::size_t>(p.NDX), 10) {
-  fill_wavenumber_table(p, WKTAB);
-}
+    : p(grid_params(m, order, hupper, hlower, rhor)), WKTAB(p) {}
 
 std::vector<cplx> direct_dft(std::span<const cplx> a, double dir) {
   const std::size_t n = a.size();

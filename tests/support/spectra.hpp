@@ -8,13 +8,14 @@
 
 #include "spectral/columns.hpp"
 #include "spectral/params.hpp"
+#include "spectral/wavenumbers.hpp"
 
 namespace twolayer::testing {
 
 // A grid context with its wavenumber table filled.
 struct SmallGrid {
   Params p;
-  ColumnArray<double> WKTAB;
+  WavenumberTable WKTAB;
   SmallGrid(int m, int order, double hupper, double hlower, double rhor);
   int n() const { return p.points(); }
 };

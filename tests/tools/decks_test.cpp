@@ -228,7 +228,8 @@ TEST(Decks, RandomStateIsReproducibleBandLimitedAndHasTheAskedRms) {
   const Params P = deck_params(run);
   for (const auto* field : {&a.eta, &a.phi, &a.zeta, &a.psi}) {
     std::vector<cplx> coefficients(field->begin(), field->end());
-    FAST(coefficients, P.log2n(), -1.0);
+    FourierTransform T(P.log2n());
+    FAST(T, coefficients, -1.0);
     for (int i = 0; i < P.points(); ++i) {
       const int k = i <= P.points() / 2 ? i : i - P.points();
       if (std::abs(k) > kcut) {

@@ -28,9 +28,10 @@ DeckSpectra::DeckSpectra(const DeckParameters& parameters) : run(parameters) {
 Deck synthesise_deck(const DeckSpectra& s) {
   Deck deck{s.run, {}, {}, {}, {}, {}};
   std::vector<cplx> work;
+  FourierTransform transform(s.P.log2n());
   auto to_grid = [&](const std::vector<cplx>& coefficients, std::vector<double>& values) {
     work = coefficients;
-    FAST(work, s.P.log2n(), 1.0);
+    FAST(transform, work, 1.0);
     values.resize(work.size());
     for (std::size_t i = 0; i < work.size(); ++i) values[i] = work[i].real();
   };
