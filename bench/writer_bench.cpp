@@ -1,7 +1,8 @@
 // The record writer against snprintf("%.17g"), std::to_chars and, where installed, {fmt} on the
 // same numbers: one record of the 8192 grid values of a 4096-point step (surface and interface
 // elevations of a few hundredths, interleaved), each way formatted into a buffer and handed to the
-// file in one write.
+// file in one write. The writer formats with std::to_chars itself, so the difference between the
+// two is what the writer adds around the formatting (its buffer, the blanks, the checked write).
 // Items per second are numbers per second.
 
 #include <unistd.h>

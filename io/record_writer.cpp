@@ -8,15 +8,20 @@
 #include <cstring>
 
 #include "io/io_error.hpp"
-#include "io/shortest_double.hpp"
 
 namespace twolayer {
 namespace {
 
-// Room for the widest item: the separating blank, "(", two shortest round-trip doubles (24
-// characters each at most, but each may write over kShortestRoom bytes from its start), "," and
-// ")".
-constexpr std::size_t kItemRoom = 2 + 24 + 1 + kShortestRoom + 8;
+// The longest shortest round-trip text of a double: a sign, 17 digits, the point and "e-308".
+constexpr std::size_t kRealWidth = 24;
+// Room for the widest item: the separating blank, "(", two reals, "," and ")"; a long (20
+// characters at most) fits as well.
+constexpr std::size_t kItemRoom = 1 + 1 + kRealWidth + 1 + kRealWidth + 1;
+
+// The shortest text that reads back to the same double, exactly as std::to_chars writes it (the
+// fixed or the scientific form, whichever is shorter). The callers made room for kRealWidth
+// characters before `end`, so the result always fits.
+char* write_real(char* out, char* end, double value) { return std::to_chars(out, end, value).ptr; }
 
 }  // namespace
 
@@ -66,8 +71,9 @@ RecordWriter& RecordWriter::put(long value) {
 RecordWriter& RecordWriter::put(double value) {
   char* out = room(buffer_, used_);
   char* const begin = out;
+  char* const end = buffer_.data() + buffer_.size();
   if (!at_record_start_) *out++ = ' ';
-  out = write_shortest(out, value);
+  out = write_real(out, end, value);
   used_ += static_cast<std::size_t>(out - begin);
   at_record_start_ = false;
   return *this;
@@ -76,11 +82,12 @@ RecordWriter& RecordWriter::put(double value) {
 RecordWriter& RecordWriter::put(std::complex<double> value) {
   char* out = room(buffer_, used_);
   char* const begin = out;
+  char* const end = buffer_.data() + buffer_.size();
   if (!at_record_start_) *out++ = ' ';
   *out++ = '(';
-  out = write_shortest(out, value.real());
+  out = write_real(out, end, value.real());
   *out++ = ',';
-  out = write_shortest(out, value.imag());
+  out = write_real(out, end, value.imag());
   *out++ = ')';
   used_ += static_cast<std::size_t>(out - begin);
   at_record_start_ = false;
@@ -102,9 +109,10 @@ RecordWriter& RecordWriter::put(std::span<const double> values) {
   if (values.empty()) return *this;
   char* out = room_for(buffer_, used_, values.size());
   char* const begin = out;
+  char* const end = buffer_.data() + buffer_.size();
   if (!at_record_start_) *out++ = ' ';
   for (double value : values) {
-    out = write_shortest(out, value);
+    out = write_real(out, end, value);
     *out++ = ' ';
   }
   used_ += static_cast<std::size_t>(out - 1 - begin);  // without the last blank
@@ -116,12 +124,13 @@ RecordWriter& RecordWriter::put(std::span<const std::complex<double>> values) {
   if (values.empty()) return *this;
   char* out = room_for(buffer_, used_, values.size());
   char* const begin = out;
+  char* const end = buffer_.data() + buffer_.size();
   if (!at_record_start_) *out++ = ' ';
   for (const std::complex<double>& value : values) {
     *out++ = '(';
-    out = write_shortest(out, value.real());
+    out = write_real(out, end, value.real());
     *out++ = ',';
-    out = write_shortest(out, value.imag());
+    out = write_real(out, end, value.imag());
     *out++ = ')';
     *out++ = ' ';
   }

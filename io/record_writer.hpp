@@ -1,10 +1,10 @@
 #pragma once
 // List-directed output records: one record per line, values separated by one blank, reals in the
 // shortest form that reads back to the same double, complex values as (re,im). Numbers are
-// formatted as std::to_chars formats them (by the faster io/shortest_double.hpp) into a
-// buffer owned by the writer and written in one call per record. The file is created on first use (a run that writes
-// nothing creates nothing) and every write is checked: a failure throws RunError naming the file, after removing
-// whatever part of the failed record reached a regular file, so that the file ends with a whole record.
+// formatted by std::to_chars into a buffer owned by the writer and written in one call per
+// record. The file is created on first use (a run that writes nothing creates nothing) and every
+// write is checked: a failure throws RunError naming the file, after removing whatever part of the
+// failed record reached a regular file, so that the file ends with a whole record.
 
 #include <complex>
 #include <cstdio>
