@@ -4,3 +4,8 @@ add_test(NAME physics.stokes_wave_phase_speed
          COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/validation/stokes_wave.py $<TARGET_FILE:twolayer> --check)
 set_tests_properties(physics.stokes_wave_phase_speed PROPERTIES LABELS physics TIMEOUT 300)
 
+
+# Runs whose records must equal, byte for byte, the ones stored in tests/physics/identical/.
+add_test(NAME physics.identical_records
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/physics/identical_records_test.py $<TARGET_FILE:twolayer>)
+set_tests_properties(physics.identical_records PROPERTIES LABELS physics TIMEOUT 120)

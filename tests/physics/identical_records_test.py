@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Runs that must write exactly the bytes stored beside this script.
+
+Each folder under tests/physics/identical/ holds a deck (fort.10) and the result files that the
+simulator wrote for it (fort.11, fort.16, fort.12) with the options listed below: orders 1, 3 and 4,
+window on and off, the source in the upper layer and in the lower one, the energy record on. A
+rewrite of the code that must not change the results (a new layout, a faster transform) keeps
+every byte; a change of the physics or of the rounding shows here first.
+
+usage: identical_records_test.py TWOLAYER
+"""
+import filecmp
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+CASES = {
+    "o1_window_small": ["--points", "128", "--energy"],
+    "o3_nowindow_lower": ["--points", "256", "--order", "3", "--window", "off", "--source-z", "-1.5",
+                          "--source-strength", "1e-3", "--energy"],
+    "o4_small": ["--points", "128", "--order", "4", "--energy"],
+}
+
+
+def main():
+    program = sys.argv[1]
+    here = pathlib.Path(__file__).resolve().parent / "identical"
+    failures = 0
+    failed_cases = set()
+    for name, options in CASES.items():
+        stored = here / name
+        with tempfile.TemporaryDirectory() as work:
+            shutil.copy(stored / "fort.10", work)
+            run = subprocess.run([program, *options], cwd=work, capture_output=True, text=True)
+            if run.returncode != 0:
+                print(f"{name}: status {run.returncode}: {run.stderr.strip()}")
+                failures += 1
+                failed_cases.add(name)
+                continue
+            for unit in ("fort.11", "fort.16", "fort.12"):
+                if not filecmp.cmp(stored / unit, pathlib.Path(work) / unit, shallow=False):
+                    print(f"{name}: {unit} differs from the stored records")
+                    failures += 1
+                    failed_cases.add(name)
+    print(f"{len(CASES) - len(failed_cases)} passed, {len(failed_cases)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
