@@ -25,7 +25,7 @@ CASES = {
 
 
 def main():
-    program = sys.argv[1]
+    program = str(pathlib.Path(sys.argv[1]).resolve())
     here = pathlib.Path(__file__).resolve().parent / "identical"
     failures = 0
     failed_cases = set()
