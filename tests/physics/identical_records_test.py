@@ -7,7 +7,11 @@ window on and off, the source in the upper layer and in the lower one, the energ
 rewrite of the code that must not change the results (a new layout, a faster transform) keeps
 every byte; a change of the physics or of the rounding shows here first.
 
-usage: identical_records_test.py TWOLAYER
+The stored files come from a Release build: the vector kernels' variants and the optimiser's choice
+of fused multiply-adds move the last bit of some numbers at other optimisation levels, so the test
+is skipped (status 77) for any other build type.
+
+usage: identical_records_test.py TWOLAYER BUILD_TYPE
 """
 import filecmp
 import pathlib
@@ -26,6 +30,9 @@ CASES = {
 
 def main():
     program = str(pathlib.Path(sys.argv[1]).resolve())
+    if len(sys.argv) > 2 and sys.argv[2] != "Release":
+        print(f"skipped: the stored records come from a Release build, this is {sys.argv[2]}")
+        return 77
     here = pathlib.Path(__file__).resolve().parent / "identical"
     failures = 0
     failed_cases = set()

@@ -5,7 +5,10 @@ add_test(NAME physics.stokes_wave_phase_speed
 set_tests_properties(physics.stokes_wave_phase_speed PROPERTIES LABELS physics TIMEOUT 300)
 
 
-# Runs whose records must equal, byte for byte, the ones stored in tests/physics/identical/.
+# Runs whose records must equal, byte for byte, the ones stored in tests/physics/identical/ (written
+# by a Release build; other optimisation levels round differently in the last bit, and the test is
+# skipped there).
 add_test(NAME physics.identical_records
-         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/physics/identical_records_test.py $<TARGET_FILE:twolayer>)
-set_tests_properties(physics.identical_records PROPERTIES LABELS physics TIMEOUT 120)
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/physics/identical_records_test.py $<TARGET_FILE:twolayer>
+                 ${CMAKE_BUILD_TYPE})
+set_tests_properties(physics.identical_records PROPERTIES LABELS physics TIMEOUT 120 SKIP_RETURN_CODE 77)
