@@ -1,0 +1,15 @@
+"""twolayer: build decks, run the two-layer wave simulator, read its results as xarray datasets and
+run sweeps of runs on a dask.distributed cluster.
+
+    from twolayer import Deck, run, open_run, sweep, linear
+    deck = Deck.from_recipes("packet --on interface --amplitude 0.02", m=9, nstep=200, rhor=0.8)
+    ds = run(deck, order=2, stream=0.0)
+"""
+
+from . import linear
+from .deck import Deck, parse_deck
+from .reader import open_run
+from .simulator import SimulatorError, run
+from .sweep import sweep
+
+__all__ = ["Deck", "SimulatorError", "linear", "open_run", "parse_deck", "run", "sweep"]

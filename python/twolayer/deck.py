@@ -1,0 +1,152 @@
+"""Input decks: read, build and write them.
+
+A deck holds 4 + N list-directed records:
+    u m                   (N = 2^(m+1))
+    NDIV NSTEP
+    v TREF                (the time step is TREF / NDIV)
+    HUPPER HLOWER RHOR
+    eta phi zeta psi b    (N records, grid point i at x = 2 pi i / N counting from 0)
+Reals are written in the shortest form that reads back to the same double (Python's repr).
+Recipes (modes, packets, random states, ripples, ...) come from the deck tool `twolayer-deck`;
+any field can also be set from a numpy array.
+"""
+
+import dataclasses
+import pathlib
+import re
+import subprocess
+import tempfile
+
+import numpy as np
+
+from . import programs
+
+FIELDS = ("eta", "phi", "zeta", "psi", "bottom")
+
+
+@dataclasses.dataclass
+class Deck:
+    m: int = 11
+    ndiv: int = 25
+    nstep: int = 250
+    tref: float = 1.0
+    hupper: float = 1.0
+    hlower: float = 2.0
+    rhor: float = 0.9
+    eta: np.ndarray = None
+    phi: np.ndarray = None
+    zeta: np.ndarray = None
+    psi: np.ndarray = None
+    bottom: np.ndarray = None
+
+    def __post_init__(self):
+        for name in FIELDS:
+            value = getattr(self, name)
+            value = np.zeros(self.points) if value is None else np.array(value, dtype=float)
+            if value.shape != (self.points,):
+                raise ValueError(f"{name} has shape {value.shape}; the grid of m = {self.m} has {self.points} points")
+            setattr(self, name, value)
+
+    @property
+    def points(self):
+        return 2 ** (self.m + 1)
+
+    @property
+    def dt(self):
+        return self.tref / self.ndiv
+
+    @property
+    def x(self):
+        return 2.0 * np.pi * np.arange(self.points) / self.points
+
+    def parameters(self):
+        """The run parameters of the deck as a dict (m, ndiv, nstep, tref, hupper, hlower, rhor)."""
+        return {f.name: getattr(self, f.name) for f in dataclasses.fields(self) if f.name not in FIELDS}
+
+    def replace(self, **changes):
+        """A copy with some parameters or fields changed (fields as arrays)."""
+        values = {**self.parameters(), **{name: getattr(self, name).copy() for name in FIELDS}, **changes}
+        return Deck(**values)
+
+    def text(self):
+        lines = [f"0 {self.m}", f"{self.ndiv} {self.nstep}", f"0 {self.tref!r}",
+                 f"{self.hupper!r} {self.hlower!r} {self.rhor!r}"]
+        columns = np.column_stack([getattr(self, name) for name in FIELDS])
+        lines += [" ".join(repr(float(v)) for v in row) for row in columns]
+        return "\n".join(lines) + "\n"
+
+    def write(self, path):
+        pathlib.Path(path).write_text(self.text())
+
+    @classmethod
+    def read(cls, path):
+        return parse_deck(pathlib.Path(path).read_text())
+
+    @classmethod
+    def from_recipes(cls, *recipes, **parameters):
+        """A deck made by the deck tool: `recipes` are its recipe arguments, e.g.
+        Deck.from_recipes(["packet", "--on", "interface", "--amplitude", "0.02"], ["ripple"], m=9, rhor=0.8).
+        A plain string is split at blanks. Parameters are the tool's run options (m, ndiv, nstep, tref,
+        hupper, hlower, rhor)."""
+        arguments = [programs.deck_tool(), "-q"]
+        for name, value in parameters.items():
+            arguments += [f"-{name}" if name == "m" else f"--{name}", str(value)]
+        for recipe in recipes:
+            arguments += recipe.split() if isinstance(recipe, str) else [str(a) for a in recipe]
+        with tempfile.TemporaryDirectory() as work:
+            out = pathlib.Path(work) / "fort.10"
+            done = subprocess.run(arguments + ["-o", str(out)], capture_output=True, text=True)
+            if done.returncode != 0:
+                raise ValueError(f"twolayer-deck: {done.stderr.strip()}")
+            return cls.read(out)
+
+
+_REPEAT = re.compile(r"^(\d+)\*(.*)$")
+
+
+def _values(line):
+    """The values of one line of list-directed input: blanks and commas separate, `!` starts a
+    comment, `r*v` repeats, D exponents are read as E."""
+    line = line.split("!", 1)[0].replace(",", " ")
+    out = []
+    for token in line.split():
+        match = _REPEAT.match(token)
+        count, token = (int(match.group(1)), match.group(2)) if match else (1, token)
+        out += [float(token.replace("D", "E").replace("d", "e"))] * count
+    return out
+
+
+def parse_deck(text):
+    """A Deck from the text of a deck; each record starts on a new line and may continue on the
+    next ones, and the values after those a record needs are ignored, as the simulator reads it."""
+    lines = iter(text.lstrip("\ufeff").splitlines())
+
+    def record(count, what):
+        values = []
+        for line in lines:
+            values += _values(line)
+            if len(values) >= count:
+                return values[:count]
+        raise ValueError(f"the deck ends before {what}")
+
+    _, m = record(2, "record 1 (u, m)")
+    ndiv, nstep = record(2, "record 2 (NDIV, NSTEP)")
+    _, tref = record(2, "record 3 (v, TREF)")
+    hupper, hlower, rhor = record(3, "record 4 (HUPPER, HLOWER, RHOR)")
+    n = 2 ** (int(m) + 1)
+    grid = np.array([record(5, f"record {5 + i} (grid point {i + 1})") for i in range(n)])
+    return Deck(m=int(m), ndiv=int(ndiv), nstep=int(nstep), tref=tref, hupper=hupper, hlower=hlower, rhor=rhor,
+                **{name: grid[:, c] for c, name in enumerate(FIELDS)})
+
+
+@dataclasses.dataclass
+class Recipes:
+    """A deck described by the deck tool's recipes and run parameters, built when needed: a sweep
+    over a layer parameter rebuilds the deck for each member, so that waves set up to travel one
+    way by linear theory are set up for that member's layers."""
+
+    recipes: list
+    parameters: dict = dataclasses.field(default_factory=dict)
+
+    def build(self, **changes):
+        return Deck.from_recipes(*self.recipes, **{**self.parameters, **changes})

@@ -1,0 +1,58 @@
+"""run: the simulator on a deck in a folder, its results as a dataset."""
+
+import json
+import pathlib
+import subprocess
+import tempfile
+
+from . import programs
+from .deck import Deck
+from .reader import METADATA, open_run
+
+
+class SimulatorError(RuntimeError):
+    """The simulator refused the run or stopped it; the message is its own, from standard error."""
+
+    def __init__(self, message, status, folder):
+        super().__init__(message)
+        self.status = status
+        self.folder = folder
+
+
+def command_options(options):
+    """Keyword options as the simulator's command line: order=3 -> --order 3, window="off" ->
+    --window off, energy=True -> --energy (False leaves a flag out), probe=[1, 2] -> --probe 1,2."""
+    arguments = []
+    for name, value in options.items():
+        flag = "--" + name.replace("_", "-")
+        if value is True:
+            arguments.append(flag)
+        elif value is False or value is None:
+            continue
+        elif isinstance(value, (list, tuple)):
+            arguments += [flag, ",".join(repr(v) if isinstance(v, float) else str(v) for v in value)]
+        else:
+            arguments += [flag, repr(value) if isinstance(value, float) else str(value)]
+    return arguments
+
+
+def run(deck, directory=None, **options):
+    """Runs the simulator on `deck` (a Deck, or the path of a deck file) in `directory` (made if
+    missing; a new temporary folder when None, kept so the dataset can read it) and returns
+    open_run(directory). The grid size is passed as --points from the deck. Raises SimulatorError
+    with the simulator's message when it exits with a failure."""
+    if not isinstance(deck, Deck):
+        deck = Deck.read(deck)
+    folder = pathlib.Path(directory) if directory is not None else pathlib.Path(tempfile.mkdtemp(prefix="twolayer-"))
+    folder.mkdir(parents=True, exist_ok=True)
+    options = dict(options)
+    options.setdefault("points", deck.points)
+    deck.write(folder / "fort.10")
+    (folder / METADATA).write_text(json.dumps({"options": options}, indent=1))
+    done = subprocess.run([programs.simulator(), *command_options(options)], cwd=folder, capture_output=True,
+                          text=True)
+    (folder / "console.log").write_text(done.stdout)
+    if done.returncode != 0:
+        message = done.stderr.strip() or f"the simulator exited with status {done.returncode}"
+        raise SimulatorError(message, done.returncode, folder)
+    return open_run(folder)

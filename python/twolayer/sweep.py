@@ -1,0 +1,174 @@
+"""Sweeps: one run per combination of the values along the sweep axes, each a task on a
+dask.distributed cluster (a local cluster on this machine by default, or any scheduler).
+
+Every member writes one NetCDF file into the sweep folder, by an atomic rename once its run has
+succeeded, so a file there is always a complete result: a sweep run again skips the members whose
+file exists, and a member whose worker is lost is run again elsewhere (by the scheduler) in a fresh
+work folder, writing the same file once. A member that fails is reported with the simulator's
+message and does not stop the others.
+"""
+
+import dataclasses
+import itertools
+import json
+import os
+import pathlib
+import shutil
+import sys
+import uuid
+
+import xarray as xr
+
+from .deck import Deck, Recipes
+from .simulator import SimulatorError, run
+
+DECK_PARAMETERS = ("m", "ndiv", "nstep", "tref", "hupper", "hlower", "rhor")
+
+
+@dataclasses.dataclass
+class Member:
+    name: str
+    values: dict
+    status: str = "pending"  # done, skipped (complete from an earlier sweep), failed
+    path: str = ""
+    message: str = ""
+
+
+@dataclasses.dataclass
+class SweepResult:
+    directory: pathlib.Path
+    axes: dict
+    members: list
+    dataset: xr.Dataset = None  # every complete member along the sweep axes (None if they do not align)
+
+    @property
+    def failed(self):
+        return [m for m in self.members if m.status == "failed"]
+
+
+def member_name(values):
+    """A file name from the member's values, e.g. rhor=0.8_order=2."""
+    text = "_".join(f"{k}={v}" for k, v in values.items())
+    return "".join(c if c.isalnum() or c in "=._-" else "-" for c in text)
+
+
+def _members(axes):
+    names = list(axes)
+    for combination in itertools.product(*(axes[n] for n in names)):
+        values = dict(zip(names, combination))
+        yield Member(member_name(values), values)
+
+
+def netcdf_ready(ds):
+    """Complex coefficients as real and imaginary parts (NetCDF has no complex type)."""
+    if "eta_hat" in ds:
+        ds = ds.assign(eta_hat_re=ds["eta_hat"].real, eta_hat_im=ds["eta_hat"].imag).drop_vars("eta_hat")
+    return ds
+
+
+def run_member(base, options, values, directory):
+    """The task of one member (runs on a worker): builds the member's deck, runs the simulator in a
+    fresh work folder, writes the result file by an atomic rename. Returns (status, path, message)."""
+    directory = pathlib.Path(directory)
+    name = member_name(values)
+    result = directory / f"{name}.nc"
+    if result.is_file():
+        return "skipped", str(result), ""
+    deck_changes = {k: v for k, v in values.items() if k in DECK_PARAMETERS}
+    run_options = {**options, **{k: v for k, v in values.items() if k not in DECK_PARAMETERS}}
+    work = directory / "work" / f"{name}-{uuid.uuid4().hex[:8]}"
+    try:
+        deck = base.build(**deck_changes) if isinstance(base, Recipes) else base.replace(**deck_changes)
+        ds = run(deck, work, **run_options)
+        ds = ds.assign_attrs({f"sweep_{k}": v for k, v in values.items()})
+        partial = work / f"{name}.nc.partial"
+        netcdf_ready(ds.load()).to_netcdf(partial)
+        os.replace(partial, result)
+    except (SimulatorError, ValueError) as error:
+        return "failed", "", str(error)
+    shutil.rmtree(work, ignore_errors=True)
+    return "done", str(result), ""
+
+
+def combine(members, axes):
+    """The complete members' results as one dataset with one dimension per sweep axis."""
+    done = [m for m in members if m.path]
+    if not done:
+        return None
+    datasets = []
+    for m in done:
+        ds = xr.open_dataset(m.path)
+        ds = ds.expand_dims({name: [m.values[name]] for name in axes})
+        datasets.append(ds)
+    try:
+        return xr.combine_by_coords(datasets, combine_attrs="drop_conflicts")
+    except (ValueError, TypeError):
+        return None
+
+
+def _client(client, scheduler, workers):
+    """The client to submit to, and what to close afterwards (what this sweep made)."""
+    import logging
+
+    from distributed import Client, LocalCluster
+
+    if client is not None:
+        return client, []
+    if scheduler:
+        created = Client(scheduler)
+        return created, [created]
+    cluster = LocalCluster(n_workers=workers or os.cpu_count(), threads_per_worker=1, processes=True,
+                           dashboard_address=None, silence_logs=logging.ERROR)
+    created = Client(cluster)
+    return created, [created, cluster]
+
+
+def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=None, workers=None, progress=True):
+    """Runs one member per combination of `axes` (name -> list of values; a name is a deck parameter
+    m, ndiv, nstep, tref, hupper, hlower, rhor, or a simulator option such as order or stream) on a
+    dask.distributed cluster: `client` if given, else the scheduler at `scheduler`
+    (tcp://host:8786), else a local cluster of `workers` processes (default: one per core).
+    `base` is a Deck, a deck file or a Recipes; `options` the simulator options of every member.
+    Returns a SweepResult: the members with their status and message, and the combined dataset."""
+    from distributed import as_completed
+
+    if not isinstance(base, (Deck, Recipes)):
+        base = Deck.read(base)
+    directory = pathlib.Path(directory).resolve()
+    directory.mkdir(parents=True, exist_ok=True)
+    options = dict(options or {})
+    members = list(_members(axes))
+    (directory / "sweep.json").write_text(json.dumps(
+        {"axes": {k: list(v) for k, v in axes.items()}, "options": options}, indent=1, default=str))
+
+    pending = []
+    for m in members:
+        result = directory / f"{m.name}.nc"
+        if result.is_file():
+            m.status, m.path = "skipped", str(result)
+        else:
+            pending.append(m)
+    report = (lambda text: print(text, file=sys.stderr, flush=True)) if progress else (lambda text: None)
+    report(f"sweep: {len(members)} members, {len(members) - len(pending)} complete already, {len(pending)} to run")
+
+    if pending:
+        active, made = _client(client, scheduler, workers)
+        try:
+            futures = {active.submit(run_member, base, options, m.values, str(directory), key=f"member-{m.name}",
+                                     pure=False): m for m in pending}
+            for count, future in enumerate(as_completed(futures), start=1):
+                m = futures[future]
+                try:
+                    m.status, m.path, m.message = future.result()
+                except Exception as error:  # a task the cluster could not finish (e.g. its workers kept dying)
+                    m.status, m.message = "failed", f"{type(error).__name__}: {error}"
+                report(f"sweep: {count}/{len(pending)} {m.name}: {m.status}" + (f" ({m.message})" if m.message else ""))
+        finally:
+            for thing in made:
+                thing.close()
+    failed = [m for m in members if m.status == "failed"]
+    if not failed:  # the work folders of failed members stay, with their console and deck
+        shutil.rmtree(directory / "work", ignore_errors=True)
+    report(f"sweep: {len(members) - len(failed)} of {len(members)} members complete" +
+           (f"; failed: {', '.join(m.name for m in failed)}" if failed else ""))
+    return SweepResult(directory, axes, members, combine(members, axes))

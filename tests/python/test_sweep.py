@@ -1,0 +1,129 @@
+"""Sweeps on a real dask scheduler with two worker processes on 127.0.0.1, started by the test."""
+
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+import numpy as np
+import pytest
+
+from twolayer import Deck, open_run, run, sweep
+from twolayer.sweep import member_name
+
+FREE = dict(stream=0.0, source_strength=0.0, window="off")
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"{what} did not happen within {seconds} s")
+        time.sleep(0.05)
+
+
+@pytest.fixture
+def cluster(tmp_path):
+    """A scheduler and two single-process workers (no nanny, so that killing one kills it)."""
+    scheduler_file = tmp_path / "scheduler.json"
+    # The workers import the package from the repository (on another machine: from its install).
+    package = pathlib.Path(__file__).resolve().parents[2] / "python"
+    env = {**os.environ, "PYTHONPATH": str(package)}
+    python = "/usr/bin/python3"
+    processes = [subprocess.Popen([python, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+                                   "--port", "0", "--no-dashboard", "--scheduler-file", str(scheduler_file)],
+                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+    wait_for(scheduler_file.is_file, 30, "the scheduler's start")
+    for _ in range(2):
+        processes.append(subprocess.Popen([python, "-m", "distributed.cli.dask_worker", "--no-nanny",
+                                           "--nthreads", "1", "--no-dashboard", "--host", "127.0.0.1",
+                                           "--scheduler-file", str(scheduler_file)],
+                                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    from distributed import Client
+
+    client = Client(scheduler_file=str(scheduler_file), timeout=30)
+    client.wait_for_workers(2, timeout=30)
+    yield client, processes[1:]
+    client.close()
+    for p in processes:
+        p.kill()
+        p.wait()
+
+
+def base_deck():
+    deck = Deck(m=9, ndiv=40, nstep=240, tref=1.0, hupper=1.0, hlower=2.0)
+    deck.zeta = 0.02 * np.cos(3 * deck.x)
+    deck.eta = 0.005 * np.cos(5 * deck.x)
+    return deck
+
+
+def test_a_lost_worker_loses_nothing_and_counts_nothing_twice(tmp_path, cluster):
+    client, workers = cluster
+    axes = {"rhor": [0.7, 0.8, 0.9], "order": [1, 2]}
+    directory = tmp_path / "sweep"
+    outcome = {}
+    thread = threading.Thread(target=lambda: outcome.setdefault(
+        "result", sweep(base_deck(), axes, client=client, directory=directory, options=FREE, progress=False)))
+    thread.start()
+    # Both workers busy with a member: kill one of them in the middle of its run.
+    wait_for(lambda: len(list((directory / "work").glob("*"))) >= 2, 60, "two members running")
+    workers[0].send_signal(signal.SIGKILL)
+    thread.join(timeout=300)
+    result = outcome["result"]
+    assert [m.status for m in result.members] == ["done"] * 6, [(m.name, m.message) for m in result.members]
+    assert sorted(p.name for p in directory.glob("*.nc")) == sorted(f"{m.name}.nc" for m in result.members)
+    # Every member's result equals the same member run alone.
+    for m in result.members:
+        alone = run(base_deck().replace(rhor=m.values["rhor"]), tmp_path / "alone" / m.name,
+                    order=m.values["order"], **FREE)
+        swept = open_run(m.path)
+        assert np.array_equal(swept["eta"].values, alone["eta"].values)
+        assert np.array_equal(swept["zeta"].values, alone["zeta"].values)
+    # The combined dataset runs along both axes.
+    assert result.dataset.sizes["rhor"] == 3 and result.dataset.sizes["order"] == 2
+
+
+def test_a_failing_member_is_reported_and_a_rerun_skips_the_complete_ones(tmp_path, cluster):
+    client, _ = cluster
+    axes = {"ndiv": [40, 1]}  # ndiv = 1: DT = 1, far beyond the time-step limit
+    directory = tmp_path / "sweep"
+    deck = base_deck().replace(nstep=20)
+    first = sweep(deck, axes, client=client, directory=directory, options=FREE, progress=False)
+    status = {m.name: m for m in first.members}
+    assert status[member_name({"ndiv": 40})].status == "done"
+    failed = status[member_name({"ndiv": 1})]
+    assert failed.status == "failed" and "TIME STEP TOO LARGE" in failed.message
+    complete = pathlib.Path(status[member_name({"ndiv": 40})].path)
+    stamp = complete.stat().st_mtime_ns
+
+    again = sweep(deck, axes, client=client, directory=directory, options=FREE, progress=False)
+    status = {m.name: m.status for m in again.members}
+    assert status == {member_name({"ndiv": 40}): "skipped", member_name({"ndiv": 1}): "failed"}
+    assert complete.stat().st_mtime_ns == stamp
+
+
+def test_the_command_runs_a_toml_description(tmp_path):
+    (tmp_path / "sweep.toml").write_text('''
+directory = "out"
+[deck]
+m = 5
+nstep = 10
+ndiv = 40
+recipes = [["mode", "--on", "interface", "-k", "2", "-a", "0.01"]]
+[options]
+stream = 0.0
+source_strength = 0.0
+[axes]
+rhor = [0.8, 0.9]
+''')
+    package = pathlib.Path(__file__).resolve().parents[2] / "python"
+    done = subprocess.run(["/usr/bin/python3", "-m", "twolayer.sweep_command", str(tmp_path / "sweep.toml"), "--workers", "2"],
+                          env={**os.environ, "PYTHONPATH": str(package)}, capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    assert "2 of 2 members complete" in done.stderr
+    assert sorted(p.name for p in (tmp_path / "out").glob("rhor=*.nc")) == ["rhor=0.8.nc", "rhor=0.9.nc"]
+    combined = open_run(tmp_path / "out" / "combined.nc")
+    assert combined.sizes["rhor"] == 2
