@@ -36,11 +36,9 @@ def command_options(options):
     return arguments
 
 
-def run(deck, directory=None, **options):
-    """Runs the simulator on `deck` (a Deck, or the path of a deck file) in `directory` (made if
-    missing; a new temporary folder when None, kept so the dataset can read it) and returns
-    open_run(directory). The grid size is passed as --points from the deck. Raises SimulatorError
-    with the simulator's message when it exits with a failure."""
+def execute(deck, directory=None, **options):
+    """Runs the simulator on `deck` in `directory` as run() does, without opening the results;
+    returns the folder."""
     if not isinstance(deck, Deck):
         deck = Deck.read(deck)
     folder = pathlib.Path(directory) if directory is not None else pathlib.Path(tempfile.mkdtemp(prefix="twolayer-"))
@@ -55,4 +53,12 @@ def run(deck, directory=None, **options):
     if done.returncode != 0:
         message = done.stderr.strip() or f"the simulator exited with status {done.returncode}"
         raise SimulatorError(message, done.returncode, folder)
-    return open_run(folder)
+    return folder
+
+
+def run(deck, directory=None, **options):
+    """Runs the simulator on `deck` (a Deck, or the path of a deck file) in `directory` (made if
+    missing; a new temporary folder when None, kept so the dataset can read it) and returns
+    open_run(directory). The grid size is passed as --points from the deck. Raises SimulatorError
+    with the simulator's message when it exits with a failure."""
+    return open_run(execute(deck, directory, **options))

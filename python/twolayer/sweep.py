@@ -20,7 +20,8 @@ import uuid
 import xarray as xr
 
 from .deck import Deck, Recipes
-from .simulator import SimulatorError, run
+from .reader import open_run
+from .simulator import SimulatorError, execute
 
 DECK_PARAMETERS = ("m", "ndiv", "nstep", "tref", "hupper", "hlower", "rhor")
 
@@ -66,6 +67,11 @@ def netcdf_ready(ds):
     return ds
 
 
+def MEMBER_OPTIONS(result):
+    """The output options of a member's run: its results straight into a NetCDF file."""
+    return {"netcdf": str(result)}
+
+
 def run_member(base, options, values, directory):
     """The task of one member (runs on a worker): builds the member's deck, runs the simulator in a
     fresh work folder, writes the result file by an atomic rename. Returns (status, path, message)."""
@@ -79,10 +85,8 @@ def run_member(base, options, values, directory):
     work = directory / "work" / f"{name}-{uuid.uuid4().hex[:8]}"
     try:
         deck = base.build(**deck_changes) if isinstance(base, Recipes) else base.replace(**deck_changes)
-        ds = run(deck, work, **run_options)
-        ds = ds.assign_attrs({f"sweep_{k}": v for k, v in values.items()})
-        partial = work / f"{name}.nc.partial"
-        netcdf_ready(ds.load()).to_netcdf(partial)
+        partial = work / f"{name}.nc"
+        execute(deck, work, **run_options, **MEMBER_OPTIONS(partial))
         os.replace(partial, result)
     except (SimulatorError, ValueError) as error:
         return "failed", "", str(error)
@@ -97,7 +101,7 @@ def combine(members, axes):
         return None
     datasets = []
     for m in done:
-        ds = xr.open_dataset(m.path)
+        ds = open_run(m.path)
         ds = ds.expand_dims({name: [m.values[name]] for name in axes})
         datasets.append(ds)
     try:

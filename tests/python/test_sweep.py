@@ -80,8 +80,10 @@ def test_a_lost_worker_loses_nothing_and_counts_nothing_twice(tmp_path, cluster)
         alone = run(base_deck().replace(rhor=m.values["rhor"]), tmp_path / "alone" / m.name,
                     order=m.values["order"], **FREE)
         swept = open_run(m.path)
-        assert np.array_equal(swept["eta"].values, alone["eta"].values)
-        assert np.array_equal(swept["zeta"].values, alone["zeta"].values)
+        steps = swept.sizes["time"]  # the same records (the text run also holds the initial state)
+        assert steps >= 240
+        assert np.array_equal(swept["eta"].values, alone["eta"].values[-steps:])
+        assert np.array_equal(swept["zeta"].values, alone["zeta"].values[-steps:])
     # The combined dataset runs along both axes.
     assert result.dataset.sizes["rhor"] == 3 and result.dataset.sizes["order"] == 2
 
