@@ -75,6 +75,11 @@ int main(int argc, char** argv) {
   app.add_option("--window", window, "smooth window damping the fields toward both ends of the period")
       ->check(CLI::IsMember({"on", "off"}))
       ->capture_default_str();
+  app.add_option("--scheme", settings.scheme,
+                 "time stepping: rk4 (classical Runge-Kutta, the classic scheme) or etdrk4 (exponential: linear waves "
+                 "exact, no stiffness limit on DT)")
+      ->check(CLI::IsMember({"rk4", "etdrk4"}))
+      ->capture_default_str();
   app.add_flag("--energy", settings.energy, "after every step, write the surface mass, flux and energy to unit 12 (fort.12) and warn on a drift of 10 %");
   app.add_option("--netcdf", settings.netcdf,
                  "also write the results to this NetCDF-4 file: eta and zeta on the grid, the surface Fourier "

@@ -32,7 +32,7 @@ void read_record(ListReader& deck, int number, long expected, const char* kinds,
 
 }  // namespace
 
-DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F) {
+DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, bool rk4_limit) {
   DeckContents contents;
   Params& P = contents.P;
   double& TREF = contents.TREF;
@@ -61,7 +61,7 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F) {
   TREF = v[1];
   if (!(TREF > 0.0)) refuse(deck, record3, "TREF = " + number_text(TREF) + " must be positive");
   P.DT = TREF / static_cast<double>(P.NDIV);
-  if (P.DT > time_step_limit(P.points(), F.USTRM)) throw RunError(" TIME STEP TOO LARGE ");
+  if (rk4_limit && P.DT > time_step_limit(P.points(), F.USTRM)) throw RunError(" TIME STEP TOO LARGE ");
 
   const std::string record4 = "record 4 (HUPPER, HLOWER, RHOR)";
   read_record(deck, 4, expected, "rrr", std::span(v).first(3), record4);

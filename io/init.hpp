@@ -24,7 +24,9 @@ struct DeckContents {
 
 // Reads the deck for a run on `points` grid points at perturbation order `order` with the forcing
 // F (whose stream enters the time-step limit, and whose source must not sit on the still
-// interface). Throws RunError with the reason when the deck is refused, short or malformed.
-DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F);
+// interface). The time step is held to the classical Runge-Kutta limit unless `rk4_limit` is false
+// (the exponential scheme, which has no stiffness limit). Throws RunError with the reason when the
+// deck is refused, short or malformed.
+DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, bool rk4_limit = true);
 
 }  // namespace twolayer

@@ -12,6 +12,7 @@ std::string settings_problem(const RunSettings& s) {
   const Forcing& f = s.forcing;
   for (double v : {f.USTRM, f.OMEGA, f.QSRC, f.XSRC, f.YSRC})
     if (!std::isfinite(v)) return "the forcing constants must be finite numbers";
+  if (s.scheme != "rk4" && s.scheme != "etdrk4") return "the scheme must be rk4 or etdrk4, not " + s.scheme;
   return {};
 }
 

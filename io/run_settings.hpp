@@ -17,6 +17,7 @@ struct RunSettings {
   bool window = true;   // the smooth window applied at every stage's conditioning
   bool energy = false;  // follow the run with the mass and energy diagnostic
   std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units
+  std::string scheme = "rk4";  // time stepping: "rk4" (classical Runge-Kutta) or "etdrk4" (exponential)
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "evolution/state.hpp"
+#include "model/stepper.hpp"
 #include "model/two_layer_model.hpp"
 #include "spectral/params.hpp"
 
@@ -27,28 +28,22 @@ void SUMA(const Params& P, int ISTAGE, RungeKuttaStages& stages, State& y);
 // (the truncated band included).
 void UPFR(const Params& P, int ISTAGE, const State& rates, RungeKuttaStages& stages);
 
-// Where a run is: the number of steps done and the model time.
-struct Clock {
-  int step = 0;
-  double time = 0.0;
-};
-
 // The stepper: it owns the stage storage and advances the clock. A step of the model is four
 // stages, each conditioning the state (the window at the first stage only: at stages 2 to 4 SUMA
 // rewrites every kept coefficient, so the conditioning's only lasting effect there is the cleared
 // band), advancing the time by DT/2 before stages 2 and 4 (by addition, as the stage times of the
 // forcing need), forming the stage state, evaluating the rates and storing the increment; then
 // the new state.
-class RungeKutta4 {
+class RungeKutta4 final : public Stepper {
  public:
   RungeKutta4(const Params& P, Clock start = {});
 
-  void step(TwoLayerModel& model, State& y);
+  void step(TwoLayerModel& model, State& y) override;
 
-  const Clock& clock() const { return clock_; }
+  const Clock& clock() const override { return clock_; }
   // The state the last step started from, as conditioned at its first stage (kept band; the
   // truncated band holds zeros): what the coefficient record of that step shows.
-  const State& start_of_step() const { return stages_.base; }
+  const State& start_of_step() const override { return stages_.base; }
 
  private:
   RungeKuttaStages stages_;

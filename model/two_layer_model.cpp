@@ -48,6 +48,10 @@ State TwoLayerModel::analyse(const GridFields& grid) {
   return y;
 }
 
+void TwoLayerModel::condition_with(State& y, std::span<const double> window_factors) {
+  condition_state(P_, ws_.fft, window_factors, y);
+}
+
 void TwoLayerModel::condition(State& y, bool with_window) {
   condition_state(P_, ws_.fft, with_window ? std::span<const double>(WINDOW_) : std::span<const double>(), y);
 }

@@ -44,6 +44,10 @@ class TwoLayerModel {
   // The conditioning at the top of a Runge-Kutta stage (model/conditioning.hpp); the window, when
   // the run has one, only where asked (its lasting effect is at the first stage of a step).
   void condition(State& y, bool with_window);
+  // The same with other window factors (an empty span: none).
+  void condition_with(State& y, std::span<const double> window_factors);
+  // The run's window factors on the grid (empty: no window).
+  std::span<const double> window() const { return WINDOW_; }
 
   // The time derivatives of the four fields of y at model time TIME. The reference stays valid
   // until the next evaluation.

@@ -1,5 +1,6 @@
 #include "run/simulation.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,9 +8,12 @@
 
 #include "io/init.hpp"
 #include "io/io_error.hpp"
+#include "io/number_text.hpp"
 #include "io/list_input.hpp"
 #include "io/units.hpp"
+#include "model/exponential_rk4.hpp"
 #include "model/runge_kutta.hpp"
+#include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
 #include "run/interrupt.hpp"
 #include "run/writers.hpp"
@@ -20,7 +24,26 @@ namespace {
 DeckContents read_deck(const RunSettings& settings) {
   const std::string deck_path = unit_path(10);
   ListReader deck = ListReader::open(deck_path, "deck " + deck_path);
-  return INIT(deck, settings.points, settings.order, settings.forcing);
+  return INIT(deck, settings.points, settings.order, settings.forcing, settings.scheme == "rk4");
+}
+
+// What limits the accuracy of the exponential scheme at the deck's step: the source's period and
+// the window's absorption, which it does not integrate exactly.
+std::vector<std::string> exponential_step_warnings(const Params& P, const RunSettings& settings) {
+  std::vector<std::string> warnings;
+  const Forcing& F = settings.forcing;
+  const double period = 2.0 * 3.141592653589793 / std::abs(F.OMEGA);
+  if (F.QSRC != 0.0 && F.OMEGA != 0.0 && P.DT > period / 8.0)
+    warnings.push_back("twolayer: warning: DT = " + number_text(P.DT) + " does not resolve the source's period " +
+                       number_text(period) + " (2 pi/omega; eight steps a period need DT <= " +
+                       number_text(period / 8.0) + "): the forcing is integrated by the explicit stages");
+  const double reference = time_step_limit(P.points(), F.USTRM);
+  if (settings.window && P.DT > 10.0 * reference)
+    warnings.push_back("twolayer: warning: DT = " + number_text(P.DT) + " is " + number_text(P.DT / reference) +
+                       " times the classical limit " + number_text(reference) +
+                       ": the window absorbs once per step (its factors raised to DT over that limit), so waves "
+                       "near the absorbing ends are damped in coarse steps");
+  return warnings;
 }
 
 }  // namespace
@@ -33,7 +56,13 @@ void run_simulation(const RunSettings& settings) {
 
   TwoLayerModel model(P, settings.forcing, settings.window, deck.grid.bottom);
   State state = model.analyse(deck.grid);
-  RungeKutta4 stepper(P);
+  std::unique_ptr<Stepper> stepper;
+  if (settings.scheme == "etdrk4") {
+    stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM);
+    for (const std::string& warning : exponential_step_warnings(P, settings)) std::fprintf(stderr, "%s\n", warning.c_str());
+  } else {
+    stepper = std::make_unique<RungeKutta4>(P);
+  }
 
   // From here SIGINT or SIGTERM stops the run at the end of a step (run/interrupt.hpp), so that
   // no result file (the NetCDF one included) is left half made.
@@ -56,9 +85,9 @@ void run_simulation(const RunSettings& settings) {
   for (int ISTEP = 1; ISTEP <= P.NSTEP; ++ISTEP) {
     std::printf(" TIME STEP %d\n", ISTEP);
     std::fflush(stdout);
-    stepper.step(model, state);
+    stepper->step(model, state);
 
-    const StepView step{stepper.clock(), stepper.start_of_step(), state};
+    const StepView step{stepper->clock(), stepper->start_of_step(), state};
     for (auto& writer : writers) writer->write(step);
     for (const StopCheck* stop : checks) {
       try {

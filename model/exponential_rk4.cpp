@@ -1,0 +1,142 @@
+#include "model/exponential_rk4.hpp"
+
+#include <cmath>
+
+#include "model/time_step_limit.hpp"
+#include "spectral/indexing.hpp"
+#include "spectral/real_pairs.hpp"
+
+namespace twolayer {
+namespace {
+
+// The four fields of y at element i.
+void gather(const State& y, int i, cplx v[4]) {
+  v[0] = y.ETA[i];
+  v[1] = y.POTFS[i];
+  v[2] = y.ZETA[i];
+  v[3] = y.PSI[i];
+}
+void scatter(const cplx v[4], int i, State& y) {
+  y.ETA[i] = v[0];
+  y.POTFS[i] = v[1];
+  y.ZETA[i] = v[2];
+  y.PSI[i] = v[3];
+}
+
+// The negative wavenumbers as the conjugates of the positive ones, the mean real, the means of
+// the potentials cleared (a potential is defined up to a constant).
+void make_hermitian(const Params& P, State& y) {
+  for (auto* field : y.fields()) {
+    std::vector<cplx>& f = *field;
+    f[0] = f[0].real();
+    for (int i = 1; i <= last_positive(P); ++i) f[static_cast<std::size_t>(mirror_index(P, i))] = std::conj(f[i]);
+  }
+  y.POTFS[0] = 0.0;
+  y.PSI[0] = 0.0;
+}
+
+}  // namespace
+
+ExponentialRK4::ExponentialRK4(const TwoLayerModel& model, double stream, Clock start)
+    : propagators_(model.params(), stream, model.params().DT),
+      start_(static_cast<std::size_t>(model.params().points())),
+      a_(start_),
+      b_(start_),
+      c_(start_),
+      Nu_(start_),
+      Na_(start_),
+      Nb_(start_),
+      Nc_(start_),
+      clock_(start) {
+  const Params& P = model.params();
+  const std::span<const double> classic = model.window();
+  const double power = P.DT / time_step_limit(P.points(), stream);
+  for (double f : classic) window_.push_back(std::pow(f, power));
+}
+
+void ExponentialRK4::nonlinear_part(TwoLayerModel& model, const State& y, double t, State& n) {
+  const State& rates = model.evaluate_rates(y, t);
+  const Params& P = model.params();
+  for (int i = 0; i <= last_positive(P); ++i) {
+    cplx v[4], Lv[4], r[4];
+    gather(y, i, v);
+    apply(propagators_.L[static_cast<std::size_t>(i)], v, Lv);
+    gather(rates, i, r);
+    for (int f = 0; f < 4; ++f) r[f] -= Lv[f];
+    scatter(r, i, n);
+  }
+  make_hermitian(P, n);
+}
+
+void ExponentialRK4::step(TwoLayerModel& model, State& y) {
+  const Params& P = model.params();
+  const double h = P.DT;
+  const double t = clock_.time;
+  model.condition_with(y, window_);
+  make_hermitian(P, y);
+  start_ = y;
+
+  const auto& pr = propagators_;
+  const int kept = last_positive(P);
+  nonlinear_part(model, y, t, Nu_);
+  for (int i = 0; i <= kept; ++i) {
+    const auto m = static_cast<std::size_t>(i);
+    cplx v[4], n[4], e[4], q[4], out[4];
+    gather(y, i, v);
+    gather(Nu_, i, n);
+    apply(pr.E2[m], v, e);
+    apply(pr.Q[m], n, q);
+    for (int f = 0; f < 4; ++f) out[f] = e[f] + q[f];
+    scatter(out, i, a_);
+  }
+  make_hermitian(P, a_);
+  nonlinear_part(model, a_, t + 0.5 * h, Na_);
+  for (int i = 0; i <= kept; ++i) {
+    const auto m = static_cast<std::size_t>(i);
+    cplx v[4], n[4], e[4], q[4], out[4];
+    gather(y, i, v);
+    gather(Na_, i, n);
+    apply(pr.E2[m], v, e);
+    apply(pr.Q[m], n, q);
+    for (int f = 0; f < 4; ++f) out[f] = e[f] + q[f];
+    scatter(out, i, b_);
+  }
+  make_hermitian(P, b_);
+  nonlinear_part(model, b_, t + 0.5 * h, Nb_);
+  for (int i = 0; i <= kept; ++i) {
+    const auto m = static_cast<std::size_t>(i);
+    cplx v[4], nu[4], nb[4], n[4], e[4], q[4], out[4];
+    gather(a_, i, v);
+    gather(Nu_, i, nu);
+    gather(Nb_, i, nb);
+    for (int f = 0; f < 4; ++f) n[f] = 2.0 * nb[f] - nu[f];
+    apply(pr.E2[m], v, e);
+    apply(pr.Q[m], n, q);
+    for (int f = 0; f < 4; ++f) out[f] = e[f] + q[f];
+    scatter(out, i, c_);
+  }
+  make_hermitian(P, c_);
+  nonlinear_part(model, c_, t + h, Nc_);
+  for (int i = 0; i <= kept; ++i) {
+    const auto m = static_cast<std::size_t>(i);
+    cplx v[4], nu[4], na[4], nb[4], nc[4], sum[4], out[4], p1[4], p2[4], p3[4];
+    gather(y, i, v);
+    gather(Nu_, i, nu);
+    gather(Na_, i, na);
+    gather(Nb_, i, nb);
+    gather(Nc_, i, nc);
+    for (int f = 0; f < 4; ++f) sum[f] = 2.0 * (na[f] + nb[f]);
+    apply(pr.E[m], v, out);
+    apply(pr.F1[m], nu, p1);
+    apply(pr.F2[m], sum, p2);
+    apply(pr.F3[m], nc, p3);
+    for (int f = 0; f < 4; ++f) out[f] += p1[f] + p2[f] + p3[f];
+    scatter(out, i, y);
+  }
+  make_hermitian(P, y);
+  clock_.time += 0.5 * h;
+  clock_.time += 0.5 * h;
+  ++clock_.step;
+}
+
+}  // namespace twolayer

@@ -1,0 +1,48 @@
+#pragma once
+// Exponential time differencing of fourth order (Cox and Matthews; the coefficients as Kassam and
+// Trefethen write them): the linear two-layer operator L, stream included, is integrated exactly
+// mode by mode (model/linear_propagators.hpp) and everything else, N(y, t) = f(y, t) - L y (the
+// nonlinear terms of orders 2 and above, the forcing, the mean mode), through four stages:
+//   a = E2 y + Q N(y, t)            b = E2 y + Q N(a, t + h/2)
+//   c = E2 a + Q (2 N(b, t + h/2) - N(y, t))
+//   y <- E y + F1 N(y, t) + 2 F2 (N(a, t + h/2) + N(b, t + h/2)) + F3 N(c, t + h).
+// Linear waves of any frequency are then exact, so the step is set by the physics of interest
+// rather than by the fastest wave of the grid.
+//
+// The state is kept exactly Hermitian: the modes k >= 0 are advanced and the negative ones set to
+// their conjugates, so that no anti-Hermitian part (which the rates ignore) can grow from rounding.
+// Every stage state has the means of the potentials and the truncated band cleared, as the
+// classical scheme's conditioning does. The window acts once per step, before it, with its factors
+// raised to the power h/h_ref, h_ref the classical scheme's stability limit of the grid: its
+// absorption per unit time is then the one the classical scheme has at that step, whatever h is.
+
+#include <vector>
+
+#include "model/linear_propagators.hpp"
+#include "model/stepper.hpp"
+
+namespace twolayer {
+
+class ExponentialRK4 final : public Stepper {
+ public:
+  // For the run of `model` with the stream `stream` (the speed of the forcing's uniform stream).
+  ExponentialRK4(const TwoLayerModel& model, double stream, Clock start = {});
+
+  void step(TwoLayerModel& model, State& y) override;
+  const Clock& clock() const override { return clock_; }
+  const State& start_of_step() const override { return start_; }
+
+  // The window factors it applies once per step.
+  const std::vector<double>& window() const { return window_; }
+
+ private:
+  // N(y, t) into n: the model's rates less the linear part.
+  void nonlinear_part(TwoLayerModel& model, const State& y, double t, State& n);
+
+  LinearPropagators propagators_;
+  std::vector<double> window_;
+  State start_, a_, b_, c_, Nu_, Na_, Nb_, Nc_;
+  Clock clock_;
+};
+
+}  // namespace twolayer
