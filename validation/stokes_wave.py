@@ -11,7 +11,8 @@ The speed is measured from the phase of the first-harmonic coefficient of the su
 (unit 11) at every step, by a least-squares line through the unwrapped phase over the whole run.
 The energy of unit 12 (written with --energy) gives the relative energy drift.
 
-Usage: validation/stokes_wave.py [path/to/twolayer] [--periods P] [--points N] [--check]
+Usage: validation/stokes_wave.py [path/to/twolayer] [--periods P] [--points N] [--scheme rk4|etdrk4]
+                                [--steps-per-period S] [--check]
 With --check the script exits non-zero when a figure falls outside its tolerance.
 """
 
@@ -64,16 +65,16 @@ def write_deck(path, m, ndiv, nstep, tref):
             deck.write(f"{float(e)!r} {float(p)!r} 0 0 0\n")
 
 
-def run(exe, order, points, periods, workdir):
+def run(exe, order, points, periods, workdir, scheme="rk4", steps_per_period=STEPS_PER_PERIOD):
     m = int(math.log2(points)) - 1
     period = 2.0 * math.pi / math.sqrt(WAVENUMBER)
-    nstep = periods * STEPS_PER_PERIOD
+    nstep = periods * steps_per_period
     tref = period
-    ndiv = STEPS_PER_PERIOD
+    ndiv = steps_per_period
     os.makedirs(workdir, exist_ok=True)
     write_deck(os.path.join(workdir, "fort.10"), m, ndiv, nstep, tref)
     cmd = [exe, "--order", str(order), "--points", str(points), "--window", "off", "--stream", "0",
-           "--source-strength", "0"] + (["--energy"] if ENERGY else [])
+           "--source-strength", "0", "--scheme", scheme] + (["--energy"] if ENERGY else [])
     subprocess.run(cmd, cwd=workdir, check=True, stdout=subprocess.DEVNULL)
     dt = tref / ndiv
     with open(os.path.join(workdir, "fort.11")) as f:
@@ -101,6 +102,8 @@ def main():
                                                                 "twolayer"))
     parser.add_argument("--periods", type=int, default=20)
     parser.add_argument("--points", type=int, default=64)
+    parser.add_argument("--scheme", default="rk4", choices=["rk4", "etdrk4"])
+    parser.add_argument("--steps-per-period", type=int, default=STEPS_PER_PERIOD)
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
     exe = os.path.abspath(args.exe)
@@ -110,11 +113,13 @@ def main():
     ok = True
     with tempfile.TemporaryDirectory() as tmp:
         for order, expected, tol in ((1, linear_speed, TOL_LINEAR), (3, stokes_speed, TOL_NONLINEAR)):
-            speed, drift = run(exe, order, args.points, args.periods, os.path.join(tmp, f"order{order}"))
+            speed, drift = run(exe, order, args.points, args.periods, os.path.join(tmp, f"order{order}"), args.scheme,
+                               args.steps_per_period)
             err = abs(speed - expected)
             passed = err <= tol and drift <= TOL_ENERGY
             ok &= passed
-            print(f"order {order}: N = {args.points}, {args.periods} periods, phase speed {speed:.7f}, "
+            print(f"order {order}, {args.scheme}, {args.steps_per_period} steps a period: N = {args.points}, "
+                  f"{args.periods} periods, phase speed {speed:.7f}, "
                   f"expected {expected:.7f}, error {err:.2e} (tolerance {tol:.0e}), "
                   f"energy drift {drift:.2e} (bound {TOL_ENERGY:.0e}) {'ok' if passed else 'FAILED'}")
     if args.check and not ok:

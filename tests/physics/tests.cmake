@@ -12,3 +12,10 @@ add_test(NAME physics.identical_records
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/physics/identical_records_test.py $<TARGET_FILE:twolayer>
                  ${CMAKE_BUILD_TYPE})
 set_tests_properties(physics.identical_records PROPERTIES LABELS physics TIMEOUT 120 SKIP_RETURN_CODE 77)
+
+# The same Stokes wave with the exponential scheme at 16 steps a period, a quarter of the classical
+# scheme's 64.
+add_test(NAME physics.stokes_wave_exponential
+         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/validation/stokes_wave.py $<TARGET_FILE:twolayer> --check
+                 --scheme etdrk4 --steps-per-period 16)
+set_tests_properties(physics.stokes_wave_exponential PROPERTIES LABELS physics TIMEOUT 300)

@@ -23,7 +23,9 @@ import sys
 import tempfile
 
 deck_tool, simulator = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-M, N, NDIV, NSTEP = 7, 256, 20, 200  # DT = 0.05, t = 10
+SCHEME = sys.argv[3] if len(sys.argv) > 3 else "rk4"
+# To t = 10: DT = 0.05 for the classical scheme; the exponential one takes steps ten times longer.
+M, N, NDIV, NSTEP = (7, 256, 20, 200) if SCHEME == "rk4" else (7, 256, 2, 20)
 DT = 1.0 / NDIV
 failures = []
 
@@ -54,7 +56,8 @@ def run_case(work, branch, direction, carrier, width, x0, h1, h2, r):
                     "--hupper", str(h1), "--hlower", str(h2), "--rhor", str(r), "-o", os.path.join(work, "fort.10"),
                     "packet", "--on", branch, "--direction", str(direction), "-k", str(carrier), "-w", str(width),
                     "-x", str(x0)], check=True)
-    subprocess.run([simulator, "--points", str(N), "--stream", "0", "--source-strength", "0", "--window", "off"],
+    subprocess.run([simulator, "--points", str(N), "--stream", "0", "--source-strength", "0", "--window", "off",
+                    "--scheme", SCHEME],
                    cwd=work, check=True, stdout=subprocess.DEVNULL)
 
     column = 0 if branch == "surface" else 2

@@ -15,6 +15,11 @@ if(TARGET twolayer-deck AND TARGET twolayer)
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/packet_travel_test.py
                    $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer>)
   set_tests_properties(tools.packet_travel PROPERTIES LABELS tools TIMEOUT 300)
+  # The same packets with the exponential scheme at steps ten times longer (linear waves exact).
+  add_test(NAME tools.packet_travel_exponential
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/packet_travel_test.py
+                   $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer> etdrk4)
+  set_tests_properties(tools.packet_travel_exponential PROPERTIES LABELS tools TIMEOUT 300)
 endif()
 
 # The twolayer-deck command line: superposed and repeated recipes, late run options, refusals.
