@@ -5,7 +5,8 @@ Layers 0.2 and 0.8 deep, density ratio 0.998 (an internal period of about 85 tim
 interface packet of carrier k = 8 and steepness k a = 0.05, the stream 0.035, no source, no window.
 Reference: classical Runge-Kutta at a quarter of its stability limit. For each scheme, the largest
 step that keeps the interface (its grid values, relative to their largest) within a tolerance of
-the reference after a number of internal periods, the steps that takes and the wall time.
+the reference after a number of internal periods, the steps that takes and the processor time of
+the run (start-up, deck and records included).
 
     /usr/bin/python3 validation/exponential_steps.py [--points 256] [--order 2] [--periods 1]
                                                      [--tolerances 1e-4 1e-6]
@@ -20,7 +21,7 @@ import pathlib
 import subprocess
 import sys
 import tempfile
-import time
+import resource
 
 import numpy as np
 
@@ -37,9 +38,12 @@ def final_interface(deck, steps, t_end, scheme, order, points, work):
     deck.replace(tref=t_end, ndiv=steps, nstep=steps).write(folder / "fort.10")
     options = {"points": points, "order": order, "stream": STREAM, "source_strength": 0.0, "window": "off",
                "scheme": scheme}
-    start = time.perf_counter()
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     done = subprocess.run([programs.simulator(), *command_options(options)], cwd=folder, capture_output=True, text=True)
-    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    # The processor time of the run (user and system): on a busy machine a steadier measure of its
+    # cost than the wall clock, which other loads stretch.
+    wall = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     if done.returncode != 0:
         return None, wall
     with open(folder / "fort.16", "rb") as f:
@@ -96,7 +100,7 @@ def main():
                   f"limit), error {e:.2g}, {wall:.2f} s")
         (n_rk, w_rk), (n_etd, w_etd) = found["rk4"], found["etdrk4"]
         print(f"  tol {tol:g}: the exponential scheme takes {n_rk / n_etd:.1f} times fewer steps, "
-              f"{w_rk / w_etd:.1f} times less wall time ({w_etd / n_etd / (w_rk / n_rk):.2f} times the cost of a step)")
+              f"{w_rk / w_etd:.1f} times less processor time ({w_etd / n_etd / (w_rk / n_rk):.2f} times the cost of a step)")
 
 
 if __name__ == "__main__":
