@@ -12,6 +12,8 @@ std::string settings_problem(const RunSettings& s) {
   const Forcing& f = s.forcing;
   for (double v : {f.USTRM, f.OMEGA, f.QSRC, f.XSRC, f.YSRC})
     if (!std::isfinite(v)) return "the forcing constants must be finite numbers";
+  if (!std::isfinite(s.filter.cut) || s.filter.cut < 0.0)
+    return "the filter cut must be a positive wavenumber (0 for the default), not " + std::to_string(s.filter.cut);
   return {};
 }
 

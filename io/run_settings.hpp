@@ -7,6 +7,7 @@
 #include <string>
 
 #include "evolution/forcing.hpp"
+#include "model/spectral_filter.hpp"
 
 namespace twolayer {
 
@@ -17,6 +18,8 @@ struct RunSettings {
   bool window = true;   // the smooth window applied at every stage's conditioning
   bool energy = false;  // follow the run with the mass and energy diagnostic
   std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units
+  bool budget = false;  // the two-layer energy and volume budget on unit 13
+  FilterSettings filter{};  // the low-pass filter once per step: by default off at order 1, smooth above
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.

@@ -16,6 +16,7 @@
 #include "evolution/forcing.hpp"
 #include "evolution/state.hpp"
 #include "model/boundary_powers.hpp"
+#include "model/spectral_filter.hpp"
 #include "spectral/params.hpp"
 #include "spectral/wavenumbers.hpp"
 #include "spectral/workspace.hpp"
@@ -31,8 +32,10 @@ struct GridFields {
 class TwoLayerModel {
  public:
   // P: the complete parameter block (grid, order, time step, layers); F: the forcing constants;
-  // window: whether the smooth window conditions the state; bottom: the bottom's grid values.
-  TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom);
+  // window: whether the smooth window conditions the state; bottom: the bottom's grid values;
+  // filter: the low-pass filter applied once per step (resolved_filter; off by default).
+  TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
+                FilterSettings filter = {FilterShape::off, 0.0});
 
   const Params& params() const { return P_; }
   const WavenumberTable& wavenumbers() const { return WKTAB_; }
@@ -44,6 +47,25 @@ class TwoLayerModel {
   // The conditioning at the top of a Runge-Kutta stage (model/conditioning.hpp); the window, when
   // the run has one, only where asked (its lasting effect is at the first stage of a step).
   void condition(State& y, bool with_window);
+
+  // The low-pass filter of the end of a step (the stepper calls it once per step).
+  void filter(State& y) {
+    if (keep_unfiltered_) unfiltered_ = y;  // same sizes: copies, allocates nothing
+    filter_.apply(y);
+  }
+  const SpectralFilter& spectral_filter() const { return filter_; }
+  // From now on, keep the state as it was before each filtering (for the energy budget, which
+  // charges the filter with the energy it removes). Allocates the copy once.
+  void keep_unfiltered_state() {
+    keep_unfiltered_ = filter_.active();
+    if (keep_unfiltered_) unfiltered_ = State(BOTTOM_.size());
+  }
+  // The end of the last step before its filtering; meaningful after keep_unfiltered_state().
+  const State& unfiltered_state() const { return unfiltered_; }
+
+  // The potentials and vertical velocities of y on its three boundaries (FRES, BVP and the field
+  // routines, no rates): what the energy budget needs between steps.
+  const BoundaryValues& boundary_values_of(const State& y);
 
   // The time derivatives of the four fields of y at model time TIME. The reference stays valid
   // until the next evaluation.
@@ -74,6 +96,9 @@ class TwoLayerModel {
   ModalCoefficients C_;
   BoundaryValues values_;
   State rates_;
+  SpectralFilter filter_;
+  bool keep_unfiltered_ = false;
+  State unfiltered_;
 };
 
 }  // namespace twolayer
