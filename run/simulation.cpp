@@ -11,7 +11,9 @@
 #include "io/units.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/two_layer_model.hpp"
+#include "run/budget_records.hpp"
 #include "run/interrupt.hpp"
+#include "run/stability_monitor.hpp"
 #include "run/writers.hpp"
 
 namespace twolayer {
@@ -31,8 +33,11 @@ void run_simulation(const RunSettings& settings) {
   const Params& P = deck.P;
   if (P.NSTEP <= 0) return;
 
-  TwoLayerModel model(P, settings.forcing, settings.window, deck.grid.bottom);
+  TwoLayerModel model(P, settings.forcing, settings.window, deck.grid.bottom,
+                      resolved_filter(settings.filter, P.points(), P.order()));
   State state = model.analyse(deck.grid);
+  check_initial_time_step(model, state, settings.forcing.USTRM);
+  warn_if_bottom_is_ignored(model, stderr);
   RungeKutta4 stepper(P);
 
   // From here SIGINT or SIGTERM stops the run at the end of a step (run/interrupt.hpp), so that
@@ -44,7 +49,9 @@ void run_simulation(const RunSettings& settings) {
   if (!settings.netcdf.empty())
     writers.push_back(std::make_unique<NetcdfRecords>(model, open_netcdf_writer(P, settings, deck.TREF)));
   if (settings.energy) writers.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
-  const FiniteStateCheck finite;
+  if (settings.energy || settings.budget)
+    writers.push_back(std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy));
+  const StabilityMonitor finite(model, settings.forcing.USTRM, stderr);  // FiniteStateCheck with a diagnosis
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
   const auto close_all = [&] {
