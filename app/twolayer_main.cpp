@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
   app.add_option("--filter-cut", settings.filter.cut, "the filter's cut kc (0: N/8 smooth, N/12 sharp)")
       ->check(kFinite)
       ->capture_default_str();
+  app.add_option("--interfacial-tension", settings.interfacial_tension,
+                 "interfacial tension T in the interface's dynamic condition (d psi/dt += T zeta_xx); 0: none")
+      ->check(kFinite)
+      ->capture_default_str();
   app.add_flag("--energy", settings.energy, "after every step, write the surface mass, flux and energy to unit 12 (fort.12) and warn on a drift of 10 % of the two-layer energy");
   app.add_flag("--budget", settings.budget,
                "after every step, write the two-layer energy and volume budget to unit 13 (fort.13)");

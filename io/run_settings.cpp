@@ -14,6 +14,8 @@ std::string settings_problem(const RunSettings& s) {
     if (!std::isfinite(v)) return "the forcing constants must be finite numbers";
   if (!std::isfinite(s.filter.cut) || s.filter.cut < 0.0)
     return "the filter cut must be a positive wavenumber (0 for the default), not " + std::to_string(s.filter.cut);
+  if (!std::isfinite(s.interfacial_tension) || s.interfacial_tension < 0.0)
+    return "the interfacial tension must be a finite number >= 0, not " + std::to_string(s.interfacial_tension);
   return {};
 }
 

@@ -19,7 +19,8 @@ struct RunSettings {
   bool energy = false;  // follow the run with the mass and energy diagnostic
   std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units
   bool budget = false;  // the two-layer energy and volume budget on unit 13
-  FilterSettings filter{};  // the low-pass filter once per step: by default off at order 1, smooth above
+  FilterSettings filter{};
+  double interfacial_tension = 0.0;  // T in the interface's dynamic condition (d psi/dt += T zeta_xx)  // the low-pass filter once per step: by default off at order 1, smooth above
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.

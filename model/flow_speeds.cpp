@@ -31,9 +31,15 @@ FlowSpeeds flow_speeds(const Params& P, const WavenumberTable& WKTAB, std::span<
   return speeds;
 }
 
-double kelvin_helmholtz_wavenumber(double r, double jump) {
-  if (!(jump > 0.0) || !(r > 0.0) || r >= 1.0) return std::numeric_limits<double>::infinity();
-  return (1.0 - r * r) / (r * jump * jump);
+double kelvin_helmholtz_wavenumber(double r, double jump, double tension) {
+  const double stable = std::numeric_limits<double>::infinity();
+  if (!(jump > 0.0) || !(r > 0.0) || r >= 1.0) return stable;
+  if (tension <= 0.0) return (1.0 - r * r) / (r * jump * jump);
+  // T k^2 - b k + (1 - r) = 0 with b = r dU^2/(1 + r): unstable between the roots.
+  const double b = r * jump * jump / (1.0 + r);
+  const double discriminant = b * b - 4.0 * tension * (1.0 - r);
+  if (discriminant < 0.0) return stable;
+  return 2.0 * (1.0 - r) / (b + std::sqrt(discriminant));  // the smaller root, without cancellation
 }
 
 }  // namespace twolayer

@@ -28,8 +28,9 @@ FlowSpeeds flow_speeds(const Params& P, const WavenumberTable& WKTAB, std::span<
                        std::span<const cplx> PUPI, std::span<const cplx> PLOI, Workspace& ws);
 
 // The wavenumber above which the interface between layers of density ratio r with a velocity
-// jump dU is Kelvin-Helmholtz unstable (no surface tension): (1 - r^2)/(r dU^2); infinite when it
-// is stable at every wavenumber (dU = 0, r = 0 or r >= 1).
-double kelvin_helmholtz_wavenumber(double r, double jump);
+// jump dU is Kelvin-Helmholtz unstable: where k^2 r dU^2/(1 + r) = k (1 - r) + T k^3, without
+// tension T (1 - r^2)/(r dU^2); infinite when it is stable at every wavenumber (dU = 0, r = 0,
+// r >= 1, or T >= r^2 dU^4/(4 (1 - r) (1 + r)^2)).
+double kelvin_helmholtz_wavenumber(double r, double jump, double tension = 0.0);
 
 }  // namespace twolayer

@@ -21,7 +21,7 @@ void analyse_field(const Params& P, FourierTransform& T, std::span<const double>
 }  // namespace
 
 TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
-                             FilterSettings filter)
+                             FilterSettings filter, double interfacial_tension)
     : P_(P),
       forcing_(P, F),
       WKTAB_(P),
@@ -31,7 +31,8 @@ TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std
       C_(BOTTOM_.size(), P.order()),
       values_(BOTTOM_.size()),
       rates_(BOTTOM_.size()),
-      filter_(P, filter) {
+      filter_(P, filter),
+      tension_(interfacial_tension) {
   if (window) {
     WINDOW_.resize(static_cast<std::size_t>(P.points()));
     fill_window(P, WINDOW_);
@@ -64,6 +65,11 @@ const State& TwoLayerModel::evaluate_rates(const State& y, double TIME) {
   PHIU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.PUPI, ws_);
   PHIL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.PLOI, ws_);
   RIGHTI(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_);
+  if (tension_ != 0.0) {
+    // The pressure jump of the tension, T zeta_xx, beside the buoyancy -(1 - r) zeta.
+    const std::span<const double> k = WKTAB_.k;
+    for_each_kept(P_, [&](int i) { rates_.PSI[i] -= tension_ * k[i] * k[i] * y.ZETA[i]; });
+  }
   VELO(P_, WKTAB_, C_.upper, powers_.ETAPOW, values_.VSURF, ws_);
   RIGHTS(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_);
   return rates_;

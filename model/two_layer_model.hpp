@@ -33,9 +33,11 @@ class TwoLayerModel {
  public:
   // P: the complete parameter block (grid, order, time step, layers); F: the forcing constants;
   // window: whether the smooth window conditions the state; bottom: the bottom's grid values;
-  // filter: the low-pass filter applied once per step (resolved_filter; off by default).
+  // filter: the low-pass filter applied once per step (resolved_filter; off by default);
+  // interfacial_tension: T >= 0 in the interface's dynamic condition, d psi/dt += T zeta_xx (its
+  // linear form), which holds the interface against Kelvin-Helmholtz at short waves.
   TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
-                FilterSettings filter = {FilterShape::off, 0.0});
+                FilterSettings filter = {FilterShape::off, 0.0}, double interfacial_tension = 0.0);
 
   const Params& params() const { return P_; }
   const WavenumberTable& wavenumbers() const { return WKTAB_; }
@@ -81,6 +83,7 @@ class TwoLayerModel {
   const ModalCoefficients& coefficients() const { return C_; }
   const BoundaryValues& boundary_values() const { return values_; }
   const ForcingGrid& forcing() const { return forcing_; }
+  double interfacial_tension() const { return tension_; }
 
   // The transform and work arrays, for writers and diagnostics that run between steps.
   Workspace& workspace() { return ws_; }
@@ -97,6 +100,7 @@ class TwoLayerModel {
   BoundaryValues values_;
   State rates_;
   SpectralFilter filter_;
+  double tension_;
   bool keep_unfiltered_ = false;
   State unfiltered_;
 };

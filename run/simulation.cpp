@@ -34,7 +34,7 @@ void run_simulation(const RunSettings& settings) {
   if (P.NSTEP <= 0) return;
 
   TwoLayerModel model(P, settings.forcing, settings.window, deck.grid.bottom,
-                      resolved_filter(settings.filter, P.points(), P.order()));
+                      resolved_filter(settings.filter, P.points(), P.order()), settings.interfacial_tension);
   State state = model.analyse(deck.grid);
   check_initial_time_step(model, state, settings.forcing.USTRM);
   warn_if_bottom_is_ignored(model, stderr);

@@ -109,11 +109,11 @@ void StabilityMonitor::watch_flow(const StepView& step) const {
 void StabilityMonitor::warn_interface(const StepView& step) const {
   warned_interface_ = true;
   const Params& P = model_.params();
-  const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, speeds_.jump);
+  const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, speeds_.jump, model_.interfacial_tension());
   std::fprintf(warnings_,
                "twolayer: warning: after time step %d (model time %.6g) the short interface waves grow: the velocity "
                "jump dU = %.4g across the interface makes it Kelvin-Helmholtz unstable above k_KH = %.4g; a filter "
-               "cut of at most 1.4 k_KH (--filter-cut %.0f) keeps it (docs/nonlinear.md)\n",
+               "cut of at most 1.4 k_KH (--filter-cut %.0f) or an --interfacial-tension keeps it (docs/nonlinear.md)\n",
                step.clock.step, step.clock.time, speeds_.jump, k_kh, std::floor(kHeldCut * k_kh));
 }
 
@@ -168,11 +168,11 @@ std::string StabilityMonitor::diagnosis(const StepView& step) const {
                   "(NDIV >= %.0f) or the filter cut lower; see docs/nonlinear.md",
                   stream_, calm_speeds_.surface, P.DT, limit, std::ceil(P.NDIV * P.DT / limit));
   } else {
-    const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, calm_speeds_.jump);
+    const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, calm_speeds_.jump, model_.interfacial_tension());
     std::snprintf(text, sizeof text,
                   "likely the Kelvin-Helmholtz instability of the interface: the velocity jump dU = %.4g across it "
-                  "makes it unstable above k_KH = %.4g; a filter cut of at most 1.4 k_KH (--filter-cut %.0f) keeps "
-                  "it; see docs/nonlinear.md",
+                  "makes it unstable above k_KH = %.4g; a filter cut of at most 1.4 k_KH (--filter-cut %.0f) or an "
+                  "--interfacial-tension keeps it; see docs/nonlinear.md",
                   calm_speeds_.jump, k_kh, std::floor(kHeldCut * k_kh));
   }
   return line + text;

@@ -7,7 +7,8 @@
    over the run (unit 13) against the energy of the run.
 2. An interface packet on 1024, 2048 and 4096 points with the window off: the low modes (|k| <= 64)
    of the interface elevation after 100 steps agree between the grids.
-3. The interface wave of amplitude 0.03 completes with the setting the warning names.
+3. The interface wave of amplitude 0.03 completes with the setting the warning names, and with an
+   interfacial tension.
 4. A free run (window, stream, source and filter off) keeps the two-layer energy and the volumes.
 
 Usage: validation/nonlinear_runs.py BUILD_DIR [--check]   (BUILD_DIR holds app/twolayer and app/twolayer-deck)
@@ -117,6 +118,10 @@ def main():
         status, err, _, _ = run(os.path.join(tmp, "a3cut"), 11, interface_packet(0.03, 375),
                                 ["--order", "2", "--filter-cut", "200"])
         expect(status == 0, f"with --filter-cut 200 it completes (status {status}) {err[:200]}")
+        # Tension T >= r^2 dU^4/(4 (1 - r)(1 + r)^2) = 2.4e-6 for dU = 0.056 holds every wavenumber.
+        status, err, _, _ = run(os.path.join(tmp, "a3tension"), 11, interface_packet(0.03, 375),
+                                ["--order", "2", "--interfacial-tension", "3e-6"])
+        expect(status == 0, f"with --interfacial-tension 3e-6 it completes (status {status}) {err[:200]}")
 
         print("4. A free run: interface packet, 1024 points, window, stream, source and filter off, 375 steps:")
         drifts = {}

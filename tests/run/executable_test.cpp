@@ -337,7 +337,8 @@ TEST_F(Executable, WarnsThatOrderOneIgnoresTheBottom) {
 // Usage errors: status 2 before anything is read or written.
 TEST_F(Executable, UsageErrors) {
   for (const char* args : {"--points 100", "--points 8", "--order 0", "--window maybe", "--stream inf",
-                           "--omega x", "--unknown", "extra", "--filter wide", "--filter-cut -3", "--filter-cut nan"}) {
+                           "--omega x", "--unknown", "extra", "--filter wide", "--filter-cut -3", "--filter-cut nan",
+                           "--interfacial-tension -1", "--interfacial-tension inf"}) {
     const Outcome o = dir.run(args);
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_NE(o.err, "") << args;
