@@ -12,3 +12,9 @@ add_test(NAME physics.identical_records
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/physics/identical_records_test.py $<TARGET_FILE:twolayer>
                  ${CMAKE_BUILD_TYPE})
 set_tests_properties(physics.identical_records PROPERTIES LABELS physics TIMEOUT 120 SKIP_RETURN_CODE 77)
+
+# An interfacial solitary wave of the deck tool's soliton recipe travels at the Korteweg-de Vries
+# speed at orders 2 and 3 (256 points, 300 steps; a second or two).
+add_test(NAME physics.soliton_speed
+         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/validation/soliton_speed.py ${CMAKE_BINARY_DIR} --check)
+set_tests_properties(physics.soliton_speed PROPERTIES LABELS physics TIMEOUT 120)
