@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "model/flow_speeds.hpp"
 #include "model/two_layer_model.hpp"
