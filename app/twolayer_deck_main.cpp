@@ -89,6 +89,18 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   capture_each(packet_cmd, packet, recipes, add_packet);
 
+  SolitonRecipe soliton;
+  auto* soliton_cmd =
+      app.add_subcommand("soliton", "an interfacial solitary wave of Korteweg-de Vries theory travelling one way");
+  soliton_cmd->add_option("-x,--centre", soliton.centre, "x of the crest (period 2 pi)")->capture_default_str();
+  soliton_cmd->add_option("-a,--amplitude", soliton.amplitude,
+                          "interface elevation at the crest; its sign must be that of the nonlinear coefficient")
+      ->capture_default_str();
+  soliton_cmd->add_option("--direction", soliton.direction, "direction of travel: 1 toward +x, -1 toward -x")
+      ->check(CLI::IsMember({1, -1}))
+      ->capture_default_str();
+  capture_each(soliton_cmd, soliton, recipes, add_soliton);
+
   RandomRecipe random;
   auto* random_cmd = app.add_subcommand("random", "a smooth random band-limited state of waves of both branches");
   random_cmd->add_option("--seed", random.seed, "seed of the random numbers")->capture_default_str();

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   twolayer::RunSettings settings;
   twolayer::Forcing& forcing = settings.forcing;
   std::string window = "on";
+  std::string filter = "auto";
 
   CLI::App app(
       "Pseudo-spectral simulation of nonlinear waves in a two-layer fluid. Reads the deck of unit 10\n"
@@ -80,7 +81,21 @@ int main(int argc, char** argv) {
                  "exact, no stiffness limit on DT)")
       ->check(CLI::IsMember({"rk4", "etdrk4"}))
       ->capture_default_str();
-  app.add_flag("--energy", settings.energy, "after every step, write the surface mass, flux and energy to unit 12 (fort.12) and warn on a drift of 10 %");
+  app.add_option("--filter", filter,
+                 "low-pass filter of the four fields once per step: smooth exp(-36 (|k|/kc)^36), sharp (cut above "
+                 "kc), off; auto: off at order 1, smooth at order >= 2 (docs/nonlinear.md)")
+      ->check(CLI::IsMember({"auto", "smooth", "sharp", "off"}))
+      ->capture_default_str();
+  app.add_option("--filter-cut", settings.filter.cut, "the filter's cut kc (0: N/8 smooth, N/12 sharp)")
+      ->check(kFinite)
+      ->capture_default_str();
+  app.add_option("--interfacial-tension", settings.interfacial_tension,
+                 "interfacial tension T in the interface's dynamic condition (d psi/dt += T zeta_xx); 0: none")
+      ->check(kFinite)
+      ->capture_default_str();
+  app.add_flag("--energy", settings.energy, "after every step, write the surface mass, flux and energy to unit 12 (fort.12) and warn on a drift of 10 % of the two-layer energy");
+  app.add_flag("--budget", settings.budget,
+               "after every step, write the two-layer energy and volume budget to unit 13 (fort.13)");
   app.add_option("--netcdf", settings.netcdf,
                  "also write the results to this NetCDF-4 file: eta and zeta on the grid, the surface Fourier "
                  "coefficients, coordinates and run parameters")
@@ -97,6 +112,10 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   settings.window = window == "on";
+  settings.filter.shape = filter == "smooth" ? twolayer::FilterShape::smooth
+                          : filter == "sharp" ? twolayer::FilterShape::sharp
+                          : filter == "off"   ? twolayer::FilterShape::off
+                                              : twolayer::FilterShape::automatic;
   if (const std::string problem = twolayer::settings_problem(settings); !problem.empty()) {
     std::fprintf(stderr, "twolayer: %s\n", problem.c_str());
     return kUsageError;

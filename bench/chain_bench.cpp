@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "io/result_records.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/two_layer_model.hpp"
+#include "run/stability_monitor.hpp"
 #include "run/writers.hpp"
 #include "evolution/evolution.hpp"
 #include "fields/fields.hpp"
@@ -243,6 +245,34 @@ void BM_step_records(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_step_records)->Arg(1)->Arg(3);
+
+// What a nonlinear run adds to a step: the low-pass filter (the default at order >= 2) and the
+// stability monitor (a pass over the four spectra and one paired transform).
+void BM_filter(benchmark::State& state) {
+  Model& m = model(static_cast<int>(state.range(0)));
+  SpectralFilter filter(m.P(), resolved_filter({}, kPoints, 3));
+  State y = m.S;
+  for (auto _ : state) {
+    filter.apply(y);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_filter)->Arg(3);
+
+void BM_monitor(benchmark::State& state) {
+  Model& m = model(static_cast<int>(state.range(0)));
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  {
+    const StabilityMonitor monitor(m.model, Forcing{}.USTRM, quiet);
+    const StepView view{m.stepper.clock(), m.S, m.S};
+    for (auto _ : state) {
+      monitor.check(view);
+      benchmark::ClobberMemory();
+    }
+  }
+  std::fclose(quiet);
+}
+BENCHMARK(BM_monitor)->Arg(3);
 
 void BM_records(benchmark::State& state) {
   Model& m = model(1);

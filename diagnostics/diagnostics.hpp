@@ -40,7 +40,8 @@ struct EnergyReference {
 //   AMASS = 2 pi <eta>,  AFLUX = 2 pi <w>,  ETOT = EPOT + EKIN,
 //   EPOT = 1/2 integral eta^2 dx,  EKIN = 1/2 integral phi w dx  (over one period, products on the grid).
 // ISTEP = 1 makes ETOT the reference energy. Writes " LARGE ERROR " to the console when
-// |EREF - ETOT| >= 0.1 EREF, 0.1 in single precision (0.10000000149011612); NaN writes nothing.
+// |EREF - ETOT| >= 0.1 EREF, 0.1 in single precision (0.10000000149011612); NaN writes nothing;
+// a null console writes nothing (a run judges its alarm on the two-layer total, run/budget_records.hpp).
 // Appends TIME, AMASS, AFLUX, ETOT to unit 12 as one record of four E15.8 fields.
 // The grid products are formed in two work arrays of ws.
 void CHCK(const Params& P, int ISTEP, double TIME, std::span<const cplx> CELEV, std::span<const cplx> CPOT,

@@ -44,7 +44,7 @@ void CHCK(const Params& P, int ISTEP, double TIME, std::span<const cplx> CELEV, 
 
   if (ISTEP == 1) ref.EREF = ETOT;
   // An ordered comparison: a NaN on either side raises no alarm.
-  if (std::abs(ref.EREF - ETOT) >= kDriftAlarm * ref.EREF) std::fputs(" LARGE ERROR \n", console);
+  if (console != nullptr && std::abs(ref.EREF - ETOT) >= kDriftAlarm * ref.EREF) std::fputs(" LARGE ERROR \n", console);
 
   char line[60];
   char* out = line;

@@ -61,7 +61,8 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, boo
   TREF = v[1];
   if (!(TREF > 0.0)) refuse(deck, record3, "TREF = " + number_text(TREF) + " must be positive");
   P.DT = TREF / static_cast<double>(P.NDIV);
-  if (rk4_limit && P.DT > time_step_limit(P.points(), F.USTRM)) throw RunError(" TIME STEP TOO LARGE ");
+  if (rk4_limit && P.DT > time_step_limit(P.points(), F.USTRM))
+    throw RunError(" TIME STEP TOO LARGE \n" + time_step_figures(P.DT, P.points(), F.USTRM));
 
   const std::string record4 = "record 4 (HUPPER, HLOWER, RHOR)";
   read_record(deck, 4, expected, "rrr", std::span(v).first(3), record4);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "evolution/forcing.hpp"
+#include "model/spectral_filter.hpp"
 
 namespace twolayer {
 
@@ -18,6 +19,9 @@ struct RunSettings {
   bool energy = false;  // follow the run with the mass and energy diagnostic
   std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units
   std::string scheme = "rk4";  // time stepping: "rk4" (classical Runge-Kutta) or "etdrk4" (exponential)
+  bool budget = false;  // the two-layer energy and volume budget on unit 13
+  FilterSettings filter{};
+  double interfacial_tension = 0.0;  // T in the interface's dynamic condition (d psi/dt += T zeta_xx)
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.

@@ -37,8 +37,8 @@ void make_hermitian(const Params& P, State& y) {
 
 }  // namespace
 
-ExponentialRK4::ExponentialRK4(const TwoLayerModel& model, double stream, Clock start)
-    : propagators_(model.params(), stream, model.params().DT),
+ExponentialRK4::ExponentialRK4(const TwoLayerModel& model, double stream, double tension, Clock start)
+    : propagators_(model.params(), stream, model.params().DT, tension),
       start_(static_cast<std::size_t>(model.params().points())),
       a_(start_),
       b_(start_),
@@ -134,6 +134,7 @@ void ExponentialRK4::step(TwoLayerModel& model, State& y) {
     scatter(out, i, y);
   }
   make_hermitian(P, y);
+  model.filter(y);  // once per step; nothing when the run has no filter
   clock_.time += 0.5 * h;
   clock_.time += 0.5 * h;
   ++clock_.step;

@@ -15,6 +15,7 @@
 // classical scheme's conditioning does. The window acts once per step, before it, with its factors
 // raised to the power h/h_ref, h_ref the classical scheme's stability limit of the grid: its
 // absorption per unit time is then the one the classical scheme has at that step, whatever h is.
+// The model's low-pass filter, if any, acts at the end of every step, as with the classical scheme.
 
 #include <vector>
 
@@ -25,8 +26,9 @@ namespace twolayer {
 
 class ExponentialRK4 final : public Stepper {
  public:
-  // For the run of `model` with the stream `stream` (the speed of the forcing's uniform stream).
-  ExponentialRK4(const TwoLayerModel& model, double stream, Clock start = {});
+  // For the run of `model` with the stream `stream` (the speed of the forcing's uniform stream) and
+  // the interfacial tension of the model, both taken into the exact linear part.
+  ExponentialRK4(const TwoLayerModel& model, double stream, double tension = 0.0, Clock start = {});
 
   void step(TwoLayerModel& model, State& y) override;
   const Clock& clock() const override { return clock_; }

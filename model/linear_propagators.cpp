@@ -85,7 +85,7 @@ ModeMatrix& add(ModeMatrix& out, cplx a, const ModeMatrix& M) {
 
 }  // namespace
 
-LinearPropagators::LinearPropagators(const Params& P, double stream, double h) {
+LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension) {
   const int modes = P.kmax() + 1;
   for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) table->assign(static_cast<std::size_t>(modes), ModeMatrix{});
   const double r = P.RHOR;
@@ -104,7 +104,7 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h) {
     const double t1 = std::tanh(q * P.HUPPER), s1 = sech(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
     const double d = 1.0 + r * t1 * t2;
     const double K[2][2] = {{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}};
-    const double G[2] = {1.0, 1.0 - r};
+    const double G[2] = {1.0, 1.0 - r + tension * q * q};  // gravity, the density jump and the tension
     const double doppler = q * stream;  // k U
 
     ModeMatrix A{};
@@ -123,7 +123,7 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h) {
     const double root = std::sqrt(half * half + off);
     const double bs = half >= 0.0 ? (half + root > 0.0 ? off / (half + root) : 0.0) : root - half;
     const double ws2 = M[0][0] + bs;
-    const double det = (1.0 - r) * q * q * t1 * t2 / d;
+    const double det = G[1] * q * q * t1 * t2 / d;  // det K G
     const double lambda[2] = {ws2, ws2 > 0.0 ? det / ws2 : 0.0};
 
     Blocks branch[2]{};

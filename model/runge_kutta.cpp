@@ -63,6 +63,7 @@ void RungeKutta4::step(TwoLayerModel& model, State& y) {
     UPFR(P, ISTAGE, model.evaluate_rates(y, clock_.time), stages_);
   }
   SUMA(P, 5, stages_, y);
+  model.filter(y);  // once per step; nothing when the run has no filter
   ++clock_.step;
 }
 

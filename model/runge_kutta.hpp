@@ -33,7 +33,7 @@ void UPFR(const Params& P, int ISTAGE, const State& rates, RungeKuttaStages& sta
 // rewrites every kept coefficient, so the conditioning's only lasting effect there is the cleared
 // band), advancing the time by DT/2 before stages 2 and 4 (by addition, as the stage times of the
 // forcing need), forming the stage state, evaluating the rates and storing the increment; then
-// the new state.
+// the new state, low-pass filtered when the model has a filter.
 class RungeKutta4 final : public Stepper {
  public:
   RungeKutta4(const Params& P, Clock start = {});

@@ -20,7 +20,8 @@ void analyse_field(const Params& P, FourierTransform& T, std::span<const double>
 
 }  // namespace
 
-TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom)
+TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
+                             FilterSettings filter, double interfacial_tension)
     : P_(P),
       forcing_(P, F),
       WKTAB_(P),
@@ -29,7 +30,9 @@ TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std
       powers_(BOTTOM_.size(), P.order()),
       C_(BOTTOM_.size(), P.order()),
       values_(BOTTOM_.size()),
-      rates_(BOTTOM_.size()) {
+      rates_(BOTTOM_.size()),
+      filter_(P, filter),
+      tension_(interfacial_tension) {
   if (window) {
     WINDOW_.resize(static_cast<std::size_t>(P.points()));
     fill_window(P, WINDOW_);
@@ -66,6 +69,11 @@ const State& TwoLayerModel::evaluate_rates(const State& y, double TIME) {
   PHIU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.PUPI, ws_);
   PHIL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.PLOI, ws_);
   RIGHTI(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_);
+  if (tension_ != 0.0) {
+    // The pressure jump of the tension, T zeta_xx, beside the buoyancy -(1 - r) zeta.
+    const std::span<const double> k = WKTAB_.k;
+    for_each_kept(P_, [&](int i) { rates_.PSI[i] -= tension_ * k[i] * k[i] * y.ZETA[i]; });
+  }
   VELO(P_, WKTAB_, C_.upper, powers_.ETAPOW, values_.VSURF, ws_);
   RIGHTS(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_);
   return rates_;
@@ -77,6 +85,18 @@ std::span<const cplx> TwoLayerModel::surface_velocity(const State& y) {
       Boundaries{{y.ETA, powers_.ETAPOW}, {y.ZETA, powers_.ZETAPOW}, {BOTTOM_, powers_.BOTPOW}}, C_, ws_);
   VELO(P_, WKTAB_, C_.upper, powers_.ETAPOW, values_.VSURF, ws_);
   return values_.VSURF;
+}
+
+const BoundaryValues& TwoLayerModel::boundary_values_of(const State& y) {
+  FRES(P_, y, BOTTOM_, powers_, ws_);
+  BVP(P_, WKTAB_, y.POTFS, y.PSI,
+      Boundaries{{y.ETA, powers_.ETAPOW}, {y.ZETA, powers_.ZETAPOW}, {BOTTOM_, powers_.BOTPOW}}, C_, ws_);
+  VELOU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.VUPI, ws_);
+  VELOL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.VLOI, ws_);
+  PHIU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.PUPI, ws_);
+  PHIL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.PLOI, ws_);
+  VELO(P_, WKTAB_, C_.upper, powers_.ETAPOW, values_.VSURF, ws_);
+  return values_;
 }
 
 }  // namespace twolayer

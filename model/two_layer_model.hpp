@@ -16,6 +16,7 @@
 #include "evolution/forcing.hpp"
 #include "evolution/state.hpp"
 #include "model/boundary_powers.hpp"
+#include "model/spectral_filter.hpp"
 #include "spectral/params.hpp"
 #include "spectral/wavenumbers.hpp"
 #include "spectral/workspace.hpp"
@@ -31,8 +32,12 @@ struct GridFields {
 class TwoLayerModel {
  public:
   // P: the complete parameter block (grid, order, time step, layers); F: the forcing constants;
-  // window: whether the smooth window conditions the state; bottom: the bottom's grid values.
-  TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom);
+  // window: whether the smooth window conditions the state; bottom: the bottom's grid values;
+  // filter: the low-pass filter applied once per step (resolved_filter; off by default);
+  // interfacial_tension: T >= 0 in the interface's dynamic condition, d psi/dt += T zeta_xx (its
+  // linear form), which holds the interface against Kelvin-Helmholtz at short waves.
+  TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
+                FilterSettings filter = {FilterShape::off, 0.0}, double interfacial_tension = 0.0);
 
   const Params& params() const { return P_; }
   const WavenumberTable& wavenumbers() const { return WKTAB_; }
@@ -49,6 +54,25 @@ class TwoLayerModel {
   // The run's window factors on the grid (empty: no window).
   std::span<const double> window() const { return WINDOW_; }
 
+  // The low-pass filter of the end of a step (the stepper calls it once per step).
+  void filter(State& y) {
+    if (keep_unfiltered_) unfiltered_ = y;  // same sizes: copies, allocates nothing
+    filter_.apply(y);
+  }
+  const SpectralFilter& spectral_filter() const { return filter_; }
+  // From now on, keep the state as it was before each filtering (for the energy budget, which
+  // charges the filter with the energy it removes). Allocates the copy once.
+  void keep_unfiltered_state() {
+    keep_unfiltered_ = filter_.active();
+    if (keep_unfiltered_) unfiltered_ = State(BOTTOM_.size());
+  }
+  // The end of the last step before its filtering; meaningful after keep_unfiltered_state().
+  const State& unfiltered_state() const { return unfiltered_; }
+
+  // The potentials and vertical velocities of y on its three boundaries (FRES, BVP and the field
+  // routines, no rates): what the energy budget needs between steps.
+  const BoundaryValues& boundary_values_of(const State& y);
+
   // The time derivatives of the four fields of y at model time TIME. The reference stays valid
   // until the next evaluation.
   const State& evaluate_rates(const State& y, double TIME);
@@ -63,6 +87,7 @@ class TwoLayerModel {
   const ModalCoefficients& coefficients() const { return C_; }
   const BoundaryValues& boundary_values() const { return values_; }
   const ForcingGrid& forcing() const { return forcing_; }
+  double interfacial_tension() const { return tension_; }
 
   // The transform and work arrays, for writers and diagnostics that run between steps.
   Workspace& workspace() { return ws_; }
@@ -78,6 +103,10 @@ class TwoLayerModel {
   ModalCoefficients C_;
   BoundaryValues values_;
   State rates_;
+  SpectralFilter filter_;
+  double tension_;
+  bool keep_unfiltered_ = false;
+  State unfiltered_;
 };
 
 }  // namespace twolayer

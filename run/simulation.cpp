@@ -15,7 +15,9 @@
 #include "model/runge_kutta.hpp"
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
+#include "run/budget_records.hpp"
 #include "run/interrupt.hpp"
+#include "run/stability_monitor.hpp"
 #include "run/writers.hpp"
 
 namespace twolayer {
@@ -54,13 +56,16 @@ void run_simulation(const RunSettings& settings) {
   const Params& P = deck.P;
   if (P.NSTEP <= 0) return;
 
-  TwoLayerModel model(P, settings.forcing, settings.window, deck.grid.bottom);
+  TwoLayerModel model(P, settings.forcing, settings.window, deck.grid.bottom,
+                      resolved_filter(settings.filter, P.points(), P.order()), settings.interfacial_tension);
   State state = model.analyse(deck.grid);
+  warn_if_bottom_is_ignored(model, stderr);
   std::unique_ptr<Stepper> stepper;
   if (settings.scheme == "etdrk4") {
-    stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM);
+    stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM, settings.interfacial_tension);
     for (const std::string& warning : exponential_step_warnings(P, settings)) std::fprintf(stderr, "%s\n", warning.c_str());
   } else {
+    check_initial_time_step(model, state, settings.forcing.USTRM);
     stepper = std::make_unique<RungeKutta4>(P);
   }
 
@@ -73,7 +78,10 @@ void run_simulation(const RunSettings& settings) {
   if (!settings.netcdf.empty())
     writers.push_back(std::make_unique<NetcdfRecords>(model, open_netcdf_writer(P, settings, deck.TREF)));
   if (settings.energy) writers.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
-  const FiniteStateCheck finite;
+  if (settings.energy || settings.budget)
+    writers.push_back(std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy));
+  const StabilityMonitor finite(model, settings.forcing.USTRM, stderr,  // FiniteStateCheck with a diagnosis
+                                settings.scheme == "rk4");
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
   const auto close_all = [&] {

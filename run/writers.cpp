@@ -44,8 +44,9 @@ EnergyRecords::EnergyRecords(TwoLayerModel& model, std::string path)
 
 void EnergyRecords::write(const StepView& step) {
   const std::span<const cplx> VSURF = model_.surface_velocity(step.end);
+  // The console alarm is judged on the two-layer total (BudgetRecords), not on the surface alone.
   CHCK(model_.params(), step.clock.step, step.clock.time, step.end.ETA, step.end.POTFS, VSURF, reference_, unit12_,
-       stdout, model_.workspace());
+       nullptr, model_.workspace());
 }
 
 NetcdfRecords::NetcdfRecords(TwoLayerModel& model, std::unique_ptr<NetcdfWriter> file)

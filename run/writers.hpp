@@ -66,8 +66,8 @@ class GridRecords final : public StepWriter {
   std::vector<cplx> OUTETA_, OUTZETA_;
 };
 
-// Unit 12 (--energy): mass, flux and energy of the surface at the end of every step (CHCK), with
-// " LARGE ERROR " on the console when the energy drifts.
+// Unit 12 (--energy): mass, flux and energy of the surface at the end of every step (CHCK); the
+// " LARGE ERROR " console alarm is BudgetRecords' (run/budget_records.hpp).
 class EnergyRecords final : public StepWriter {
  public:
   EnergyRecords(TwoLayerModel& model, std::string path);

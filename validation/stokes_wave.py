@@ -3,7 +3,7 @@
 
 With RHOR = 1 and PSI = ZETA = 0 the two layers move as one fluid of depth HUPPER + HLOWER. A
 regular wave of steepness k*a = 0.1 on deep water (k times the depth at least 10), started from the
-third-order Stokes expansion, must travel at order 3 with the speed sqrt(g/k) * (1 + (ka)^2 / 2)
+third-order Stokes expansion, must travel at orders 3 and 5 (with the default low-pass filter) with the speed sqrt(g/k) * (1 + (ka)^2 / 2)
 and at order 1 with the linear speed sqrt(g/k * tanh(k H)). The window and the forcing are off so
 that the domain is plainly periodic.
 
@@ -112,7 +112,8 @@ def main():
     stokes_speed = (1.0 + 0.5 * STEEPNESS ** 2) / math.sqrt(WAVENUMBER)
     ok = True
     with tempfile.TemporaryDirectory() as tmp:
-        for order, expected, tol in ((1, linear_speed, TOL_LINEAR), (3, stokes_speed, TOL_NONLINEAR)):
+        for order, expected, tol in ((1, linear_speed, TOL_LINEAR), (3, stokes_speed, TOL_NONLINEAR),
+                                     (5, stokes_speed, TOL_NONLINEAR)):
             speed, drift = run(exe, order, args.points, args.periods, os.path.join(tmp, f"order{order}"), args.scheme,
                                args.steps_per_period)
             err = abs(speed - expected)

@@ -130,6 +130,8 @@ void PrintTo(const Refusal& r, std::ostream* out) {
        << ", YSRC = " << shortest(f.YSRC) << ", message " << testing::excerpt(r.message, 200);
 }
 
+const std::string kStep = " TIME STEP TOO LARGE ";
+
 class RefusedDecks : public ::testing::TestWithParam<Refusal> {};
 
 // Each check refuses its deck with its message before the next record is read: the records after
@@ -141,7 +143,15 @@ TEST_P(RefusedDecks, WithTheirMessage) {
     load(run, r.text, r.forcing);
     FAIL() << r.what << ": accepted";
   } catch (const RunError& e) {
-    EXPECT_EQ(std::string(e.what()), r.message) << r.what;
+    // One line, but the time-step refusal: its classic words, then its figures on a second line.
+    const std::string what = e.what();
+    const std::size_t end_of_first = what.find('\n');
+    EXPECT_EQ(what.substr(0, end_of_first), r.message) << r.what;
+    if (r.message == kStep) {
+      EXPECT_EQ(what.substr(end_of_first + 1, 5), "DT = ") << r.what << ": " << what;
+    } else {
+      EXPECT_EQ(end_of_first, std::string::npos) << r.what << ": " << what;
+    }
   }
 }
 
@@ -158,7 +168,6 @@ Forcing no_stream() {
 }
 
 const std::string kSize = "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION";
-const std::string kStep = " TIME STEP TOO LARGE ";
 const double kStillLimit = std::sqrt(8.0 / 1024.0);
 const double kStreamLimit = 2.0 * std::sqrt(2.0) / (32.0 + 0.035 * 1024.0);
 

@@ -141,10 +141,11 @@ TEST_F(NetcdfRun, HoldsTheTextRecords) {
   RunDir plain, with;
   std::ofstream(plain / "fort.10") << deck;
   std::ofstream(with / "fort.10") << deck;
-  ASSERT_EQ(plain.run(options).status, 0);
+  const auto without = plain.run(options);
+  ASSERT_EQ(without.status, 0);
   const auto ok = with.run(options + " --netcdf run.nc");
   ASSERT_EQ(ok.status, 0) << ok.err;
-  EXPECT_EQ(ok.err, "");
+  EXPECT_EQ(ok.err, without.err);  // nothing but the run's own warnings (here: a bottom at order 1)
   EXPECT_EQ(slurp(with / "fort.11"), slurp(plain / "fort.11"));
   EXPECT_EQ(slurp(with / "fort.16"), slurp(plain / "fort.16"));
 

@@ -92,7 +92,8 @@ TEST_P(GoldenRun, RecordsMatchWithinRounding) {
   ASSERT_TRUE(fs::exists(exe)) << exe << " is missing: build the twolayer target";
 
   const RunDir dir;
-  const auto o = dir.run("--points 256 --order " + std::to_string(order),
+  // The reference runs have no low-pass filter: --filter off is the scheme they ran.
+  const auto o = dir.run("--points 256 --filter off --order " + std::to_string(order),
                          "FORT10='" + (golden_dir() / "deck.fort10").string() + "'");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, " TIME STEP 1\n TIME STEP 2\n TIME STEP 3\n TIME STEP 4\n");

@@ -3,7 +3,9 @@
 
 Each folder under tests/physics/identical/ holds a deck (fort.10) and the result files that the
 simulator wrote for it (fort.11, fort.16, fort.12) with the options listed below: orders 1, 3 and 4,
-window on and off, the source in the upper layer and in the lower one, the energy record on. A
+window on and off, the source in the upper layer and in the lower one, the energy record on. The
+records predate the low-pass filter: at order 1 the default has none and `--filter off` changes
+nothing, and at orders 3 and 4 `--filter off` gives the unfiltered scheme bit for bit. A
 rewrite of the code that must not change the results (a new layout, a faster transform) keeps
 every byte; a change of the physics or of the rounding shows here first.
 
@@ -20,11 +22,13 @@ import subprocess
 import sys
 import tempfile
 
+# name: (folder of the deck and the stored records, options)
 CASES = {
-    "o1_window_small": ["--points", "128", "--energy"],
-    "o3_nowindow_lower": ["--points", "256", "--order", "3", "--window", "off", "--source-z", "-1.5",
-                          "--source-strength", "1e-3", "--energy"],
-    "o4_small": ["--points", "128", "--order", "4", "--energy"],
+    "o1_window_small": ("o1_window_small", ["--points", "128", "--energy"]),
+    "o1_window_small_filter_off": ("o1_window_small", ["--points", "128", "--energy", "--filter", "off"]),
+    "o3_nowindow_lower": ("o3_nowindow_lower", ["--points", "256", "--order", "3", "--window", "off", "--source-z",
+                                                "-1.5", "--source-strength", "1e-3", "--energy", "--filter", "off"]),
+    "o4_small": ("o4_small", ["--points", "128", "--order", "4", "--energy", "--filter", "off"]),
 }
 
 
@@ -36,8 +40,8 @@ def main():
     here = pathlib.Path(__file__).resolve().parent / "identical"
     failures = 0
     failed_cases = set()
-    for name, options in CASES.items():
-        stored = here / name
+    for name, (folder, options) in CASES.items():
+        stored = here / folder
         with tempfile.TemporaryDirectory() as work:
             shutil.copy(stored / "fort.10", work)
             run = subprocess.run([program, *options], cwd=work, capture_output=True, text=True)

@@ -19,3 +19,8 @@ add_test(NAME physics.stokes_wave_exponential
          COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/validation/stokes_wave.py $<TARGET_FILE:twolayer> --check
                  --scheme etdrk4 --steps-per-period 16)
 set_tests_properties(physics.stokes_wave_exponential PROPERTIES LABELS physics TIMEOUT 300)
+# An interfacial solitary wave of the deck tool's soliton recipe travels at the Korteweg-de Vries
+# speed at orders 2 and 3 (256 points, 300 steps; a second or two).
+add_test(NAME physics.soliton_speed
+         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/validation/soliton_speed.py ${CMAKE_BINARY_DIR} --check)
+set_tests_properties(physics.soliton_speed PROPERTIES LABELS physics TIMEOUT 120)

@@ -47,13 +47,17 @@ long allocations_of_run(int nstep, const fs::path& dir) {
   ::setenv("FORT10", (dir / "deck").c_str(), 1);
   ::setenv("FORT11", (dir / "spectrum").c_str(), 1);
   ::setenv("FORT16", (dir / "grid").c_str(), 1);
+  ::setenv("FORT12", (dir / "energy").c_str(), 1);
+  ::setenv("FORT13", (dir / "budget").c_str(), 1);
   RunSettings settings;
   settings.points = 32;
-  settings.order = 3;  // the nonlinear paths too
+  settings.order = 3;      // the nonlinear paths too, with the default filter and the stability monitor
+  settings.energy = true;  // and the diagnostics: unit 12 and the two-layer budget of unit 13
+  settings.budget = true;
   const long before = allocations.load();
   run_simulation(settings);
   const long used = allocations.load() - before;
-  for (const char* v : {"FORT10", "FORT11", "FORT16"}) ::unsetenv(v);
+  for (const char* v : {"FORT10", "FORT11", "FORT16", "FORT12", "FORT13"}) ::unsetenv(v);
   return used;
 }
 

@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"grid exponent 10", deck_text(with([](DeckHeader& h) { h.m = 10; }), flat), "",
                 "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION"},
         Refusal{"time step 0.057 with the stream", deck_text(with([](DeckHeader& h) { h.tref = 0.57; }), flat), "",
-                " TIME STEP TOO LARGE "},
+                " TIME STEP TOO LARGE \nDT = 0.057 > 2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u)) = 0.0416926 with kmax = "
+                "1024, U = 0.035, u = 0"},
         Refusal{"NDIV = 0", deck_text(with([](DeckHeader& h) { h.ndiv = 0; }), flat), "",
                 "deck fort.10, record 2 (NDIV, NSTEP): NDIV = 0 must be positive (it divides TREF into the time step)"},
         Refusal{"TREF = 0", deck_text(with([](DeckHeader& h) { h.tref = 0; }), flat), "",
@@ -301,15 +302,43 @@ TEST_F(Executable, NonFiniteStateStopsTheRun) {
   EXPECT_EQ(o.out, " TIME STEP 1\n");
   EXPECT_EQ(o.err,
             "the state is no longer finite after time step 1 (model time 0.04); the run stops with the records of "
-            "that step written\n");
+            "that step written\nno short wave grew before: the state became non-finite within step 1 (values of the "
+            "deck or forcing beyond what the model carries?); see docs/nonlinear.md\n");
   EXPECT_EQ(lines_of(slurp(dir / "fort.11")).size(), 2u);
   EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), 1u);
+}
+
+// At order >= 2 the time-step check counts the surface flow of the initial state: a current of
+// 0.1 (phi = 0.1 sin x) Doppler-shifts the shortest carried waves (kmax 458.8 under the default
+// filter) past the limit 2 sqrt(2)/(sqrt(kmax) + kmax (0.035 + 0.1)) = 0.034 for DT = 0.04. At
+// order 1 the waves ride on the stream alone and the deck runs.
+TEST_F(Executable, TimeStepCheckCountsTheSurfaceFlowAtOrderTwo) {
+  dir.write("fort.10", deck_text(DeckHeader{}, [](double x) { return std::array<double, 5>{0, 0.1 * std::sin(x), 0, 0, 0}; }));
+  Outcome o = dir.run("--order 2");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err.substr(0, 22), " TIME STEP TOO LARGE \n") << o.err;
+  EXPECT_NE(o.err.find("u = 0.1 "), std::string::npos) << o.err;
+  o = dir.run("--order 1");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+}
+
+// At order 1 an uneven bottom has no effect: the run says so; at order 2 it acts and nothing is said.
+TEST_F(Executable, WarnsThatOrderOneIgnoresTheBottom) {
+  dir.write("fort.10", deck_text(DeckHeader{}, [](double x) { return std::array<double, 5>{0, 0, 0, 0, 0.1 * std::cos(x)}; }));
+  Outcome o = dir.run();
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.err.find("warning: the bottom is not flat but the order is 1"), std::string::npos) << o.err;
+  o = dir.run("--order 2");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
 }
 
 // Usage errors: status 2 before anything is read or written.
 TEST_F(Executable, UsageErrors) {
   for (const char* args : {"--points 100", "--points 8", "--order 0", "--window maybe", "--stream inf",
-                           "--omega x", "--unknown", "extra"}) {
+                           "--omega x", "--unknown", "extra", "--filter wide", "--filter-cut -3", "--filter-cut nan",
+                           "--interfacial-tension -1", "--interfacial-tension inf"}) {
     const Outcome o = dir.run(args);
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_NE(o.err, "") << args;

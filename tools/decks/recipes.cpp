@@ -92,6 +92,51 @@ std::string add_packet(DeckSpectra& s, const PacketRecipe& r) {
          packet_warnings(P, r.width, r.carrier);
 }
 
+SolitonTheory soliton_theory(const Params& P, double amplitude) {
+  SolitonTheory t{};
+  // omega/k = c0 - beta k^2 + O(k^4): two small wavenumbers give both (k h below 0.1 for h <= 1).
+  const double k1 = 0.05, k2 = 0.1;
+  const double c1 = linear_mode(P, k1, Branch::interface).omega / k1;
+  const double c2 = linear_mode(P, k2, Branch::interface).omega / k2;
+  t.beta = (c1 - c2) / (k2 * k2 - k1 * k1);
+  t.c0 = c1 + t.beta * k1 * k1;
+  const double h1 = P.HUPPER, h2 = P.HLOWER, r = P.RHOR;
+  t.alpha = 1.5 * t.c0 * (h1 * h1 - r * h2 * h2) / (h1 * h2 * (h1 + r * h2));
+  if (!(t.alpha * amplitude > 0.0))
+    throw std::invalid_argument(sprint("an interfacial solitary wave on these layers has the sign of alpha = %.4g: "
+                                       "amplitude %g has the other sign (or is zero)",
+                                       t.alpha, amplitude));
+  t.lambda = std::sqrt(12.0 * t.beta / (t.alpha * amplitude));
+  t.level = -amplitude * t.lambda / std::numbers::pi;  // minus the mean of the periodic sum
+  t.speed = t.c0 + t.alpha * (amplitude / 3.0 + t.level);
+  return t;
+}
+
+std::string add_soliton(DeckSpectra& s, const SolitonRecipe& r) {
+  const Params& P = s.P;
+  check_direction(r.direction);
+  const SolitonTheory t = soliton_theory(P, r.amplitude);
+  // The periodic sum of a sech^2((x - x0)/lambda) has the coefficients
+  // (a lambda^2 k / 2) / sinh(pi lambda k / 2) exp(-i k x0); the mean (k = 0) is left out.
+  std::vector<cplx> c(static_cast<std::size_t>(P.points()));
+  for_each_kept(P, [&](int i) {
+    const double k = wavenumber(P, i);
+    if (k == 0.0) return;
+    const double q = 0.5 * std::numbers::pi * t.lambda * k;
+    const double value = std::abs(q) > 700.0 ? 0.0 : 0.5 * r.amplitude * t.lambda * t.lambda * k / std::sinh(q);
+    c[static_cast<std::size_t>(i)] = value * std::polar(1.0, -k * r.centre);
+  });
+  add_one_way_wave(s, Branch::interface, r.direction, c);
+  std::string text = sprint("interfacial solitary wave at x = %g, amplitude %g, travelling toward %cx: long-wave speed "
+                            "c0 %.6g, alpha %.6g, beta %.6g, width lambda %.4g, level far from the crest %.4g, speed %.6g; "
+                            "its crest moves %.4g over the run (no stream)",
+                            r.centre, r.amplitude, r.direction > 0 ? '+' : '-', t.c0, t.alpha, t.beta, t.lambda, t.level,
+                            t.speed,
+                            r.direction * t.speed * P.NSTEP * P.DT);
+  if (t.lambda > 0.5) text += sprint("; WARNING: lambda %.3g is wide for the 2 pi period", t.lambda);
+  return text;
+}
+
 std::string add_random(DeckSpectra& s, const RandomRecipe& r) {
   const Params& P = s.P;
   if (r.kcut < 1 || r.kcut > P.kmax())

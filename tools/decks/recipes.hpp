@@ -34,6 +34,28 @@ struct PacketRecipe {
 };
 std::string add_packet(DeckSpectra& s, const PacketRecipe& recipe);
 
+// An interfacial solitary wave of Korteweg-de Vries theory travelling one way: the interface
+// elevation amplitude sech^2((x - centre)/lambda), periodised and with its mean removed (the layers
+// keep their volumes), set up as a linear one-way wave of the interface branch. The long-wave
+// speed c0 and the dispersion coefficient beta come from the two-layer dispersion relation
+// (omega/k = c0 - beta k^2 at small k), the nonlinear coefficient from the two-layer theory under a
+// rigid lid, alpha = (3 c0/2) (h1^2 - r h2^2)/(h1 h2 (h1 + r h2)); then
+// lambda^2 = 12 beta/(alpha amplitude). Removing the mean leaves the interface far from the crest
+// at level -amplitude lambda/pi, which the wave rides on: its speed is
+// c0 + alpha (amplitude/3 - amplitude lambda/pi). The amplitude must have the sign of alpha (a
+// depression when the upper layer is the thinner).
+struct SolitonRecipe {
+  double amplitude = -0.005;
+  double centre = std::numbers::pi;
+  int direction = 1;
+};
+// The theory's figures of a soliton recipe on the layers of P.
+struct SolitonTheory {
+  double c0, beta, alpha, lambda, level, speed;  // level: of the interface far from the crest
+};
+SolitonTheory soliton_theory(const Params& P, double amplitude);
+std::string add_soliton(DeckSpectra& s, const SolitonRecipe& recipe);
+
 // A smooth random state: for each branch and each direction of travel, independent random
 // Fourier amplitudes on 1 <= |k| <= kcut with a Gaussian taper exp(-2 (k / kcut)^2), scaled so
 // that the root-mean-square elevation of the branch's own boundary is the one asked for (0 leaves

@@ -1,0 +1,83 @@
+#include "diagnostics/two_layer_budget.hpp"
+
+#include <numbers>
+
+#include "spectral/indexing.hpp"
+#include "spectral/real_pairs.hpp"
+
+namespace twolayer {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// Grid values of the real field X and of its x-derivative, as (value, slope) pairs in WORK.
+void value_and_slope(const Params& P, const WavenumberTable& WKTAB, std::span<const cplx> X, std::span<cplx> SLOPE,
+                     std::span<cplx> WORK, FourierTransform& T) {
+  std::fill(SLOPE.begin(), SLOPE.end(), cplx{});
+  for_each_kept(P, [&](int i) { SLOPE[i] = cplx(0.0, WKTAB.k[static_cast<std::size_t>(i)]) * X[i]; });
+  synthesise_pair(P, T, X, SLOPE, WORK);
+}
+
+// Grid values of two real fields as (a, b) pairs in WORK.
+void values(const Params& P, std::span<const cplx> A, std::span<const cplx> B, std::span<cplx> WORK,
+            FourierTransform& T) {
+  synthesise_pair(P, T, A, B, WORK);
+}
+
+}  // namespace
+
+TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, const State& y,
+                                const BoundaryValues& v, std::span<const cplx> BOTTOM, Workspace& ws) {
+  ScratchFrame frame(ws);
+  const std::span<cplx> SLOPE = frame.take(), ELEV = frame.take(), POT = frame.take(), W = frame.take();
+  FourierTransform& T = ws.fft;
+  const int n = P.points();
+  const double dx = kTwoPi / n;
+  const double r = P.RHOR;
+  // At order 1 the equations are linear about the still levels and conserve the quadratic energy:
+  // the fluxes are the vertical velocities, without the slope terms.
+  const double slopes = P.order() > 1 ? 1.0 : 0.0;
+  TwoLayerBudget b;
+
+  // The surface: (eta, eta_x), (phi, phi_x), (W, -).
+  value_and_slope(P, WKTAB, y.ETA, SLOPE, ELEV, T);
+  value_and_slope(P, WKTAB, y.POTFS, SLOPE, POT, T);
+  values(P, v.VSURF, v.VSURF, W, T);
+  double flux_energy = 0.0, square = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const double e = ELEV[j].real(), ex = slopes * ELEV[j].imag();
+    const double G = W[j].real() * (1.0 + ex * ex) - ex * POT[j].imag();
+    flux_energy += POT[j].real() * G;
+    square += e * e;
+  }
+  b.potential_surface = 0.5 * r * square * dx;
+  b.kinetic_upper = 0.5 * r * flux_energy * dx;
+
+  // The interface: (zeta, zeta_x), each side's potential and flux.
+  value_and_slope(P, WKTAB, y.ZETA, SLOPE, ELEV, T);
+  value_and_slope(P, WKTAB, v.PUPI, SLOPE, POT, T);
+  values(P, v.VUPI, v.VLOI, W, T);
+  double upper = 0.0;
+  square = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const double ex = slopes * ELEV[j].imag();
+    upper += POT[j].real() * (W[j].real() * (1.0 + ex * ex) - ex * POT[j].imag());
+    square += ELEV[j].real() * ELEV[j].real();
+  }
+  b.kinetic_upper -= 0.5 * r * upper * dx;
+  b.potential_interface = 0.5 * (1.0 - r) * square * dx;
+  value_and_slope(P, WKTAB, v.PLOI, SLOPE, POT, T);
+  double lower = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const double ex = slopes * ELEV[j].imag();
+    lower += POT[j].real() * (W[j].imag() * (1.0 + ex * ex) - ex * POT[j].imag());
+  }
+  b.kinetic_lower = 0.5 * lower * dx;
+
+  // Volumes from the means (index 0).
+  b.volume_upper = kTwoPi * (P.HUPPER + y.ETA[0].real() - y.ZETA[0].real());
+  b.volume_lower = kTwoPi * (P.HLOWER + y.ZETA[0].real() - BOTTOM[0].real());
+  return b;
+}
+
+}  // namespace twolayer

@@ -1,0 +1,57 @@
+#include "run/budget_records.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace twolayer {
+namespace {
+
+// The alarm threshold of the classic energy check: 0.1 in single precision.
+constexpr double kDriftAlarm = static_cast<double>(0.1f);
+
+}  // namespace
+
+BudgetRecords::BudgetRecords(TwoLayerModel& model, std::string path, bool alarm) : model_(model), alarm_(alarm) {
+  if (!path.empty()) {
+    unit13_ = std::make_unique<RecordWriter>(std::move(path), "unit 13");
+    unit13_->reserve(10);
+  }
+  model_.keep_unfiltered_state();
+}
+
+void BudgetRecords::write(const StepView& step) {
+  const Params& P = model_.params();
+  double removed = 0.0;
+  if (model_.spectral_filter().active()) {
+    const State& before = model_.unfiltered_state();
+    const double unfiltered = two_layer_budget(P, model_.wavenumbers(), before, model_.boundary_values_of(before),
+                                               model_.bottom(), model_.workspace())
+                                  .energy();
+    last_ = two_layer_budget(P, model_.wavenumbers(), step.end, model_.boundary_values_of(step.end), model_.bottom(),
+                             model_.workspace());
+    removed = unfiltered - last_.energy();
+  } else {
+    last_ = two_layer_budget(P, model_.wavenumbers(), step.end, model_.boundary_values_of(step.end), model_.bottom(),
+                             model_.workspace());
+  }
+  removed_total_ += removed;
+
+  const double total = last_.energy() + removed_total_;
+  if (step.clock.step == 1) reference_ = total;
+  // An ordered comparison: a NaN on either side raises no alarm (the stop check speaks then).
+  if (alarm_ && std::abs(reference_ - total) >= kDriftAlarm * std::abs(reference_)) std::fputs(" LARGE ERROR \n", stdout);
+
+  if (unit13_) {
+    const TwoLayerBudget& b = last_;
+    for (double v : {step.clock.time, b.kinetic_upper, b.kinetic_lower, b.potential_surface, b.potential_interface,
+                     b.energy(), b.volume_upper, b.volume_lower, removed, removed_total_})
+      unit13_->put(v);
+    unit13_->end_record();
+  }
+}
+
+void BudgetRecords::close() {
+  if (unit13_) unit13_->close();
+}
+
+}  // namespace twolayer

@@ -1,0 +1,41 @@
+#pragma once
+// The two-layer energy and volume budget after every step (diagnostics/two_layer_budget.hpp): on
+// unit 13 (--budget) and as the judge of the --energy console alarm.
+//
+// Unit 13, one record per step, list-directed: time, kinetic energy of the upper and of the lower
+// layer, potential energy of the surface and of the interface, their total, the volumes of the
+// upper and of the lower layer, the energy the filter removed at this step and in all steps so
+// far. (The removed energy is the budget of the state before the step's filtering less the budget
+// after it; 0 without a filter.)
+//
+// The alarm: " LARGE ERROR " on the console when the total plus the energy the filter has removed
+// has drifted by 10 % from its value after step 1: the surface energy alone is not conserved when
+// the layers exchange energy, the total is.
+
+#include <string>
+
+#include "diagnostics/two_layer_budget.hpp"
+#include "run/writers.hpp"
+
+namespace twolayer {
+
+class BudgetRecords final : public StepWriter {
+ public:
+  // path empty: no file, the alarm only; alarm: judge the console alarm on the total.
+  BudgetRecords(TwoLayerModel& model, std::string path, bool alarm);
+  void write(const StepView& step) override;
+  void close() override;
+
+  const TwoLayerBudget& last() const { return last_; }
+  double removed_in_all_steps() const { return removed_total_; }
+
+ private:
+  TwoLayerModel& model_;
+  std::unique_ptr<RecordWriter> unit13_;
+  bool alarm_;
+  double reference_ = 0.0;
+  double removed_total_ = 0.0;
+  TwoLayerBudget last_;
+};
+
+}  // namespace twolayer

@@ -1,0 +1,182 @@
+#include "run/stability_monitor.hpp"
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "io/io_error.hpp"
+#include "model/time_step_limit.hpp"
+#include "spectral/indexing.hpp"
+
+namespace twolayer {
+namespace {
+
+constexpr std::array<double, StabilityMonitor::kBands + 1> kBandEdges{0.0, 0.5, 0.7, 0.9, 1.0};
+constexpr std::array<const char*, 4> kFieldNames{"ETA (the surface elevation)", "POTFS (the surface potential)",
+                                                 "ZETA (the interface elevation)", "PSI (the interface potential)"};
+// A short band has grown once its share of its field's power is a million times the least share
+// it had since step 1 and no longer negligible (1e-10). Shares, not powers: a field that the
+// forcing fills from rest grows in every band at once, an instability in its own band; and the
+// source fills the short bands of the surface potential by a factor of about 1e4 in a run's first
+// steps, where an instability grows from rounding (1e-18) to the whole field.
+constexpr double kGrowth = 1e6;
+constexpr double kNegligible = 1e-10;
+constexpr double kEmptyShare = 1e-30;
+// A filter cut at or below 1.4 k_KH held the interface in every measured case (docs/nonlinear.md).
+constexpr double kHeldCut = 1.4;
+
+int band_of(double k, double kmax) {
+  const double q = std::abs(k) / kmax;
+  for (int b = 1; b < StabilityMonitor::kBands; ++b)
+    if (q < kBandEdges[static_cast<std::size_t>(b)]) return b - 1;
+  return StabilityMonitor::kBands - 1;
+}
+
+}  // namespace
+
+void check_initial_time_step(TwoLayerModel& model, const State& y, double stream) {
+  const Params& P = model.params();
+  if (P.order() < 2) return;
+  const double u = flow_speeds(P, model.wavenumbers(), y.POTFS, {}, {}, model.workspace()).surface;
+  const double kmax = model.spectral_filter().carried_kmax();
+  if (P.DT > time_step_limit(P.points(), stream, u, kmax))
+    throw RunError(" TIME STEP TOO LARGE \n" + time_step_figures(P.DT, P.points(), stream, u, kmax) +
+                   " (u: the largest surface velocity of the initial state; docs/nonlinear.md)");
+}
+
+void warn_if_bottom_is_ignored(const TwoLayerModel& model, std::FILE* warnings) {
+  if (model.params().order() != 1) return;
+  bool flat = true;  // a constant offset (the mean, index 0) is a flat bottom too
+  const std::span<const cplx> BOTTOM = model.bottom();
+  for (std::size_t i = 1; i < BOTTOM.size(); ++i) flat = flat && BOTTOM[i] == cplx{};
+  if (!flat)
+    std::fputs("twolayer: warning: the bottom is not flat but the order is 1, where the expansion stops at the still "
+               "levels and the bottom has no effect; run with --order 2 or more for it to act (docs/nonlinear.md)\n",
+               warnings);
+}
+
+StabilityMonitor::StabilityMonitor(TwoLayerModel& model, double stream, std::FILE* warnings, bool rk4_limit)
+    : model_(model), stream_(stream), warnings_(warnings), kmax_(model.spectral_filter().carried_kmax()),
+      rk4_limit_(rk4_limit) {}
+
+StabilityMonitor::BandPowers StabilityMonitor::band_powers(const State& y) const {
+  const Params& P = model_.params();
+  BandPowers powers{};
+  const auto fields = y.fields();
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    const std::vector<cplx>& X = *fields[f];
+    for_each_kept(P, [&](int i) {
+      powers[f][static_cast<std::size_t>(band_of(wavenumber(P, i), kmax_))] += std::norm(X[static_cast<std::size_t>(i)]);
+    });
+  }
+  return powers;
+}
+
+void StabilityMonitor::follow_growth(const BandPowers& now, int step) const {
+  for (std::size_t f = 0; f < now.size(); ++f) {
+    double total = 0.0;
+    for (double p : now[f]) total += p;
+    if (!(total > 0.0)) continue;
+    for (std::size_t b = 1; b < kBands; ++b) {  // the short bands: band 0 holds the waves themselves
+      const double share = now[f][b] / total + kEmptyShare;
+      if (!started_ || share < least_share_[f][b]) least_share_[f][b] = share;
+      if (grew_at_[f][b] == 0 && share > kGrowth * least_share_[f][b] && share > kNegligible) grew_at_[f][b] = step;
+    }
+  }
+}
+
+void StabilityMonitor::watch_flow(const StepView& step) const {
+  const Params& P = model_.params();
+  const BoundaryValues& values = model_.boundary_values();  // of the step's last stage
+  speeds_ = flow_speeds(P, model_.wavenumbers(), step.end.POTFS, values.PUPI, values.PLOI, model_.workspace());
+  bool calm = true;
+  for (const auto& field : grew_at_)
+    for (int at : field) calm = calm && at == 0;
+  if (calm) calm_speeds_ = speeds_;
+
+  const double limit = time_step_limit(P.points(), stream_, speeds_.surface, kmax_);
+  if (rk4_limit_ && !warned_time_step_ && P.DT > limit) {
+    warned_time_step_ = true;
+    std::fprintf(warnings_,
+                 "twolayer: warning: after time step %d (model time %.6g) the surface velocity u = %.4g puts DT = %.6g "
+                 "above the Runge-Kutta limit %.6g of the carried waves (kmax = %.6g, stream U = %.6g): short surface "
+                 "waves may grow; NDIV >= %.0f (DT below the limit) or a lower --filter-cut keeps them "
+                 "(docs/nonlinear.md)\n",
+                 step.clock.step, step.clock.time, speeds_.surface, P.DT, limit, kmax_, stream_,
+                 std::ceil(P.NDIV * P.DT / limit));
+  }
+}
+
+void StabilityMonitor::warn_interface(const StepView& step) const {
+  warned_interface_ = true;
+  const Params& P = model_.params();
+  const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, speeds_.jump, model_.interfacial_tension());
+  std::fprintf(warnings_,
+               "twolayer: warning: after time step %d (model time %.6g) the short interface waves grow: the velocity "
+               "jump dU = %.4g across the interface makes it Kelvin-Helmholtz unstable above k_KH = %.4g; a filter "
+               "cut of at most 1.4 k_KH (--filter-cut %.0f) or an --interfacial-tension keeps it (docs/nonlinear.md)\n",
+               step.clock.step, step.clock.time, speeds_.jump, k_kh, std::floor(kHeldCut * k_kh));
+}
+
+void StabilityMonitor::check(const StepView& step) const {
+  const BandPowers now = band_powers(step.end);
+  bool finite = true;
+  for (const auto& field : now)
+    for (double p : field) finite = finite && std::isfinite(p);
+  if (!finite) {
+    try {
+      FiniteStateCheck{}.check(step);
+    } catch (const RunError& e) {
+      throw RunError(std::string(e.what()) + "\n" + diagnosis(step));
+    }
+  }
+  follow_growth(now, step.clock.step);
+  started_ = true;
+  if (model_.params().order() < 2) return;
+  watch_flow(step);
+  // The interface's instability is judged on its growth: the shear that makes it unstable is
+  // local and moves with the waves, so k_KH alone does not say whether a run will hold.
+  if (!warned_interface_)
+    for (std::size_t f = 2; f < 4; ++f)
+      for (std::size_t b = 2; b < kBands; ++b)
+        if (grew_at_[f][b] != 0 && !warned_interface_) warn_interface(step);
+}
+
+std::string StabilityMonitor::diagnosis(const StepView& step) const {
+  int first = 0;
+  std::size_t field = 0, band = 0;
+  for (std::size_t f = 0; f < grew_at_.size(); ++f)
+    for (std::size_t b = 1; b < kBands; ++b)
+      if (grew_at_[f][b] != 0 && (first == 0 || grew_at_[f][b] < first || (grew_at_[f][b] == first && b > band))) {
+        first = grew_at_[f][b];
+        field = f;
+        band = b;
+      }
+  if (first == 0)
+    return "no short wave grew before: the state became non-finite within step " + std::to_string(step.clock.step) +
+           " (values of the deck or forcing beyond what the model carries?); see docs/nonlinear.md";
+
+  const Params& P = model_.params();
+  char text[700];
+  const int length = std::snprintf(text, sizeof text, "%s grew first, at |k| from %.3g to %.3g of the carried kmax = %.6g, from time step %d; ",
+                                   kFieldNames[field], kBandEdges[band], kBandEdges[band + 1], kmax_, first);
+  std::string line(text, static_cast<std::size_t>(length));
+  if (field < 2) {
+    const double limit = time_step_limit(P.points(), stream_, calm_speeds_.surface, kmax_);
+    std::snprintf(text, sizeof text,
+                  "likely the time step: short surface waves Doppler-shifted by the stream (U = %.4g) and the surface "
+                  "flow (u = %.4g) leave the Runge-Kutta stability region; DT = %.6g should be below %.6g "
+                  "(NDIV >= %.0f) or the filter cut lower; see docs/nonlinear.md",
+                  stream_, calm_speeds_.surface, P.DT, limit, std::ceil(P.NDIV * P.DT / limit));
+  } else {
+    const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, calm_speeds_.jump, model_.interfacial_tension());
+    std::snprintf(text, sizeof text,
+                  "likely the Kelvin-Helmholtz instability of the interface: the velocity jump dU = %.4g across it "
+                  "makes it unstable above k_KH = %.4g; a filter cut of at most 1.4 k_KH (--filter-cut %.0f) or an "
+                  "--interfacial-tension keeps it; see docs/nonlinear.md",
+                  calm_speeds_.jump, k_kh, std::floor(kHeldCut * k_kh));
+  }
+  return line + text;
+}
+
+}  // namespace twolayer

@@ -1,0 +1,72 @@
+#pragma once
+// The stability monitor of a run (docs/nonlinear.md): a stop check that watches, after every step,
+//   - the share of each field's power in four bands of the carried wavenumbers (fractions 0-0.5,
+//     0.5-0.7, 0.7-0.9 and 0.9-1 of the highest carried wavenumber), remembering which short band
+//     grew first (by a factor 1e6 over its least share since step 1); when
+//     the state stops being finite, the stop message names that field and band, the likely cause
+//     and what to change;
+//   - at order >= 2, the largest horizontal surface velocity u against the Runge-Kutta limit
+//     DT (sqrt(kmax) + kmax (|U| + u)) <= 2 sqrt(2), warning once when the run crosses it; and the
+//     growth of the interface's short waves (0.7 to 1 of kmax), warning once with the velocity jump
+//     dU across the interface and the Kelvin-Helmholtz wavenumber k_KH = (1 - r^2)/(r dU^2).
+// It warns rather than stops: the filter damps the band the limits concern, u and dU are maxima
+// over a local packet, and runs a little past the limit were measured to complete; a run that
+// does blow up stops at the non-finite state with the diagnosis. Per step it costs one pass over
+// the spectra and, at order >= 2, one paired transform; it allocates nothing until it speaks.
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "model/flow_speeds.hpp"
+#include "model/two_layer_model.hpp"
+#include "run/writers.hpp"
+
+namespace twolayer {
+
+// At order >= 2, the deck's DT against the Runge-Kutta limit with the stream and the largest
+// surface velocity of the initial state y, for the waves the run carries: throws RunError
+// " TIME STEP TOO LARGE " with the figures on a second line when it is above.
+void check_initial_time_step(TwoLayerModel& model, const State& y, double stream);
+
+// At order 1 the expansion stops at the still levels, so an uneven bottom has no effect: warns
+// (to `warnings`) when the bottom is not flat and the order is 1.
+void warn_if_bottom_is_ignored(const TwoLayerModel& model, std::FILE* warnings);
+
+class StabilityMonitor final : public StopCheck {
+ public:
+  // model: the run's model (its filter, tables and the boundary values of its last evaluation);
+  // stream: the uniform stream U; warnings: where the warnings go; rk4_limit: whether the step is
+  // held to the Runge-Kutta limit (not with the exponential scheme, which has none).
+  StabilityMonitor(TwoLayerModel& model, double stream, std::FILE* warnings, bool rk4_limit = true);
+
+  // Throws RunError when the state is no longer finite (FiniteStateCheck's message, then the
+  // diagnosis on a second line); warns at the limits.
+  void check(const StepView& step) const override;
+
+  static constexpr int kBands = 4;
+
+ private:
+  using BandPowers = std::array<std::array<double, kBands>, 4>;  // [field][band]
+  BandPowers band_powers(const State& y) const;
+  void follow_growth(const BandPowers& now, int step) const;
+  void watch_flow(const StepView& step) const;
+  void warn_interface(const StepView& step) const;
+  std::string diagnosis(const StepView& step) const;
+
+  TwoLayerModel& model_;
+  double stream_;
+  std::FILE* warnings_;
+  double kmax_;  // the highest carried wavenumber
+
+  // The monitor's memory of the run (the loop sees the check as const; this is its own record).
+  mutable bool started_ = false;
+  mutable BandPowers least_share_{};  // least share of each band in its field's power since step 1
+  mutable std::array<std::array<int, kBands>, 4> grew_at_{};  // first step past the growth mark, 0: not yet
+  mutable FlowSpeeds speeds_{};       // after the last step (order >= 2)
+  mutable FlowSpeeds calm_speeds_{};  // after the last step before a short band grew
+  mutable bool warned_time_step_ = false, warned_interface_ = false;
+  bool rk4_limit_ = true;
+};
+
+}  // namespace twolayer

@@ -1,0 +1,83 @@
+#include "model/flow_speeds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "model/time_step_limit.hpp"
+#include "spectral/indexing.hpp"
+#include "tests/support/spectra.hpp"
+
+namespace twolayer {
+namespace {
+
+// phi = a sin(k x) has the surface velocity a k cos(k x); a jump of potentials b cos(m x) the
+// velocity jump b m sin(m x). The maxima fall on grid points (k, m divide the grid), so the
+// figures are exact but for the rounding of one transform of 64 points.
+TEST(FlowSpeeds, LargestSurfaceVelocityAndInterfaceJump) {
+  const testing::SmallGrid g(5, 2, 1.0, 2.0, 0.8);  // 64 points
+  const Params& P = g.p;
+  Workspace ws(P);
+  std::vector<cplx> POTFS(64), PUPI(64), PLOI(64);
+  const double a = 0.03, b = 0.002;
+  const int k = 4, m = 8;
+  POTFS[k] = cplx(0.0, -a / 2);  // a sin(kx)
+  POTFS[64 - k] = cplx(0.0, a / 2);
+  PUPI[m] = PUPI[64 - m] = cplx(b / 2, 0.0);  // upper - lower = b cos(mx)
+  const FlowSpeeds s = flow_speeds(P, g.WKTAB, POTFS, PUPI, PLOI, ws);
+  EXPECT_NEAR(s.surface, a * k, 1e-15);
+  EXPECT_NEAR(s.jump, b * m, 1e-15);
+  EXPECT_EQ(flow_speeds(P, g.WKTAB, POTFS, {}, {}, ws).jump, 0.0);
+}
+
+struct Shear {
+  double r, jump, tension;
+};
+
+class KelvinHelmholtz : public ::testing::TestWithParam<Shear> {};
+
+// The wavenumber returned is where the shear's drive k^2 r dU^2/(1 + r) meets the restoring
+// k (1 - r) + T k^3; without tension it is (1 - r^2)/(r dU^2).
+TEST_P(KelvinHelmholtz, OnsetWhereDriveMeetsRestoring) {
+  const Shear& s = GetParam();
+  const double k = kelvin_helmholtz_wavenumber(s.r, s.jump, s.tension);
+  ASSERT_TRUE(std::isfinite(k));
+  const double drive = k * k * s.r * s.jump * s.jump / (1.0 + s.r);
+  const double restoring = k * (1.0 - s.r) + s.tension * k * k * k;
+  EXPECT_NEAR(drive / restoring, 1.0, 1e-12);
+  if (s.tension == 0.0) {
+    EXPECT_NEAR(k, (1.0 - s.r * s.r) / (s.r * s.jump * s.jump), 1e-12 * k);
+  }
+  // Just below the onset the interface is stable: the drive is weaker.
+  const double below = 0.99 * k;
+  EXPECT_LT(below * below * s.r * s.jump * s.jump / (1.0 + s.r), below * (1.0 - s.r) + s.tension * below * below * below);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlowSpeeds, KelvinHelmholtz,
+                         ::testing::Values(Shear{0.8, 0.037, 0.0}, Shear{0.8, 0.056, 0.0}, Shear{0.6557, 0.1, 0.0},
+                                           Shear{0.8, 0.056, 1e-6}, Shear{0.8, 0.056, 2e-6}));
+
+// Stable at every wavenumber: no shear, equal densities, or a tension at or above
+// r^2 dU^4/(4 (1 - r)(1 + r)^2).
+TEST(FlowSpeeds, StableInterfaces) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(kelvin_helmholtz_wavenumber(0.8, 0.0), inf);
+  EXPECT_EQ(kelvin_helmholtz_wavenumber(1.0, 0.05), inf);
+  const double r = 0.8, dU = 0.056;
+  const double holding = r * r * std::pow(dU, 4) / (4.0 * (1.0 - r) * (1.0 + r) * (1.0 + r));
+  EXPECT_EQ(kelvin_helmholtz_wavenumber(r, dU, 1.001 * holding), inf);
+  EXPECT_TRUE(std::isfinite(kelvin_helmholtz_wavenumber(r, dU, 0.999 * holding)));
+}
+
+// The surface flow adds to the stream in the Doppler shift; kmax <= 0 is the kept band N/4.
+TEST(TimeStepLimit, FlowAddsToTheStream) {
+  EXPECT_EQ(time_step_limit(4096, 0.035, 0.0), time_step_limit(4096, 0.035));
+  EXPECT_EQ(time_step_limit(4096, 0.035, 0.0, 1024.0), time_step_limit(4096, 0.035));
+  EXPECT_NEAR(time_step_limit(4096, 0.035, 0.03), time_step_limit(4096, 0.065), 1e-17);
+  EXPECT_NEAR(time_step_limit(4096, 0.0, 0.0, 512.0), std::sqrt(8.0 / 512.0), 1e-17);
+  EXPECT_LT(time_step_limit(4096, 0.035, 0.03), time_step_limit(4096, 0.035));
+}
+
+}  // namespace
+}  // namespace twolayer
