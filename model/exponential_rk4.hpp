@@ -26,9 +26,9 @@ namespace twolayer {
 
 class ExponentialRK4 final : public Stepper {
  public:
-  // For the run of `model` with the stream `stream` (the speed of the forcing's uniform stream) and
-  // the interfacial tension of the model, both taken into the exact linear part.
-  ExponentialRK4(const TwoLayerModel& model, double stream, double tension = 0.0, Clock start = {});
+  // For the run of `model` with the stream `stream` (the speed of the forcing's uniform stream); the
+  // stream and the model's interfacial tension are taken into the exact linear part.
+  ExponentialRK4(const TwoLayerModel& model, double stream, Clock start = {});
 
   void step(TwoLayerModel& model, State& y) override;
   const Clock& clock() const override { return clock_; }

@@ -62,7 +62,7 @@ void run_simulation(const RunSettings& settings) {
   warn_if_bottom_is_ignored(model, stderr);
   std::unique_ptr<Stepper> stepper;
   if (settings.scheme == "etdrk4") {
-    stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM, settings.interfacial_tension);
+    stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM);
     for (const std::string& warning : exponential_step_warnings(P, settings)) std::fprintf(stderr, "%s\n", warning.c_str());
   } else {
     check_initial_time_step(model, state, settings.forcing.USTRM);
