@@ -12,6 +12,12 @@ std::string settings_problem(const RunSettings& s) {
   const Forcing& f = s.forcing;
   for (double v : {f.USTRM, f.OMEGA, f.QSRC, f.XSRC, f.YSRC})
     if (!std::isfinite(v)) return "the forcing constants must be finite numbers";
+  if (s.output_every < 1) return "the output interval in steps must be at least 1, not " + std::to_string(s.output_every);
+  if (!std::isfinite(s.output_interval) || s.output_interval < 0.0)
+    return "the output interval in model time must be a finite number of at least 0";
+  if (s.netcdf_options.sync_every < 0) return "the NetCDF sync interval must be at least 0 records";
+  if (s.netcdf_options.deflate < 0 || s.netcdf_options.deflate > 9)
+    return "the NetCDF deflate level must be 0 to 9, not " + std::to_string(s.netcdf_options.deflate);
   return {};
 }
 

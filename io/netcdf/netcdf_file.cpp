@@ -3,6 +3,7 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <numbers>
 
 #include "io/io_error.hpp"
+#include "io/number_text.hpp"
 #include "io/units.hpp"
 #include "io/netcdf/netcdf_module.hpp"
 #include "io/netcdf_output.hpp"
@@ -18,8 +20,6 @@
 
 namespace twolayer {
 namespace {
-
-constexpr int kDeflateLevel = 4;
 
 std::string utc_now() {
   const std::time_t now = std::time(nullptr);
@@ -30,6 +30,14 @@ std::string utc_now() {
   return text;
 }
 
+std::string on_off(bool value) { return value ? "on" : "off"; }
+
+// The variables of one time axis that a record writes, the axis's own variable last.
+struct Axis {
+  int time = -1;             // the coordinate variable
+  std::size_t records = 0;   // records written
+};
+
 class NetcdfFile final : public NetcdfWriter {
  public:
   NetcdfFile(const Params& P, const RunSettings& settings, double TREF);
@@ -37,34 +45,56 @@ class NetcdfFile final : public NetcdfWriter {
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;
 
-  void write_coefficients(int ISTEP, std::span<const cplx> ETA) override;
-  void write_grid(int ISTEP, std::span<const cplx> OUTETA, std::span<const cplx> OUTZETA) override;
+  void write_bottom(std::span<const double> beta) override;
+  void write_grid(double time, const NetcdfGridRecord& record) override;
+  void write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) override;
+  void sync() override;
   void close() override;
   const std::string& path() const override { return path_; }
 
  private:
   void define(const Params& P, const RunSettings& settings, double TREF);
-  // Throws RunError for a failed library call: `what` failed, at time step `step` if positive.
-  void check(int status, std::string_view what, int step = 0) const;
+  // Throws RunError for a failed library call: `what` failed. A full disk or a file-size limit is
+  // named as such (the library itself says "HDF error").
+  void check(int status, std::string_view what) const;
+  // One record of `var` at `record` from the real parts of `values` (grid) or taken as is.
+  void put_record(int var, std::size_t record, std::span<const double> values, std::string_view name);
+  void put_time(const Axis& axis, double time, std::string_view name);
 
   std::string path_;
   int ncid_ = -1;
   int n_ = 0;
-  double DT_ = 0.0;
-  int time_ = -1, time_coefficients_ = -1, eta_ = -1, zeta_ = -1, eta_hat_re_ = -1, eta_hat_im_ = -1;
-  std::vector<double> first_, second_;  // real and imaginary parts, or the two grid fields
+  int kept_ = 0;  // N/2 + 1 kept wavenumbers
+  int first_negative_ = 0;
+  bool potentials_ = false, interface_spectrum_ = false;
+  Axis grid_axis_, coefficient_axis_;
+  int beta_ = -1, eta_ = -1, zeta_ = -1, phi_ = -1, psi_ = -1;
+  int eta_hat_re_ = -1, eta_hat_im_ = -1, zeta_hat_re_ = -1, zeta_hat_im_ = -1;
+  double last_time_ = 0.0;
+  std::vector<double> buffer_;
 };
 
-void NetcdfFile::check(int status, std::string_view what, int step) const {
+void NetcdfFile::check(int status, std::string_view what) const {
   if (status == NC_NOERR) return;
+  // The HDF5 layer keeps the system's errno of a failed write; these two are worth naming.
+  const int reason = errno;
   std::string message = "NetCDF file " + path_ + ": cannot ";
   message += what;
-  if (step > 0) message += " (time step " + std::to_string(step) + ")";
-  throw RunError(message + ": " + nc_strerror(status));
+  if (reason == ENOSPC || reason == EFBIG || reason == EDQUOT)
+    message += std::string(": ") + std::strerror(reason);
+  else
+    message += std::string(": ") + nc_strerror(status);
+  throw RunError(message);
 }
 
 NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF)
-    : path_(settings.netcdf), n_(P.points()), DT_(P.DT) {
+    : path_(settings.netcdf),
+      n_(P.points()),
+      kept_(P.points() / 2 + 1),
+      first_negative_(twolayer::first_negative(P)),
+      potentials_(settings.netcdf_options.potentials),
+      interface_spectrum_(settings.netcdf_options.interface_spectrum),
+      buffer_(static_cast<std::size_t>(P.points())) {
   // The path is opened as a plain file first so that the system names the reason it cannot be
   // created (missing folder, a folder, no permission): the HDF5 layer reports all of them as a
   // permission failure. nc_create then replaces the empty file.
@@ -73,12 +103,11 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
   } else {
     throw RunError("cannot create NetCDF file " + path_ + ": " + std::strerror(errno));
   }
+  errno = 0;
   if (const int status = nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_); status != NC_NOERR) {
     ncid_ = -1;
     throw RunError("cannot create NetCDF file " + path_ + ": " + nc_strerror(status));
   }
-  first_.resize(static_cast<std::size_t>(n_));
-  second_.resize(static_cast<std::size_t>(n_));
   try {
     define(P, settings, TREF);
   } catch (...) {
@@ -103,18 +132,17 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   auto real = [&](const char* name, double value) {
     check(nc_put_att_double(id, NC_GLOBAL, name, NC_DOUBLE, 1, &value), std::string("write the attribute ") + name);
   };
-  const std::string units_note = "nondimensional: gravity = 1, horizontal period 2*pi";
+  const NetcdfOptions& options = settings.netcdf_options;
 
-  // Run description and parameters.
+  // Run description, parameters and options.
   text(NC_GLOBAL, "Conventions", "CF-1.8");
   text(NC_GLOBAL, "title", "Nonlinear waves in a two-layer fluid: free surface and internal interface");
   text(NC_GLOBAL, "source", std::string("twolayer ") + version() + ", pseudo-spectral two-layer wave simulator");
   text(NC_GLOBAL, "history", utc_now() + " twolayer " + version() + ": run of the deck " + unit_path(10));
   text(NC_GLOBAL, "comment",
-       "Units are " + units_note +
-           ". z points up from the still free surface; the still interface lies at z = -HUPPER and the mean "
-           "bottom at z = -(HUPPER + HLOWER). The text records of the run, " + unit_path(11) + " and " + unit_path(16) +
-           ", hold the same numbers.");
+       "Nondimensional units: gravity 1, horizontal period 2*pi. z points up from the still free surface; the "
+       "still interface lies at z = -HUPPER and the mean bottom at z = -(HUPPER + HLOWER). time is the end of a "
+       "step (the grid record of unit 16), time_coefficients its start (the coefficient record of unit 11).");
   integer("m", P.grid_exponent());
   integer("N", P.points());
   integer("NDIV", P.NDIV);
@@ -130,116 +158,157 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   real("QSRC", settings.forcing.QSRC);
   real("XSRC", settings.forcing.XSRC);
   real("YSRC", settings.forcing.YSRC);
-  text(NC_GLOBAL, "window", settings.window ? "on" : "off");
-  text(NC_GLOBAL, "forcing",
-       "uniform stream of speed USTRM toward -x and a 2*pi-periodic row of line sources at (XSRC, YSRC) of "
-       "strength QSRC sin(OMEGA t)");
+  text(NC_GLOBAL, "window", on_off(settings.window));
+  text(NC_GLOBAL, "energy", on_off(settings.energy));
+  text(NC_GLOBAL, "text", on_off(settings.text));
+  integer("steps", settings.steps);
+  integer("output_every", settings.output_every);
+  real("output_interval", settings.output_interval);
+  std::string fields = "eta,zeta,eta_hat";
+  if (potentials_) fields += ",phi,psi";
+  if (interface_spectrum_) fields += ",zeta_hat";
+  text(NC_GLOBAL, "netcdf_fields", fields);
+  const int chunk = netcdf_chunk_records(n_);
+  integer("netcdf_sync", options.sync_every > 0 ? options.sync_every : chunk);
+  integer("netcdf_deflate", options.deflate);
 
   int time_dim = -1, x_dim = -1, coefficient_time_dim = -1, wavenumber_dim = -1;
   check(nc_def_dim(id, "time", NC_UNLIMITED, &time_dim), "define the dimension time");
   check(nc_def_dim(id, "x", static_cast<std::size_t>(n_), &x_dim), "define the dimension x");
   check(nc_def_dim(id, "time_coefficients", NC_UNLIMITED, &coefficient_time_dim),
         "define the dimension time_coefficients");
-  check(nc_def_dim(id, "wavenumber", static_cast<std::size_t>(n_), &wavenumber_dim),
+  check(nc_def_dim(id, "wavenumber", static_cast<std::size_t>(kept_), &wavenumber_dim),
         "define the dimension wavenumber");
 
-  auto variable = [&](const char* name, nc_type type, std::initializer_list<int> dims) {
+  auto variable = [&](const char* name, nc_type type, std::initializer_list<int> dims, const char* long_name,
+                      const char* units) {
     int var = -1;
     check(nc_def_var(id, name, type, static_cast<int>(dims.size()), std::data(dims), &var),
           std::string("define the variable ") + name);
+    text(var, "long_name", long_name);
+    text(var, "units", units);
     return var;
   };
-  // One record per chunk, so that every step writes and compresses whole chunks.
-  auto records = [&](const char* name, int record_dim, int value_dim) {
-    const int var = variable(name, NC_DOUBLE, {record_dim, value_dim});
-    const std::size_t chunk[2] = {1, static_cast<std::size_t>(n_)};
-    check(nc_def_var_chunking(id, var, NC_CHUNKED, chunk), std::string("set the chunks of ") + name);
-    check(nc_def_var_deflate(id, var, 1, 1, kDeflateLevel), std::string("set the compression of ") + name);
+  // Several records per chunk; the chunk cache holds the chunk being filled, and no more, so that
+  // memory stays flat however long the run.
+  auto records = [&](const char* name, int record_dim, int value_dim, int values, const char* long_name) {
+    const int var = variable(name, NC_DOUBLE, {record_dim, value_dim}, long_name, "1");
+    const std::size_t shape[2] = {static_cast<std::size_t>(chunk), static_cast<std::size_t>(values)};
+    check(nc_def_var_chunking(id, var, NC_CHUNKED, shape), std::string("set the chunks of ") + name);
+    if (options.deflate > 0)
+      check(nc_def_var_deflate(id, var, 1, 1, options.deflate), std::string("set the compression of ") + name);
+    const std::size_t bytes = 2 * shape[0] * shape[1] * sizeof(double);
+    check(nc_set_var_chunk_cache(id, var, bytes, 3, 1.0f), std::string("set the chunk cache of ") + name);
     return var;
   };
 
-  time_ = variable("time", NC_DOUBLE, {time_dim});
-  text(time_, "long_name", "model time at the end of each step (" + units_note + ")");
-  text(time_, "units", "1");
-  text(time_, "axis", "T");
-
-  const int x = variable("x", NC_DOUBLE, {x_dim});
-  text(x, "long_name", "horizontal position, 2*pi per period of the domain");
-  text(x, "units", "radian");
+  grid_axis_.time = variable("time", NC_DOUBLE, {time_dim}, "model time at the end of the step", "1");
+  text(grid_axis_.time, "axis", "T");
+  text(grid_axis_.time, "comment", "0 is the initial state; then the end of each recorded step (unit 16)");
+  coefficient_axis_.time = variable("time_coefficients", NC_DOUBLE, {coefficient_time_dim},
+                                    "model time at the start of the step", "1");
+  text(coefficient_axis_.time, "axis", "T");
+  text(coefficient_axis_.time, "comment", "the start of each recorded step, after its first conditioning (unit 11)");
+  const int x = variable("x", NC_DOUBLE, {x_dim}, "horizontal position", "radian");
   text(x, "axis", "X");
+  const int wavenumber_var = variable("wavenumber", NC_INT, {wavenumber_dim}, "wavenumber", "1");
+  text(wavenumber_var, "comment", "waves per 2*pi period; the kept band -N/4 .. N/4");
 
-  time_coefficients_ = variable("time_coefficients", NC_DOUBLE, {coefficient_time_dim});
-  text(time_coefficients_, "long_name",
-       "model time of the Fourier coefficients, the start of each step (" + units_note + ")");
-  text(time_coefficients_, "units", "1");
-  text(time_coefficients_, "axis", "T");
-
-  const int wavenumber_var = variable("wavenumber", NC_INT, {wavenumber_dim});
-  text(wavenumber_var, "long_name", "signed wavenumber (waves per 2*pi period)");
-  text(wavenumber_var, "units", "1");
-  text(wavenumber_var, "comment",
-       "Index order of the discrete Fourier transform: k = 0 .. N/4, then the truncated band (indices N/4+1 .. "
-       "3N/4-1, coefficients held at zero, k given as 0), then k = -N/4 .. -1.");
-
-  eta_ = records("eta", time_dim, x_dim);
-  text(eta_, "long_name", "free-surface elevation above the still surface z = 0");
-  text(eta_, "units", "1");
-  zeta_ = records("zeta", time_dim, x_dim);
-  text(zeta_, "long_name", "interface elevation above the still interface z = -HUPPER");
-  text(zeta_, "units", "1");
-
-  const std::string series =
-      "eta(x) = sum over the wavenumber index of (eta_hat_re + i eta_hat_im) exp(i wavenumber x)";
-  eta_hat_re_ = records("eta_hat_re", coefficient_time_dim, wavenumber_dim);
-  text(eta_hat_re_, "long_name", "Fourier coefficient of the free-surface elevation, real part");
-  text(eta_hat_re_, "units", "1");
+  beta_ = variable("beta", NC_DOUBLE, {x_dim}, "bottom elevation above the mean bottom", "1");
+  eta_ = records("eta", time_dim, x_dim, n_, "surface elevation");
+  zeta_ = records("zeta", time_dim, x_dim, n_, "interface elevation");
+  if (potentials_) {
+    phi_ = records("phi", time_dim, x_dim, n_, "upper potential on the surface");
+    psi_ = records("psi", time_dim, x_dim, n_, "lower minus RHOR times upper potential on the interface");
+  }
+  const std::string series = "sum over the wavenumbers of (re + i im) exp(i wavenumber x) gives the grid values";
+  eta_hat_re_ = records("eta_hat_re", coefficient_time_dim, wavenumber_dim, kept_, "surface coefficient, real part");
+  eta_hat_im_ = records("eta_hat_im", coefficient_time_dim, wavenumber_dim, kept_, "surface coefficient, imaginary part");
   text(eta_hat_re_, "comment", series);
-  eta_hat_im_ = records("eta_hat_im", coefficient_time_dim, wavenumber_dim);
-  text(eta_hat_im_, "long_name", "Fourier coefficient of the free-surface elevation, imaginary part");
-  text(eta_hat_im_, "units", "1");
   text(eta_hat_im_, "comment", series);
+  if (interface_spectrum_) {
+    zeta_hat_re_ =
+        records("zeta_hat_re", coefficient_time_dim, wavenumber_dim, kept_, "interface coefficient, real part");
+    zeta_hat_im_ =
+        records("zeta_hat_im", coefficient_time_dim, wavenumber_dim, kept_, "interface coefficient, imaginary part");
+    text(zeta_hat_re_, "comment", series);
+    text(zeta_hat_im_, "comment", series);
+  }
 
   check(nc_enddef(id), "end the definitions");
 
-  for (int i = 0; i < n_; ++i) first_[static_cast<std::size_t>(i)] = 2.0 * std::numbers::pi * i / n_;
-  check(nc_put_var_double(id, x, first_.data()), "write x");
-  std::vector<int> k(static_cast<std::size_t>(n_));
-  for (int i = 0; i < n_; ++i) k[static_cast<std::size_t>(i)] = twolayer::wavenumber(P, i);
+  for (int i = 0; i < n_; ++i) buffer_[static_cast<std::size_t>(i)] = 2.0 * std::numbers::pi * i / n_;
+  check(nc_put_var_double(id, x, buffer_.data()), "write x");
+  std::vector<int> k(static_cast<std::size_t>(kept_));
+  for (int i = 0; i < kept_; ++i) k[static_cast<std::size_t>(i)] = i - n_ / 4;
   check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
-  check(nc_sync(id), "sync");
 }
 
-void NetcdfFile::write_coefficients(int ISTEP, std::span<const cplx> ETA) {
-  for (int i = 0; i < n_; ++i) {
-    first_[static_cast<std::size_t>(i)] = ETA[static_cast<std::size_t>(i)].real();
-    second_[static_cast<std::size_t>(i)] = ETA[static_cast<std::size_t>(i)].imag();
-  }
-  const std::size_t record = static_cast<std::size_t>(ISTEP - 1);
-  const std::size_t start[2] = {record, 0}, count[2] = {1, static_cast<std::size_t>(n_)};
-  const double time = (ISTEP - 1) * DT_;
-  check(nc_put_var1_double(ncid_, time_coefficients_, &record, &time), "write time_coefficients", ISTEP);
-  check(nc_put_vara_double(ncid_, eta_hat_re_, start, count, first_.data()), "write eta_hat_re", ISTEP);
-  check(nc_put_vara_double(ncid_, eta_hat_im_, start, count, second_.data()), "write eta_hat_im", ISTEP);
+void NetcdfFile::write_bottom(std::span<const double> beta) {
+  check(nc_put_var_double(ncid_, beta_, beta.data()), "write beta");
 }
 
-void NetcdfFile::write_grid(int ISTEP, std::span<const cplx> OUTETA, std::span<const cplx> OUTZETA) {
-  for (int i = 0; i < n_; ++i) {
-    first_[static_cast<std::size_t>(i)] = OUTETA[static_cast<std::size_t>(i)].real();
-    second_[static_cast<std::size_t>(i)] = OUTZETA[static_cast<std::size_t>(i)].real();
+void NetcdfFile::put_record(int var, std::size_t record, std::span<const double> values, std::string_view name) {
+  const std::size_t start[2] = {record, 0}, count[2] = {1, values.size()};
+  errno = 0;
+  check(nc_put_vara_double(ncid_, var, start, count, values.data()), std::string("write ") + std::string(name));
+}
+
+// The axis's time goes in after the record's values, so that a failure leaves no time without them.
+void NetcdfFile::put_time(const Axis& axis, double time, std::string_view name) {
+  errno = 0;
+  check(nc_put_var1_double(ncid_, axis.time, &axis.records, &time), std::string("write ") + std::string(name));
+  last_time_ = time;
+}
+
+void NetcdfFile::write_grid(double time, const NetcdfGridRecord& record) {
+  const std::span<double> values(buffer_.data(), static_cast<std::size_t>(n_));
+  const auto put_grid = [&](int var, std::span<const cplx> field, const char* name) {
+    for (int i = 0; i < n_; ++i) values[static_cast<std::size_t>(i)] = field[static_cast<std::size_t>(i)].real();
+    put_record(var, grid_axis_.records, values, name);
+  };
+  put_grid(eta_, record.eta, "eta");
+  put_grid(zeta_, record.zeta, "zeta");
+  if (potentials_) {
+    put_grid(phi_, record.phi, "phi");
+    put_grid(psi_, record.psi, "psi");
   }
-  const std::size_t record = static_cast<std::size_t>(ISTEP - 1);
-  const std::size_t start[2] = {record, 0}, count[2] = {1, static_cast<std::size_t>(n_)};
-  const double time = ISTEP * DT_;
-  check(nc_put_var1_double(ncid_, time_, &record, &time), "write time", ISTEP);
-  check(nc_put_vara_double(ncid_, eta_, start, count, first_.data()), "write eta", ISTEP);
-  check(nc_put_vara_double(ncid_, zeta_, start, count, second_.data()), "write zeta", ISTEP);
-  check(nc_sync(ncid_), "sync", ISTEP);
+  put_time(grid_axis_, time, "time");
+  ++grid_axis_.records;
+}
+
+void NetcdfFile::write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) {
+  const std::span<double> values(buffer_.data(), static_cast<std::size_t>(kept_));
+  // Increasing wavenumber: -N/4 .. -1 from the top of the index order, then 0 .. N/4.
+  const auto put_parts = [&](int var, std::span<const cplx> field, double (*part)(const cplx&), const char* name) {
+    const std::size_t negative = static_cast<std::size_t>(n_ / 4);
+    for (std::size_t j = 0; j < negative; ++j)
+      values[j] = part(field[static_cast<std::size_t>(first_negative_) + j]);
+    for (std::size_t j = negative; j < values.size(); ++j) values[j] = part(field[j - negative]);
+    put_record(var, coefficient_axis_.records, values, name);
+  };
+  const auto re = [](const cplx& c) { return c.real(); };
+  const auto im = [](const cplx& c) { return c.imag(); };
+  put_parts(eta_hat_re_, ETA, re, "eta_hat_re");
+  put_parts(eta_hat_im_, ETA, im, "eta_hat_im");
+  if (interface_spectrum_) {
+    put_parts(zeta_hat_re_, ZETA, re, "zeta_hat_re");
+    put_parts(zeta_hat_im_, ZETA, im, "zeta_hat_im");
+  }
+  put_time(coefficient_axis_, time, "time_coefficients");
+  ++coefficient_axis_.records;
+}
+
+void NetcdfFile::sync() {
+  errno = 0;
+  check(nc_sync(ncid_), "sync at model time " + number_text(last_time_));
 }
 
 void NetcdfFile::close() {
   if (ncid_ < 0) return;
   const int id = ncid_;
   ncid_ = -1;
+  errno = 0;
   check(nc_close(id), "close");
 }
 
