@@ -1,6 +1,7 @@
 // The NetCDF writer module: the one part of the program linked with the NetCDF library, loaded by
 // open_netcdf_writer (io/netcdf_output.cpp) through the entry point at the end of this file.
 
+#include <hdf5.h>
 #include <netcdf.h>
 
 #include <algorithm>
@@ -8,11 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <numbers>
 
 #include "io/io_error.hpp"
 #include "io/number_text.hpp"
 #include "io/units.hpp"
+#include "io/netcdf/disk_reserve.hpp"
 #include "io/netcdf/netcdf_module.hpp"
 #include "io/netcdf_output.hpp"
 #include "io/version.hpp"
@@ -29,6 +32,9 @@ std::string utc_now() {
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
 }
+
+// Records per chunk of the two time coordinates.
+constexpr std::size_t kTimeChunk = 1024;
 
 std::string on_off(bool value) { return value ? "on" : "off"; }
 
@@ -60,6 +66,9 @@ class NetcdfFile final : public NetcdfWriter {
   // One record of `var` at `record` from the real parts of `values` (grid) or taken as is.
   void put_record(int var, std::size_t record, std::span<const double> values, std::string_view name);
   void put_time(const Axis& axis, double time, std::string_view name);
+  // Reserves the room the records up to the next sync need (io/netcdf/disk_reserve.hpp), or
+  // throws RunError naming the reason there is none.
+  void make_room();
 
   std::string path_;
   int ncid_ = -1;
@@ -71,6 +80,8 @@ class NetcdfFile final : public NetcdfWriter {
   int beta_ = -1, eta_ = -1, zeta_ = -1, phi_ = -1, psi_ = -1;
   int eta_hat_re_ = -1, eta_hat_im_ = -1, zeta_hat_re_ = -1, zeta_hat_im_ = -1;
   double last_time_ = 0.0;
+  std::uint64_t room_ = 0;  // bytes that the records of one sync period can add to the file, at most
+  std::unique_ptr<DiskReserve> reserve_;
   std::vector<double> buffer_;
 };
 
@@ -103,22 +114,30 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
   } else {
     throw RunError("cannot create NetCDF file " + path_ + ": " + std::strerror(errno));
   }
+  // HDF5 would close, at exit, a file whose close failed (a full disk): the second close of a file
+  // that the NetCDF layer has already let go of crashes. The run closes its file itself, so the
+  // exit handler is not needed; it can only be refused before HDF5 starts, which nc_create does.
+  H5dont_atexit();
   errno = 0;
   if (const int status = nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_); status != NC_NOERR) {
     ncid_ = -1;
     throw RunError("cannot create NetCDF file " + path_ + ": " + nc_strerror(status));
   }
   try {
+    reserve_ = std::make_unique<DiskReserve>(path_);
     define(P, settings, TREF);
+    sync();
   } catch (...) {
     nc_close(ncid_);
     ncid_ = -1;
+    if (reserve_) reserve_->release();
     throw;
   }
 }
 
 NetcdfFile::~NetcdfFile() {
   if (ncid_ >= 0) nc_close(ncid_);
+  if (reserve_) reserve_->release();
 }
 
 void NetcdfFile::define(const Params& P, const RunSettings& settings, double TREF) {
@@ -205,8 +224,12 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   grid_axis_.time = variable("time", NC_DOUBLE, {time_dim}, "model time at the end of the step", "1");
   text(grid_axis_.time, "axis", "T");
   text(grid_axis_.time, "comment", "0 is the initial state; then the end of each recorded step (unit 16)");
+  const std::size_t time_chunk = kTimeChunk;
+  check(nc_def_var_chunking(id, grid_axis_.time, NC_CHUNKED, &time_chunk), "set the chunks of time");
   coefficient_axis_.time = variable("time_coefficients", NC_DOUBLE, {coefficient_time_dim},
                                     "model time at the start of the step", "1");
+  check(nc_def_var_chunking(id, coefficient_axis_.time, NC_CHUNKED, &time_chunk),
+        "set the chunks of time_coefficients");
   text(coefficient_axis_.time, "axis", "T");
   text(coefficient_axis_.time, "comment", "the start of each recorded step, after its first conditioning (unit 11)");
   const int x = variable("x", NC_DOUBLE, {x_dim}, "horizontal position", "radian");
@@ -242,6 +265,16 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   std::vector<int> k(static_cast<std::size_t>(kept_));
   for (int i = 0; i < kept_; ++i) k[static_cast<std::size_t>(i)] = i - n_ / 4;
   check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
+
+  // A sync period writes sync_every records (one more when a stop writes its step's records) and
+  // touches at most that many records' chunks plus one, each allocated whole (a deflated chunk
+  // may be written anew, a little larger than its data); the rest is metadata.
+  const std::uint64_t period = static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : chunk) + 1;
+  const std::uint64_t chunks = (period + chunk - 1) / chunk + 1;
+  const std::uint64_t grid_variables = potentials_ ? 4 : 2, coefficient_variables = interface_spectrum_ ? 4 : 2;
+  const std::uint64_t record_bytes = sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_);
+  room_ = chunks * chunk * record_bytes / 100 * 101 + (chunks * (grid_variables + coefficient_variables) + 16) * 4096 +
+          2 * kTimeChunk * sizeof(double) + sizeof(double) * n_;
 }
 
 void NetcdfFile::write_bottom(std::span<const double> beta) {
@@ -302,6 +335,13 @@ void NetcdfFile::write_coefficients(double time, std::span<const cplx> ETA, std:
 void NetcdfFile::sync() {
   errno = 0;
   check(nc_sync(ncid_), "sync at model time " + number_text(last_time_));
+  make_room();
+}
+
+void NetcdfFile::make_room() {
+  if (const int reason = reserve_->reserve(room_); reason != 0)
+    throw RunError("NetCDF file " + path_ + ": cannot make room for the records after model time " +
+                   number_text(last_time_) + ": " + std::strerror(reason));
 }
 
 void NetcdfFile::close() {
@@ -310,6 +350,7 @@ void NetcdfFile::close() {
   ncid_ = -1;
   errno = 0;
   check(nc_close(id), "close");
+  reserve_->release();
 }
 
 }  // namespace

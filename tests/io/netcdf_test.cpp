@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -361,6 +363,121 @@ TEST_F(NetcdfRun, NoStepsNoFile) {
   const auto o = dir.run("--points 16 --netcdf run.nc");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_FALSE(fs::exists(dir / "run.nc"));
+}
+
+// The number in the message after "model time ", or NaN.
+double model_time_in(const std::string& message) {
+  const std::size_t at = message.find("model time ");
+  return at == std::string::npos ? std::nan("") : std::strtod(message.c_str() + at + 11, nullptr);
+}
+
+// A 32-point run of 600 steps, synced every 16 records.
+std::string long_deck() {
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 600;
+  return deck_text(h, testing::two_waves);
+}
+const std::string kLongRun = "--points 32 --text off --netcdf-sync 16";
+
+// Mounts a tmpfs of `size` on `folder` for its lifetime; mounted() is false where that is not
+// allowed (not root, no mount namespace).
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, const std::string& size) : folder_(folder) {
+    fs::create_directory(folder);
+    mounted_ = ::geteuid() == 0 &&
+               std::system(("mount -t tmpfs -o size=" + size + " tmpfs " + folder.string() + " 2>/dev/null").c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_ && std::system(("umount " + folder_.string()).c_str()) != 0) ADD_FAILURE() << "cannot unmount " << folder_;
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// A NetCDF file that meets a full disk or a file-size limit: status 1 and a message naming the
+// reason and the model time of the last record kept; the file opens, and holds every record up
+// to that time, equal to those of the run that had room, with no time without its data and no
+// fill value. (The crash at exit of a half-closed HDF5 file would show as status 139.)
+TEST_F(NetcdfRun, FullDiskOrFileSizeLimitKeepsTheSyncedRecords) {
+  RunDir roomy;
+  std::ofstream(roomy / "fort.10") << long_deck();
+  ASSERT_EQ(roomy.run(kLongRun + " --netcdf run.nc").status, 0);
+  const NcFile whole(roomy / "run.nc");
+  ASSERT_TRUE(whole.ok());
+  ASSERT_EQ(whole.dim("time"), 601u);
+  const auto whole_eta = whole.values<double>("eta"), whole_time = whole.values<double>("time");
+  const auto whole_re = whole.values<double>("eta_hat_re");
+
+  struct Case {
+    const char* name;
+    std::string disk_size;  // a tmpfs for the file, or none
+    std::string prefix;     // the shell's limits (sh counts ulimit -f in blocks of 512 bytes)
+    std::string reason;
+  };
+  for (const Case& c : {Case{"file-size limit", "", "ulimit -f 800;", "File too large"},
+                        Case{"full disk", "400k", "", "No space left on device"}}) {
+    RunDir dir;
+    std::ofstream(dir / "fort.10") << long_deck();
+    std::string path = "run.nc";
+    std::unique_ptr<SmallDisk> disk;
+    if (!c.disk_size.empty()) {
+      disk = std::make_unique<SmallDisk>(dir / "disk", c.disk_size);
+      if (!disk->mounted()) {
+        std::printf("[  SKIPPED ] %s: mounting a tmpfs needs root\n", c.name);
+        continue;
+      }
+      path = "disk/run.nc";
+    }
+    const auto o = dir.run(kLongRun + " --netcdf " + path, c.prefix);
+    EXPECT_EQ(o.status, 1) << c.name << ": " << o.err;
+    const std::string start = "NetCDF file " + path + ": cannot make room for the records after model time ";
+    EXPECT_EQ(o.err.rfind(start, 0), 0u) << c.name << ": " << o.err;
+    EXPECT_EQ(o.err.substr(o.err.rfind(": ") + 2), c.reason + "\n") << c.name;
+
+    const NcFile nc(dir / path);
+    ASSERT_TRUE(nc.ok()) << c.name;
+    const std::size_t records = nc.dim("time");
+    EXPECT_GT(records, 16u) << c.name;  // a sync after the first came through
+    EXPECT_LT(records, 601u) << c.name;
+    EXPECT_EQ(nc.dim("time_coefficients"), records - 1) << c.name;
+    const auto time = nc.values<double>("time"), eta = nc.values<double>("eta"), re = nc.values<double>("eta_hat_re");
+    ASSERT_EQ(time.size(), records);
+    EXPECT_EQ(time.back(), model_time_in(o.err)) << c.name;
+    EXPECT_TRUE(std::equal(time.begin(), time.end(), whole_time.begin())) << c.name;
+    EXPECT_TRUE(std::equal(eta.begin(), eta.end(), whole_eta.begin())) << c.name;
+    EXPECT_TRUE(std::equal(re.begin(), re.end(), whole_re.begin())) << c.name;
+  }
+}
+
+// One model time everywhere: a run stopped by SIGTERM after some thousand steps (where the
+// clock's sum of half steps and step * DT part in the last digits) names in its message the model
+// time that the NetCDF file gives its last record.
+TEST_F(NetcdfRun, InterruptedRunAndFileAgreeOnTheModelTime) {
+  RunDir dir;
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 1000000;
+  std::ofstream(dir / "fort.10") << deck_text(h, testing::two_waves);
+  // The shell starts the run, waits for its step 3000 (a minute at most) and sends SIGTERM; the run's messages and
+  // status come back on the shell's standard output.
+  const auto o = dir.run(
+      "--points 32 --text off --netcdf run.nc > out.txt 2> err.txt & run=$!; "
+      "n=0; while ! grep -q 'TIME STEP 3000$' out.txt && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; kill -TERM $run; wait $run; "
+      "status=$?; { cat err.txt; echo \"status $status\"; }");
+  const std::string head = "interrupted by SIGTERM after time step ";
+  ASSERT_EQ(o.out.rfind(head, 0), 0u) << o.out;
+  EXPECT_NE(o.out.find("\nstatus 143\n"), std::string::npos) << o.out;
+  const NcFile nc(dir / "run.nc");
+  ASSERT_TRUE(nc.ok());
+  const auto time = nc.values<double>("time");
+  ASSERT_GT(time.size(), 3000u);
+  EXPECT_EQ(time.back(), model_time_in(o.out)) << o.out;
+  EXPECT_EQ(nc.dim("time_coefficients"), time.size() - 1);
 }
 
 // A writer killed without closing its file (no destructor, no exit handler) leaves a file that
