@@ -38,10 +38,24 @@ constexpr std::size_t kTimeChunk = 1024;
 
 std::string on_off(bool value) { return value ? "on" : "off"; }
 
-// The variables of one time axis that a record writes, the axis's own variable last.
+// A record variable and its records of the current chunk, held until the chunk is full or the
+// file is synced: the library then takes whole chunks in one call, which it writes straight to
+// the file.
+struct RecordVariable {
+  int id = -1;
+  std::string name;
+  std::size_t values = 0;     // per record
+  std::vector<double> block;  // chunk records of `values`
+};
+
+// A time axis: its coordinate variable, the record variables along it and the records held.
 struct Axis {
-  int time = -1;             // the coordinate variable
-  std::size_t records = 0;   // records written
+  int time = -1;
+  std::string name;
+  std::vector<RecordVariable> variables;
+  std::vector<double> times;  // of the records held
+  std::size_t written = 0;    // records handed to the library
+  std::size_t held = 0;       // records held in the blocks
 };
 
 class NetcdfFile final : public NetcdfWriter {
@@ -63,9 +77,11 @@ class NetcdfFile final : public NetcdfWriter {
   // Throws RunError for a failed library call: `what` failed. A full disk or a file-size limit is
   // named as such (the library itself says "HDF error").
   void check(int status, std::string_view what) const;
-  // One record of `var` at `record` from the real parts of `values` (grid) or taken as is.
-  void put_record(int var, std::size_t record, std::span<const double> values, std::string_view name);
-  void put_time(const Axis& axis, double time, std::string_view name);
+  // Ends a record of `axis` at model time `time`; hands the held records over at a chunk's end.
+  void end_record(Axis& axis, double time);
+  // Hands the held records of `axis` to the library: the values first, then their times, so that
+  // a failure leaves no time without its values.
+  void flush(Axis& axis);
   // Reserves the room the records up to the next sync need (io/netcdf/disk_reserve.hpp), or
   // throws RunError naming the reason there is none.
   void make_room();
@@ -77,8 +93,8 @@ class NetcdfFile final : public NetcdfWriter {
   int first_negative_ = 0;
   bool potentials_ = false, interface_spectrum_ = false;
   Axis grid_axis_, coefficient_axis_;
-  int beta_ = -1, eta_ = -1, zeta_ = -1, phi_ = -1, psi_ = -1;
-  int eta_hat_re_ = -1, eta_hat_im_ = -1, zeta_hat_re_ = -1, zeta_hat_im_ = -1;
+  std::size_t chunk_ = 1;  // records per chunk
+  int beta_ = -1;
   double last_time_ = 0.0;
   std::uint64_t room_ = 0;  // bytes that the records of one sync period can add to the file, at most
   std::unique_ptr<DiskReserve> reserve_;
@@ -105,6 +121,7 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
       first_negative_(twolayer::first_negative(P)),
       potentials_(settings.netcdf_options.potentials),
       interface_spectrum_(settings.netcdf_options.interface_spectrum),
+      chunk_(static_cast<std::size_t>(netcdf_chunk_records(P.points()))),
       buffer_(static_cast<std::size_t>(P.points())) {
   // The path is opened as a plain file first so that the system names the reason it cannot be
   // created (missing folder, a folder, no permission): the HDF5 layer reports all of them as a
@@ -210,15 +227,16 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   };
   // Several records per chunk; the chunk cache holds the chunk being filled, and no more, so that
   // memory stays flat however long the run.
-  auto records = [&](const char* name, int record_dim, int value_dim, int values, const char* long_name) {
+  auto records = [&](Axis& axis, const char* name, int record_dim, int value_dim, int values, const char* long_name) {
     const int var = variable(name, NC_DOUBLE, {record_dim, value_dim}, long_name, "1");
+    axis.variables.push_back({var, name, static_cast<std::size_t>(values),
+                              std::vector<double>(chunk_ * static_cast<std::size_t>(values))});
     const std::size_t shape[2] = {static_cast<std::size_t>(chunk), static_cast<std::size_t>(values)};
     check(nc_def_var_chunking(id, var, NC_CHUNKED, shape), std::string("set the chunks of ") + name);
     if (options.deflate > 0)
       check(nc_def_var_deflate(id, var, 1, 1, options.deflate), std::string("set the compression of ") + name);
     const std::size_t bytes = 2 * shape[0] * shape[1] * sizeof(double);
     check(nc_set_var_chunk_cache(id, var, bytes, 3, 1.0f), std::string("set the chunk cache of ") + name);
-    return var;
   };
 
   grid_axis_.time = variable("time", NC_DOUBLE, {time_dim}, "model time at the end of the step", "1");
@@ -238,24 +256,26 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   text(wavenumber_var, "comment", "waves per 2*pi period; the kept band -N/4 .. N/4");
 
   beta_ = variable("beta", NC_DOUBLE, {x_dim}, "bottom elevation above the mean bottom", "1");
-  eta_ = records("eta", time_dim, x_dim, n_, "surface elevation");
-  zeta_ = records("zeta", time_dim, x_dim, n_, "interface elevation");
+  grid_axis_.name = "time";
+  grid_axis_.times.resize(chunk_);
+  records(grid_axis_, "eta", time_dim, x_dim, n_, "surface elevation");
+  records(grid_axis_, "zeta", time_dim, x_dim, n_, "interface elevation");
   if (potentials_) {
-    phi_ = records("phi", time_dim, x_dim, n_, "upper potential on the surface");
-    psi_ = records("psi", time_dim, x_dim, n_, "lower minus RHOR times upper potential on the interface");
+    records(grid_axis_, "phi", time_dim, x_dim, n_, "upper potential on the surface");
+    records(grid_axis_, "psi", time_dim, x_dim, n_, "lower minus RHOR times upper potential on the interface");
   }
+  coefficient_axis_.name = "time_coefficients";
+  coefficient_axis_.times.resize(chunk_);
   const std::string series = "sum over the wavenumbers of (re + i im) exp(i wavenumber x) gives the grid values";
-  eta_hat_re_ = records("eta_hat_re", coefficient_time_dim, wavenumber_dim, kept_, "surface coefficient, real part");
-  eta_hat_im_ = records("eta_hat_im", coefficient_time_dim, wavenumber_dim, kept_, "surface coefficient, imaginary part");
-  text(eta_hat_re_, "comment", series);
-  text(eta_hat_im_, "comment", series);
+  auto coefficients = [&](const char* name, const char* long_name) {
+    records(coefficient_axis_, name, coefficient_time_dim, wavenumber_dim, kept_, long_name);
+    text(coefficient_axis_.variables.back().id, "comment", series);
+  };
+  coefficients("eta_hat_re", "surface coefficient, real part");
+  coefficients("eta_hat_im", "surface coefficient, imaginary part");
   if (interface_spectrum_) {
-    zeta_hat_re_ =
-        records("zeta_hat_re", coefficient_time_dim, wavenumber_dim, kept_, "interface coefficient, real part");
-    zeta_hat_im_ =
-        records("zeta_hat_im", coefficient_time_dim, wavenumber_dim, kept_, "interface coefficient, imaginary part");
-    text(zeta_hat_re_, "comment", series);
-    text(zeta_hat_im_, "comment", series);
+    coefficients("zeta_hat_re", "interface coefficient, real part");
+    coefficients("zeta_hat_im", "interface coefficient, imaginary part");
   }
 
   check(nc_enddef(id), "end the definitions");
@@ -281,58 +301,54 @@ void NetcdfFile::write_bottom(std::span<const double> beta) {
   check(nc_put_var_double(ncid_, beta_, beta.data()), "write beta");
 }
 
-void NetcdfFile::put_record(int var, std::size_t record, std::span<const double> values, std::string_view name) {
-  const std::size_t start[2] = {record, 0}, count[2] = {1, values.size()};
-  errno = 0;
-  check(nc_put_vara_double(ncid_, var, start, count, values.data()), std::string("write ") + std::string(name));
+void NetcdfFile::end_record(Axis& axis, double time) {
+  axis.times[axis.held] = time;
+  ++axis.held;
+  if ((axis.written + axis.held) % chunk_ == 0) flush(axis);
 }
 
-// The axis's time goes in after the record's values, so that a failure leaves no time without them.
-void NetcdfFile::put_time(const Axis& axis, double time, std::string_view name) {
+void NetcdfFile::flush(Axis& axis) {
+  if (axis.held == 0) return;
+  for (const RecordVariable& variable : axis.variables) {
+    const std::size_t start[2] = {axis.written, 0}, count[2] = {axis.held, variable.values};
+    errno = 0;
+    check(nc_put_vara_double(ncid_, variable.id, start, count, variable.block.data()), "write " + variable.name);
+  }
   errno = 0;
-  check(nc_put_var1_double(ncid_, axis.time, &axis.records, &time), std::string("write ") + std::string(name));
-  last_time_ = time;
+  check(nc_put_vara_double(ncid_, axis.time, &axis.written, &axis.held, axis.times.data()), "write " + axis.name);
+  axis.written += axis.held;
+  axis.held = 0;
 }
 
 void NetcdfFile::write_grid(double time, const NetcdfGridRecord& record) {
-  const std::span<double> values(buffer_.data(), static_cast<std::size_t>(n_));
-  const auto put_grid = [&](int var, std::span<const cplx> field, const char* name) {
-    for (int i = 0; i < n_; ++i) values[static_cast<std::size_t>(i)] = field[static_cast<std::size_t>(i)].real();
-    put_record(var, grid_axis_.records, values, name);
-  };
-  put_grid(eta_, record.eta, "eta");
-  put_grid(zeta_, record.zeta, "zeta");
-  if (potentials_) {
-    put_grid(phi_, record.phi, "phi");
-    put_grid(psi_, record.psi, "psi");
+  const std::span<const cplx> fields[] = {record.eta, record.zeta, record.phi, record.psi};
+  for (std::size_t v = 0; v < grid_axis_.variables.size(); ++v) {
+    double* row = grid_axis_.variables[v].block.data() + grid_axis_.held * static_cast<std::size_t>(n_);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n_); ++i) row[i] = fields[v][i].real();
   }
-  put_time(grid_axis_, time, "time");
-  ++grid_axis_.records;
+  last_time_ = time;
+  end_record(grid_axis_, time);
 }
 
 void NetcdfFile::write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) {
-  const std::span<double> values(buffer_.data(), static_cast<std::size_t>(kept_));
-  // Increasing wavenumber: -N/4 .. -1 from the top of the index order, then 0 .. N/4.
-  const auto put_parts = [&](int var, std::span<const cplx> field, double (*part)(const cplx&), const char* name) {
-    const std::size_t negative = static_cast<std::size_t>(n_ / 4);
-    for (std::size_t j = 0; j < negative; ++j)
-      values[j] = part(field[static_cast<std::size_t>(first_negative_) + j]);
-    for (std::size_t j = negative; j < values.size(); ++j) values[j] = part(field[j - negative]);
-    put_record(var, coefficient_axis_.records, values, name);
-  };
-  const auto re = [](const cplx& c) { return c.real(); };
-  const auto im = [](const cplx& c) { return c.imag(); };
-  put_parts(eta_hat_re_, ETA, re, "eta_hat_re");
-  put_parts(eta_hat_im_, ETA, im, "eta_hat_im");
-  if (interface_spectrum_) {
-    put_parts(zeta_hat_re_, ZETA, re, "zeta_hat_re");
-    put_parts(zeta_hat_im_, ZETA, im, "zeta_hat_im");
+  // Variables in the order real, imaginary part of ETA, then of ZETA; each record in increasing
+  // wavenumber: -N/4 .. -1 from the top of the index order, then 0 .. N/4.
+  const std::size_t negative = static_cast<std::size_t>(n_ / 4), first = static_cast<std::size_t>(first_negative_);
+  for (std::size_t v = 0; v < coefficient_axis_.variables.size(); ++v) {
+    const std::span<const cplx> field = v < 2 ? ETA : ZETA;
+    const bool imaginary = v % 2 == 1;
+    double* row = coefficient_axis_.variables[v].block.data() + coefficient_axis_.held * static_cast<std::size_t>(kept_);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(kept_); ++j) {
+      const cplx& c = field[j < negative ? first + j : j - negative];
+      row[j] = imaginary ? c.imag() : c.real();
+    }
   }
-  put_time(coefficient_axis_, time, "time_coefficients");
-  ++coefficient_axis_.records;
+  end_record(coefficient_axis_, time);
 }
 
 void NetcdfFile::sync() {
+  flush(coefficient_axis_);
+  flush(grid_axis_);
   errno = 0;
   check(nc_sync(ncid_), "sync at model time " + number_text(last_time_));
   make_room();
@@ -346,6 +362,8 @@ void NetcdfFile::make_room() {
 
 void NetcdfFile::close() {
   if (ncid_ < 0) return;
+  flush(coefficient_axis_);
+  flush(grid_axis_);
   const int id = ncid_;
   ncid_ = -1;
   errno = 0;
