@@ -235,7 +235,10 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     check(nc_def_var_chunking(id, var, NC_CHUNKED, shape), std::string("set the chunks of ") + name);
     if (options.deflate > 0)
       check(nc_def_var_deflate(id, var, 1, 1, options.deflate), std::string("set the compression of ") + name);
-    const std::size_t bytes = 2 * shape[0] * shape[1] * sizeof(double);
+    // Without compression the cache is kept smaller than a chunk: HDF5 then writes a whole chunk
+    // straight from our block instead of copying it into a fresh cache buffer first. Deflate needs
+    // the chunk in the cache.
+    const std::size_t bytes = options.deflate > 0 ? 2 * shape[0] * shape[1] * sizeof(double) : sizeof(double);
     check(nc_set_var_chunk_cache(id, var, bytes, 3, 1.0f), std::string("set the chunk cache of ") + name);
   };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,21 @@ TEST_F(Schedule, TextOffWritesNoTextUnit) {
     ASSERT_EQ(o.status, 0) << c.options << o.err;
     EXPECT_EQ(dir.files(), c.files) << c.options;
   }
+}
+
+// A run that stops (here: a state no longer finite after step 1) writes the records of the step
+// it stops at, off the schedule, as its message says.
+TEST_F(Schedule, StopWritesTheRecordsOfItsStep) {
+  RunDir dir;
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 10;
+  dir.write("fort.10", deck_text(h, [](double) { return std::array<double, 5>{1.7e308, 0, 0, 0, 0}; }));
+  const Outcome o = dir.run("--points 32 --output-every 5");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("after time step 1 "), std::string::npos) << o.err;
+  EXPECT_EQ(lines_of(slurp(dir / "fort.11")).size(), 2u);
+  EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), 1u);
 }
 
 // Bad schedule options are usage errors (status 2) before anything is read or written.
