@@ -103,7 +103,7 @@ class NetcdfFile final : public NetcdfWriter {
 
 void NetcdfFile::check(int status, std::string_view what) const {
   if (status == NC_NOERR) return;
-  // The HDF5 layer keeps the system's errno of a failed write; these two are worth naming.
+  // The HDF5 layer keeps the system's errno of a failed write; these reasons are worth naming.
   const int reason = errno;
   std::string message = "NetCDF file " + path_ + ": cannot ";
   message += what;
