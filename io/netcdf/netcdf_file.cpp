@@ -289,10 +289,13 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   for (int i = 0; i < kept_; ++i) k[static_cast<std::size_t>(i)] = i - n_ / 4;
   check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
 
-  // A sync period writes sync_every records (one more when a stop writes its step's records) and
-  // touches at most that many records' chunks plus one, each allocated whole (a deflated chunk
-  // may be written anew, a little larger than its data); the rest is metadata.
-  const std::uint64_t period = static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : chunk) + 1;
+  // A sync period writes sync_every records (one more when a stop writes its step's records), and
+  // no more than the run has, and touches at most that many records' chunks plus one, each
+  // allocated whole (a deflated chunk may be written anew, a little larger than its data); the
+  // rest is metadata.
+  const std::uint64_t period = std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : chunk) + 1,
+      static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 2);
   const std::uint64_t chunks = (period + chunk - 1) / chunk + 1;
   const std::uint64_t grid_variables = potentials_ ? 4 : 2, coefficient_variables = interface_spectrum_ ? 4 : 2;
   const std::uint64_t record_bytes = sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_);
