@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "run/interrupt.hpp"
 #include "io/io_error.hpp"
@@ -100,6 +101,38 @@ int main(int argc, char** argv) {
                  "also write the results to this NetCDF-4 file: eta and zeta on the grid, the surface Fourier "
                  "coefficients, coordinates and run parameters")
       ->type_name("FILE");
+  std::vector<std::string> netcdf_fields;
+  app.add_option("--netcdf-fields", netcdf_fields,
+                 "also put in the NetCDF file: potentials (phi and psi on the grid), interface_spectrum (the "
+                 "coefficients of zeta)")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"potentials", "interface_spectrum"}))
+      ->type_name("LIST");
+  app.add_option("--netcdf-sync", settings.netcdf_options.sync_every,
+                 "records between syncs of the NetCDF file to disk (default: one chunk, about 1 MiB a variable)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("K");
+  app.add_option("--netcdf-deflate", settings.netcdf_options.deflate,
+                 "deflate level of the NetCDF records, 0 (off) to 9, with the shuffle filter")
+      ->check(CLI::Range(0, 9))
+      ->capture_default_str();
+  app.add_option("--steps", settings.steps, "number of time steps, in place of the deck's NSTEP")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+  auto* every = app.add_option("--output-every", settings.output_every,
+                               "write the result records (units 11 and 16, NetCDF) of every K-th step")
+                    ->check(CLI::PositiveNumber)
+                    ->type_name("K")
+                    ->capture_default_str();
+  app.add_option("--output-interval", settings.output_interval,
+                 "write the result records of the first step ending at or after each multiple of T in model time")
+      ->check(kFinite & CLI::PositiveNumber)
+      ->type_name("T")
+      ->excludes(every);
+  std::string text = "on";
+  app.add_option("--text", text, "the text records of units 11 and 16 (off: NetCDF only, or none)")
+      ->check(CLI::IsMember({"on", "off"}))
+      ->capture_default_str();
 
   try {
     app.parse(argc, argv);
@@ -116,6 +149,11 @@ int main(int argc, char** argv) {
                           : filter == "sharp" ? twolayer::FilterShape::sharp
                           : filter == "off"   ? twolayer::FilterShape::off
                                               : twolayer::FilterShape::automatic;
+  settings.text = text == "on";
+  for (const std::string& field : netcdf_fields) {
+    settings.netcdf_options.potentials |= field == "potentials";
+    settings.netcdf_options.interface_spectrum |= field == "interface_spectrum";
+  }
   if (const std::string problem = twolayer::settings_problem(settings); !problem.empty()) {
     std::fprintf(stderr, "twolayer: %s\n", problem.c_str());
     return kUsageError;

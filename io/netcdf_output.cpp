@@ -39,10 +39,12 @@ class ModuleWriter final : public NetcdfWriter {
   ModuleWriter(const ModuleWriter&) = delete;
   ModuleWriter& operator=(const ModuleWriter&) = delete;
 
-  void write_coefficients(int ISTEP, std::span<const cplx> ETA) override { writer_->write_coefficients(ISTEP, ETA); }
-  void write_grid(int ISTEP, std::span<const cplx> OUTETA, std::span<const cplx> OUTZETA) override {
-    writer_->write_grid(ISTEP, OUTETA, OUTZETA);
+  void write_bottom(std::span<const double> beta) override { writer_->write_bottom(beta); }
+  void write_grid(double time, const NetcdfGridRecord& record) override { writer_->write_grid(time, record); }
+  void write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) override {
+    writer_->write_coefficients(time, ETA, ZETA);
   }
+  void sync() override { writer_->sync(); }
   void close() override { writer_->close(); }
   const std::string& path() const override { return writer_->path(); }
 

@@ -1,26 +1,28 @@
 #pragma once
 // The run's results as one NetCDF-4 file beside the text units, for xarray, Panoply or ncview:
-// the same numbers as unit 16 and unit 11, with coordinates, CF-style attributes and every run
-// parameter as a global attribute.
+// the same numbers as unit 16 and unit 11 on the run's output schedule, with the initial state,
+// the bottom, coordinates, CF-style attributes and every run option as a global attribute.
 //
-//   dimensions  time (unlimited), x (N), time_coefficients (unlimited), wavenumber (N)
-//   eta, zeta (time, x)                           grid elevations of the state at the end of step s,
-//                                                 time = s DT (the unit-16 record)
-//   eta_hat_re, eta_hat_im (time_coefficients,    coefficients of ETA at the start of step s after
-//                           wavenumber)           the first conditioning, time_coefficients =
-//                                                 (s-1) DT (the unit-11 record)
-//   x, wavenumber                                 grid positions 2 pi i/N; the signed wavenumber of
-//                                                 each index in unit-11 order, 0 on the truncated band
+//   dimensions  time (unlimited), x (N), time_coefficients (unlimited), wavenumber (N/2 + 1)
+//   eta, zeta [, phi, psi] (time, x)        grid values: the initial state at time 0, then the
+//                                           end of each recorded step (the unit-16 record)
+//   eta_hat_re, eta_hat_im [, zeta_hat_re,  kept coefficients at the start of each recorded step
+//     zeta_hat_im] (time_coefficients,      after its first conditioning (the unit-11 record)
+//     wavenumber)
+//   beta (x)                                the bottom, once
+//   x, wavenumber                           grid positions 2 pi i/N; k = -N/4 .. N/4, increasing
 //
-// Records are chunked one per step and deflated (level 4, with shuffle). The file is synced after
-// every grid record, so a run cut short keeps every step it completed. Every library call is
-// checked; a failure throws RunError naming the file and what failed. Writing a record allocates
-// nothing of ours: the buffers are sized when the file is created.
+// Records are chunked several steps to a chunk (about 1 MiB) and the file is synced on the
+// writer's schedule (run/writers.hpp), at the end and when a signal stops the run. Every library
+// call is checked; a failure throws RunError naming the file, what failed and, for a full disk or
+// a file-size limit, that reason. Writing a record allocates nothing of ours: the buffers are
+// sized when the file is created.
 //
 // The NetCDF library and the HDF5 stack beneath it are large: mapped into every run they made up
 // two thirds of a default run's resident memory. The writer is therefore a module of its own
 // (io/netcdf/), loaded only by a run that asks for the file.
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,22 +32,36 @@
 
 namespace twolayer {
 
+// One grid record: grid copies of the fields as the inverse transform left them (their real
+// parts are the values); phi and psi are empty unless the file holds the potentials.
+struct NetcdfGridRecord {
+  std::span<const cplx> eta, zeta, phi, psi;
+};
+
 class NetcdfWriter {
  public:
   // An open file that close() did not close is closed, ignoring errors (the run is failing
   // already).
   virtual ~NetcdfWriter() = default;
 
-  // The coefficient record of step ISTEP: ETA where WRIT takes it (stage 1 of the step).
-  virtual void write_coefficients(int ISTEP, std::span<const cplx> ETA) = 0;
-  // The grid record of step ISTEP: the real parts of the grid copies OUTETA and OUTZETA as
-  // write_grid_record left them; then the file is synced.
-  virtual void write_grid(int ISTEP, std::span<const cplx> OUTETA, std::span<const cplx> OUTZETA) = 0;
-  // Closes the file; throws if the library reports that its data did not reach it.
+  // The bottom's grid values; once, before the records.
+  virtual void write_bottom(std::span<const double> beta) = 0;
+  // The next record of the `time` axis, at model time `time`.
+  virtual void write_grid(double time, const NetcdfGridRecord& record) = 0;
+  // The next record of the `time_coefficients` axis, at model time `time`: the coefficients of ETA
+  // and, when the file holds the interface spectrum, of ZETA (else empty), in index order.
+  virtual void write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) = 0;
+  // Puts every record written so far on disk, readable by another program.
+  virtual void sync() = 0;
+  // Syncs and closes the file; throws if the library reports that its data did not reach it.
   virtual void close() = 0;
 
   virtual const std::string& path() const = 0;
 };
+
+// Records per chunk of a record variable: about 1 MiB of doubles per chunk of a grid variable,
+// between 1 and 64 records. The writer syncs after as many records unless told otherwise.
+inline int netcdf_chunk_records(int points) { return std::clamp((1 << 17) / points, 1, 64); }
 
 // Loads the writer module and creates settings.netcdf (replacing any file of that name), with
 // its layout, the attributes and the two coordinates that do not change, synced. Throws RunError

@@ -7,7 +7,15 @@
 namespace twolayer {
 
 void WRIT(const Params& P, int ISTEP, std::span<const cplx> ETA, RecordWriter& unit11) {
-  if (ISTEP == 1) unit11.put(static_cast<long>(P.grid_exponent())).put(static_cast<long>(P.points())).end_record();
+  if (ISTEP == 1) write_coefficient_header(P, unit11);
+  write_coefficient_record(P, ETA, unit11);
+}
+
+void write_coefficient_header(const Params& P, RecordWriter& unit11) {
+  unit11.put(static_cast<long>(P.grid_exponent())).put(static_cast<long>(P.points())).end_record();
+}
+
+void write_coefficient_record(const Params& P, std::span<const cplx> ETA, RecordWriter& unit11) {
   unit11.put(ETA.first(static_cast<std::size_t>(P.points())));
   unit11.end_record();
 }

@@ -14,6 +14,10 @@
 namespace twolayer {
 
 void WRIT(const Params& P, int ISTEP, std::span<const cplx> ETA, RecordWriter& unit11);
+// The two parts of WRIT, for a unit whose first record is not that of step 1 (an output schedule):
+// the header "m N", and one record of coefficients.
+void write_coefficient_header(const Params& P, RecordWriter& unit11);
+void write_coefficient_record(const Params& P, std::span<const cplx> ETA, RecordWriter& unit11);
 
 void write_grid_record(const Params& P, FourierTransform& T, std::span<const cplx> ETA, std::span<const cplx> ZETA,
                        std::span<cplx> OUTETA, std::span<cplx> OUTZETA, RecordWriter& unit16);

@@ -17,6 +17,12 @@ std::string settings_problem(const RunSettings& s) {
     return "the filter cut must be a positive wavenumber (0 for the default), not " + std::to_string(s.filter.cut);
   if (!std::isfinite(s.interfacial_tension) || s.interfacial_tension < 0.0)
     return "the interfacial tension must be a finite number >= 0, not " + std::to_string(s.interfacial_tension);
+  if (s.output_every < 1) return "the output interval in steps must be at least 1, not " + std::to_string(s.output_every);
+  if (!std::isfinite(s.output_interval) || s.output_interval < 0.0)
+    return "the output interval in model time must be a finite number of at least 0";
+  if (s.netcdf_options.sync_every < 0) return "the NetCDF sync interval must be at least 0 records";
+  if (s.netcdf_options.deflate < 0 || s.netcdf_options.deflate > 9)
+    return "the NetCDF deflate level must be 0 to 9, not " + std::to_string(s.netcdf_options.deflate);
   return {};
 }
 

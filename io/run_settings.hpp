@@ -11,6 +11,14 @@
 
 namespace twolayer {
 
+// What the NetCDF file holds beyond eta, zeta and the surface coefficients, and how it is written.
+struct NetcdfOptions {
+  bool potentials = false;          // phi and psi on the grid (--netcdf-fields potentials)
+  bool interface_spectrum = false;  // the coefficients of zeta (--netcdf-fields interface_spectrum)
+  int sync_every = 0;               // records between syncs to disk; 0: one chunk of records
+  int deflate = 0;                  // deflate level 0 (off) .. 9, with the shuffle filter when on
+};
+
 struct RunSettings {
   int points = 4096;  // NDX: the grid size the deck must give, a power of two >= 16
   int order = 1;      // NDP: perturbation order of the expansion, >= 1
@@ -22,6 +30,14 @@ struct RunSettings {
   bool budget = false;  // the two-layer energy and volume budget on unit 13
   FilterSettings filter{};
   double interfacial_tension = 0.0;  // T in the interface's dynamic condition (d psi/dt += T zeta_xx)
+  NetcdfOptions netcdf_options{};
+  // The output schedule of the result records (units 11 and 16, the NetCDF file): every
+  // `output_every` steps, or, when output_interval > 0, the first step ending at or after each
+  // multiple of output_interval in model time. Unit 12 follows every step.
+  int output_every = 1;
+  double output_interval = 0.0;
+  int steps = -1;     // when >= 0: the number of time steps, in place of the deck's NSTEP
+  bool text = true;   // units 11 and 16 (off: NetCDF only, or no records)
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.

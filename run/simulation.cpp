@@ -17,6 +17,7 @@
 #include "model/two_layer_model.hpp"
 #include "run/budget_records.hpp"
 #include "run/interrupt.hpp"
+#include "run/output_schedule.hpp"
 #include "run/stability_monitor.hpp"
 #include "run/writers.hpp"
 
@@ -52,7 +53,8 @@ std::vector<std::string> exponential_step_warnings(const Params& P, const RunSet
 
 void run_simulation(const RunSettings& settings) {
   if (const std::string problem = settings_problem(settings); !problem.empty()) throw RunError(problem);
-  const DeckContents deck = read_deck(settings);
+  DeckContents deck = read_deck(settings);
+  if (settings.steps >= 0) deck.P.NSTEP = settings.steps;  // --steps in place of the deck's NSTEP
   const Params& P = deck.P;
   if (P.NSTEP <= 0) return;
 
@@ -72,20 +74,31 @@ void run_simulation(const RunSettings& settings) {
   // From here SIGINT or SIGTERM stops the run at the end of a step (run/interrupt.hpp), so that
   // no result file (the NetCDF one included) is left half made.
   const RunSignals signals;
-  std::vector<std::unique_ptr<StepWriter>> writers;
-  writers.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11)));
-  writers.push_back(std::make_unique<GridRecords>(model, unit_path(16)));
+  // The result records follow the output schedule; unit 12 follows every step.
+  std::vector<std::unique_ptr<StepWriter>> records, every_step;
+  if (settings.text) {
+    records.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11)));
+    records.push_back(std::make_unique<GridRecords>(model, unit_path(16)));
+  }
   if (!settings.netcdf.empty())
-    writers.push_back(std::make_unique<NetcdfRecords>(model, open_netcdf_writer(P, settings, deck.TREF)));
-  if (settings.energy) writers.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
+    records.push_back(std::make_unique<NetcdfRecords>(model, settings.netcdf_options,
+                                                      open_netcdf_writer(P, settings, deck.TREF), state,
+                                                      stepper->clock().time, deck.grid.bottom));
+  if (settings.energy) every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
   if (settings.energy || settings.budget)
-    writers.push_back(std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy));
+    every_step.push_back(
+        std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy));
+  OutputSchedule schedule(settings);
   const StabilityMonitor finite(model, settings.forcing.USTRM, stderr,  // FiniteStateCheck with a diagnosis
                                 settings.scheme == "rk4");
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
+  const auto write_records = [&](const StepView& step) {
+    for (auto& writer : records) writer->write(step);
+  };
   const auto close_all = [&] {
-    for (auto& writer : writers) writer->close();
+    for (auto& writer : records) writer->close();
+    for (auto& writer : every_step) writer->close();
   };
 
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
@@ -93,14 +106,18 @@ void run_simulation(const RunSettings& settings) {
   for (int ISTEP = 1; ISTEP <= P.NSTEP; ++ISTEP) {
     std::printf(" TIME STEP %d\n", ISTEP);
     std::fflush(stdout);
+    const double start_time = stepper->clock().time;
     stepper->step(model, state);
 
-    const StepView step{stepper->clock(), stepper->start_of_step(), state};
-    for (auto& writer : writers) writer->write(step);
+    const StepView step{stepper->clock(), stepper->start_of_step(), state, start_time};
+    const bool due = schedule.due(step.clock);
+    if (due) write_records(step);
+    for (auto& writer : every_step) writer->write(step);
     for (const StopCheck* stop : checks) {
       try {
         stop->check(step);
       } catch (const RunError&) {
+        if (!due) write_records(step);  // a stop leaves the records of its step, whatever the schedule
         close_all();
         throw;
       }

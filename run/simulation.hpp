@@ -1,9 +1,11 @@
 #pragma once
 // The run: the deck read into a value (INIT), the model built from it, then NSTEP steps of the
-// stepper. Each step prints " TIME STEP n" on standard output; after it the writers write their
-// records (unit 11: the coefficients of ETA at the start of the step; unit 16: the grid values of
-// ETA and ZETA at its end; unit 12 and the NetCDF file when asked) and the stop checks look at the
-// new state (not finite: stop; SIGINT or SIGTERM received: stop).
+// stepper (--steps in place of the deck's NSTEP). Each step prints " TIME STEP n" on standard
+// output; after the steps of the output schedule the writers write their records (unit 11: the
+// coefficients of ETA at the start of the step; unit 16: the grid values of ETA and ZETA at its
+// end; the NetCDF file when asked), after every step unit 12 when asked, and the stop checks look
+// at the new state (not finite: stop; SIGINT or SIGTERM received: stop, with the records of that
+// step written whatever the schedule).
 
 #include "io/run_settings.hpp"
 

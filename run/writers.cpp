@@ -23,7 +23,11 @@ CoefficientRecords::CoefficientRecords(const Params& P, std::string path) : P_(P
   unit11_.reserve(static_cast<std::size_t>(P.points()) + 2);
 }
 
-void CoefficientRecords::write(const StepView& step) { WRIT(P_, step.clock.step, step.start.ETA, unit11_); }
+void CoefficientRecords::write(const StepView& step) {
+  if (!header_written_) write_coefficient_header(P_, unit11_);
+  header_written_ = true;
+  write_coefficient_record(P_, step.start.ETA, unit11_);
+}
 
 GridRecords::GridRecords(TwoLayerModel& model, std::string path)
     : model_(model),
@@ -49,20 +53,45 @@ void EnergyRecords::write(const StepView& step) {
        nullptr, model_.workspace());
 }
 
-NetcdfRecords::NetcdfRecords(TwoLayerModel& model, std::unique_ptr<NetcdfWriter> file)
+NetcdfRecords::NetcdfRecords(TwoLayerModel& model, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
+                             const State& initial, double initial_time, std::span<const double> bottom)
     : model_(model),
       file_(std::move(file)),
+      potentials_(options.potentials),
+      interface_spectrum_(options.interface_spectrum),
+      sync_every_(options.sync_every > 0 ? options.sync_every : netcdf_chunk_records(model.params().points())),
       OUTETA_(static_cast<std::size_t>(model.params().points())),
-      OUTZETA_(OUTETA_.size()) {}
+      OUTZETA_(OUTETA_.size()),
+      OUTPHI_(potentials_ ? OUTETA_.size() : 0),
+      OUTPSI_(OUTPHI_.size()) {
+  file_->write_bottom(bottom);
+  write_grid(initial_time, initial);
+  file_->sync();
+}
+
+void NetcdfRecords::write_grid(double time, const State& y) {
+  FourierTransform& T = model_.workspace().fft;
+  const auto to_grid = [&](std::span<const cplx> field, std::vector<cplx>& out) {
+    std::copy(field.begin(), field.end(), out.begin());
+    FAST(T, out, +1.0);
+  };
+  to_grid(y.ETA, OUTETA_);
+  to_grid(y.ZETA, OUTZETA_);
+  if (potentials_) {
+    to_grid(y.POTFS, OUTPHI_);
+    to_grid(y.PSI, OUTPSI_);
+  }
+  file_->write_grid(time, {OUTETA_, OUTZETA_, OUTPHI_, OUTPSI_});
+}
 
 void NetcdfRecords::write(const StepView& step) {
-  file_->write_coefficients(step.clock.step, step.start.ETA);
-  FourierTransform& T = model_.workspace().fft;
-  std::copy(step.end.ETA.begin(), step.end.ETA.end(), OUTETA_.begin());
-  std::copy(step.end.ZETA.begin(), step.end.ZETA.end(), OUTZETA_.begin());
-  FAST(T, OUTETA_, +1.0);
-  FAST(T, OUTZETA_, +1.0);
-  file_->write_grid(step.clock.step, OUTETA_, OUTZETA_);
+  file_->write_coefficients(step.start_time, step.start.ETA,
+                            interface_spectrum_ ? std::span<const cplx>(step.start.ZETA) : std::span<const cplx>());
+  write_grid(step.clock.time, step.end);
+  if (++unsynced_ >= sync_every_) {
+    file_->sync();
+    unsynced_ = 0;
+  }
 }
 
 void FiniteStateCheck::check(const StepView& step) const {

@@ -25,6 +25,7 @@ struct StepView {
   const Clock& clock;  // the step just done (counted from 1) and the model time at its end
   const State& start;  // the state at the start of the step, after its first conditioning
   const State& end;    // the state at the end of the step
+  double start_time = 0.0;  // the model time at the start of the step, from the same clock
 };
 
 class StepWriter {
@@ -41,7 +42,7 @@ class StopCheck {
 };
 
 // Unit 11: the header "m N" before the first record, then the N coefficients of ETA at the start
-// of every step (io/result_records.hpp).
+// of every step it is given (io/result_records.hpp).
 class CoefficientRecords final : public StepWriter {
  public:
   CoefficientRecords(const Params& P, std::string path);
@@ -51,6 +52,7 @@ class CoefficientRecords final : public StepWriter {
  private:
   const Params& P_;
   RecordWriter unit11_;
+  bool header_written_ = false;
 };
 
 // Unit 16: the grid values of ETA and ZETA at the end of every step, interleaved.
@@ -80,17 +82,26 @@ class EnergyRecords final : public StepWriter {
   EnergyReference reference_;
 };
 
-// The NetCDF file (--netcdf): the coefficient record and the grid record of every step.
+// The NetCDF file (--netcdf): the bottom and the initial state when it is made, then the
+// coefficient record and the grid record of every step it is given (and the potentials and the
+// interface spectrum when asked). It syncs the file every `sync_every` records (by default one
+// chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop.
 class NetcdfRecords final : public StepWriter {
  public:
-  NetcdfRecords(TwoLayerModel& model, std::unique_ptr<NetcdfWriter> file);
+  NetcdfRecords(TwoLayerModel& model, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
+                const State& initial, double initial_time, std::span<const double> bottom);
   void write(const StepView& step) override;
   void close() override { file_->close(); }
 
  private:
+  void write_grid(double time, const State& y);
+
   TwoLayerModel& model_;
   std::unique_ptr<NetcdfWriter> file_;
-  std::vector<cplx> OUTETA_, OUTZETA_;
+  bool potentials_, interface_spectrum_;
+  int sync_every_;
+  int unsynced_ = 0;  // records written since the last sync
+  std::vector<cplx> OUTETA_, OUTZETA_, OUTPHI_, OUTPSI_;
 };
 
 // The run stops after a step whose state is no longer finite, naming the step and its time.

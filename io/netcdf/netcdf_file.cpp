@@ -1,16 +1,21 @@
 // The NetCDF writer module: the one part of the program linked with the NetCDF library, loaded by
 // open_netcdf_writer (io/netcdf_output.cpp) through the entry point at the end of this file.
 
+#include <hdf5.h>
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <numbers>
 
 #include "io/io_error.hpp"
+#include "io/number_text.hpp"
 #include "io/units.hpp"
+#include "io/netcdf/disk_reserve.hpp"
 #include "io/netcdf/netcdf_module.hpp"
 #include "io/netcdf_output.hpp"
 #include "io/version.hpp"
@@ -18,8 +23,6 @@
 
 namespace twolayer {
 namespace {
-
-constexpr int kDeflateLevel = 4;
 
 std::string utc_now() {
   const std::time_t now = std::time(nullptr);
@@ -30,6 +33,31 @@ std::string utc_now() {
   return text;
 }
 
+// Records per chunk of the two time coordinates.
+constexpr std::size_t kTimeChunk = 1024;
+
+std::string on_off(bool value) { return value ? "on" : "off"; }
+
+// A record variable and its records of the current chunk, held until the chunk is full or the
+// file is synced: the library then takes whole chunks in one call, which it writes straight to
+// the file.
+struct RecordVariable {
+  int id = -1;
+  std::string name;
+  std::size_t values = 0;     // per record
+  std::vector<double> block;  // chunk records of `values`
+};
+
+// A time axis: its coordinate variable, the record variables along it and the records held.
+struct Axis {
+  int time = -1;
+  std::string name;
+  std::vector<RecordVariable> variables;
+  std::vector<double> times;  // of the records held
+  std::size_t written = 0;    // records handed to the library
+  std::size_t held = 0;       // records held in the blocks
+};
+
 class NetcdfFile final : public NetcdfWriter {
  public:
   NetcdfFile(const Params& P, const RunSettings& settings, double TREF);
@@ -37,34 +65,64 @@ class NetcdfFile final : public NetcdfWriter {
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;
 
-  void write_coefficients(int ISTEP, std::span<const cplx> ETA) override;
-  void write_grid(int ISTEP, std::span<const cplx> OUTETA, std::span<const cplx> OUTZETA) override;
+  void write_bottom(std::span<const double> beta) override;
+  void write_grid(double time, const NetcdfGridRecord& record) override;
+  void write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) override;
+  void sync() override;
   void close() override;
   const std::string& path() const override { return path_; }
 
  private:
   void define(const Params& P, const RunSettings& settings, double TREF);
-  // Throws RunError for a failed library call: `what` failed, at time step `step` if positive.
-  void check(int status, std::string_view what, int step = 0) const;
+  // Throws RunError for a failed library call: `what` failed. A full disk or a file-size limit is
+  // named as such (the library itself says "HDF error").
+  void check(int status, std::string_view what) const;
+  // Ends a record of `axis` at model time `time`; hands the held records over at a chunk's end.
+  void end_record(Axis& axis, double time);
+  // Hands the held records of `axis` to the library: the values first, then their times, so that
+  // a failure leaves no time without its values.
+  void flush(Axis& axis);
+  // Reserves the room the records up to the next sync need (io/netcdf/disk_reserve.hpp), or
+  // throws RunError naming the reason there is none.
+  void make_room();
 
   std::string path_;
   int ncid_ = -1;
   int n_ = 0;
-  double DT_ = 0.0;
-  int time_ = -1, time_coefficients_ = -1, eta_ = -1, zeta_ = -1, eta_hat_re_ = -1, eta_hat_im_ = -1;
-  std::vector<double> first_, second_;  // real and imaginary parts, or the two grid fields
+  int kept_ = 0;  // N/2 + 1 kept wavenumbers
+  int first_negative_ = 0;
+  bool potentials_ = false, interface_spectrum_ = false;
+  Axis grid_axis_, coefficient_axis_;
+  std::size_t chunk_ = 1;  // records per chunk
+  int beta_ = -1;
+  double last_time_ = 0.0;
+  std::uint64_t room_ = 0;  // bytes that the records of one sync period can add to the file, at most
+  std::unique_ptr<DiskReserve> reserve_;
+  std::vector<double> buffer_;
 };
 
-void NetcdfFile::check(int status, std::string_view what, int step) const {
+void NetcdfFile::check(int status, std::string_view what) const {
   if (status == NC_NOERR) return;
+  // The HDF5 layer keeps the system's errno of a failed write; these reasons are worth naming.
+  const int reason = errno;
   std::string message = "NetCDF file " + path_ + ": cannot ";
   message += what;
-  if (step > 0) message += " (time step " + std::to_string(step) + ")";
-  throw RunError(message + ": " + nc_strerror(status));
+  if (reason == ENOSPC || reason == EFBIG || reason == EDQUOT)
+    message += std::string(": ") + std::strerror(reason);
+  else
+    message += std::string(": ") + nc_strerror(status);
+  throw RunError(message);
 }
 
 NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF)
-    : path_(settings.netcdf), n_(P.points()), DT_(P.DT) {
+    : path_(settings.netcdf),
+      n_(P.points()),
+      kept_(P.points() / 2 + 1),
+      first_negative_(twolayer::first_negative(P)),
+      potentials_(settings.netcdf_options.potentials),
+      interface_spectrum_(settings.netcdf_options.interface_spectrum),
+      chunk_(static_cast<std::size_t>(netcdf_chunk_records(P.points()))),
+      buffer_(static_cast<std::size_t>(P.points())) {
   // The path is opened as a plain file first so that the system names the reason it cannot be
   // created (missing folder, a folder, no permission): the HDF5 layer reports all of them as a
   // permission failure. nc_create then replaces the empty file.
@@ -73,23 +131,30 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
   } else {
     throw RunError("cannot create NetCDF file " + path_ + ": " + std::strerror(errno));
   }
+  // HDF5 would close, at exit, a file whose close failed (a full disk): the second close of a file
+  // that the NetCDF layer has already let go of crashes. The run closes its file itself, so the
+  // exit handler is not needed; it can only be refused before HDF5 starts, which nc_create does.
+  H5dont_atexit();
+  errno = 0;
   if (const int status = nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_); status != NC_NOERR) {
     ncid_ = -1;
     throw RunError("cannot create NetCDF file " + path_ + ": " + nc_strerror(status));
   }
-  first_.resize(static_cast<std::size_t>(n_));
-  second_.resize(static_cast<std::size_t>(n_));
   try {
+    reserve_ = std::make_unique<DiskReserve>(path_);
     define(P, settings, TREF);
+    sync();
   } catch (...) {
     nc_close(ncid_);
     ncid_ = -1;
+    if (reserve_) reserve_->release();
     throw;
   }
 }
 
 NetcdfFile::~NetcdfFile() {
   if (ncid_ >= 0) nc_close(ncid_);
+  if (reserve_) reserve_->release();
 }
 
 void NetcdfFile::define(const Params& P, const RunSettings& settings, double TREF) {
@@ -103,18 +168,17 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   auto real = [&](const char* name, double value) {
     check(nc_put_att_double(id, NC_GLOBAL, name, NC_DOUBLE, 1, &value), std::string("write the attribute ") + name);
   };
-  const std::string units_note = "nondimensional: gravity = 1, horizontal period 2*pi";
+  const NetcdfOptions& options = settings.netcdf_options;
 
-  // Run description and parameters.
+  // Run description, parameters and options.
   text(NC_GLOBAL, "Conventions", "CF-1.8");
   text(NC_GLOBAL, "title", "Nonlinear waves in a two-layer fluid: free surface and internal interface");
   text(NC_GLOBAL, "source", std::string("twolayer ") + version() + ", pseudo-spectral two-layer wave simulator");
   text(NC_GLOBAL, "history", utc_now() + " twolayer " + version() + ": run of the deck " + unit_path(10));
   text(NC_GLOBAL, "comment",
-       "Units are " + units_note +
-           ". z points up from the still free surface; the still interface lies at z = -HUPPER and the mean "
-           "bottom at z = -(HUPPER + HLOWER). The text records of the run, " + unit_path(11) + " and " + unit_path(16) +
-           ", hold the same numbers.");
+       "Nondimensional units: gravity 1, horizontal period 2*pi. z points up from the still free surface; the "
+       "still interface lies at z = -HUPPER and the mean bottom at z = -(HUPPER + HLOWER). time is the end of a "
+       "step (the grid record of unit 16), time_coefficients its start (the coefficient record of unit 11).");
   integer("m", P.grid_exponent());
   integer("N", P.points());
   integer("NDIV", P.NDIV);
@@ -130,117 +194,187 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   real("QSRC", settings.forcing.QSRC);
   real("XSRC", settings.forcing.XSRC);
   real("YSRC", settings.forcing.YSRC);
-  text(NC_GLOBAL, "window", settings.window ? "on" : "off");
-  text(NC_GLOBAL, "forcing",
-       "uniform stream of speed USTRM toward -x and a 2*pi-periodic row of line sources at (XSRC, YSRC) of "
-       "strength QSRC sin(OMEGA t)");
+  text(NC_GLOBAL, "window", on_off(settings.window));
+  text(NC_GLOBAL, "energy", on_off(settings.energy));
+  text(NC_GLOBAL, "text", on_off(settings.text));
+  integer("steps", settings.steps);
+  integer("output_every", settings.output_every);
+  real("output_interval", settings.output_interval);
+  std::string fields = "eta,zeta,eta_hat";
+  if (potentials_) fields += ",phi,psi";
+  if (interface_spectrum_) fields += ",zeta_hat";
+  text(NC_GLOBAL, "netcdf_fields", fields);
+  const int chunk = netcdf_chunk_records(n_);
+  integer("netcdf_sync", options.sync_every > 0 ? options.sync_every : chunk);
+  integer("netcdf_deflate", options.deflate);
 
   int time_dim = -1, x_dim = -1, coefficient_time_dim = -1, wavenumber_dim = -1;
   check(nc_def_dim(id, "time", NC_UNLIMITED, &time_dim), "define the dimension time");
   check(nc_def_dim(id, "x", static_cast<std::size_t>(n_), &x_dim), "define the dimension x");
   check(nc_def_dim(id, "time_coefficients", NC_UNLIMITED, &coefficient_time_dim),
         "define the dimension time_coefficients");
-  check(nc_def_dim(id, "wavenumber", static_cast<std::size_t>(n_), &wavenumber_dim),
+  check(nc_def_dim(id, "wavenumber", static_cast<std::size_t>(kept_), &wavenumber_dim),
         "define the dimension wavenumber");
 
-  auto variable = [&](const char* name, nc_type type, std::initializer_list<int> dims) {
+  auto variable = [&](const char* name, nc_type type, std::initializer_list<int> dims, const char* long_name,
+                      const char* units) {
     int var = -1;
     check(nc_def_var(id, name, type, static_cast<int>(dims.size()), std::data(dims), &var),
           std::string("define the variable ") + name);
+    text(var, "long_name", long_name);
+    text(var, "units", units);
     return var;
   };
-  // One record per chunk, so that every step writes and compresses whole chunks.
-  auto records = [&](const char* name, int record_dim, int value_dim) {
-    const int var = variable(name, NC_DOUBLE, {record_dim, value_dim});
-    const std::size_t chunk[2] = {1, static_cast<std::size_t>(n_)};
-    check(nc_def_var_chunking(id, var, NC_CHUNKED, chunk), std::string("set the chunks of ") + name);
-    check(nc_def_var_deflate(id, var, 1, 1, kDeflateLevel), std::string("set the compression of ") + name);
-    return var;
+  // Several records per chunk; the chunk cache holds the chunk being filled, and no more, so that
+  // memory stays flat however long the run.
+  auto records = [&](Axis& axis, const char* name, int record_dim, int value_dim, int values, const char* long_name) {
+    const int var = variable(name, NC_DOUBLE, {record_dim, value_dim}, long_name, "1");
+    axis.variables.push_back({var, name, static_cast<std::size_t>(values),
+                              std::vector<double>(chunk_ * static_cast<std::size_t>(values))});
+    const std::size_t shape[2] = {static_cast<std::size_t>(chunk), static_cast<std::size_t>(values)};
+    check(nc_def_var_chunking(id, var, NC_CHUNKED, shape), std::string("set the chunks of ") + name);
+    if (options.deflate > 0)
+      check(nc_def_var_deflate(id, var, 1, 1, options.deflate), std::string("set the compression of ") + name);
+    // Without compression the cache is kept smaller than a chunk: HDF5 then writes a whole chunk
+    // straight from our block instead of copying it into a fresh cache buffer first. Deflate needs
+    // the chunk in the cache.
+    const std::size_t bytes = options.deflate > 0 ? 2 * shape[0] * shape[1] * sizeof(double) : sizeof(double);
+    check(nc_set_var_chunk_cache(id, var, bytes, 3, 1.0f), std::string("set the chunk cache of ") + name);
   };
 
-  time_ = variable("time", NC_DOUBLE, {time_dim});
-  text(time_, "long_name", "model time at the end of each step (" + units_note + ")");
-  text(time_, "units", "1");
-  text(time_, "axis", "T");
-
-  const int x = variable("x", NC_DOUBLE, {x_dim});
-  text(x, "long_name", "horizontal position, 2*pi per period of the domain");
-  text(x, "units", "radian");
+  grid_axis_.time = variable("time", NC_DOUBLE, {time_dim}, "model time at the end of the step", "1");
+  text(grid_axis_.time, "axis", "T");
+  text(grid_axis_.time, "comment", "0 is the initial state; then the end of each recorded step (unit 16)");
+  const std::size_t time_chunk = kTimeChunk;
+  check(nc_def_var_chunking(id, grid_axis_.time, NC_CHUNKED, &time_chunk), "set the chunks of time");
+  coefficient_axis_.time = variable("time_coefficients", NC_DOUBLE, {coefficient_time_dim},
+                                    "model time at the start of the step", "1");
+  check(nc_def_var_chunking(id, coefficient_axis_.time, NC_CHUNKED, &time_chunk),
+        "set the chunks of time_coefficients");
+  text(coefficient_axis_.time, "axis", "T");
+  text(coefficient_axis_.time, "comment", "the start of each recorded step, after its first conditioning (unit 11)");
+  const int x = variable("x", NC_DOUBLE, {x_dim}, "horizontal position", "radian");
   text(x, "axis", "X");
+  const int wavenumber_var = variable("wavenumber", NC_INT, {wavenumber_dim}, "wavenumber", "1");
+  text(wavenumber_var, "comment", "waves per 2*pi period; the kept band -N/4 .. N/4");
 
-  time_coefficients_ = variable("time_coefficients", NC_DOUBLE, {coefficient_time_dim});
-  text(time_coefficients_, "long_name",
-       "model time of the Fourier coefficients, the start of each step (" + units_note + ")");
-  text(time_coefficients_, "units", "1");
-  text(time_coefficients_, "axis", "T");
-
-  const int wavenumber_var = variable("wavenumber", NC_INT, {wavenumber_dim});
-  text(wavenumber_var, "long_name", "signed wavenumber (waves per 2*pi period)");
-  text(wavenumber_var, "units", "1");
-  text(wavenumber_var, "comment",
-       "Index order of the discrete Fourier transform: k = 0 .. N/4, then the truncated band (indices N/4+1 .. "
-       "3N/4-1, coefficients held at zero, k given as 0), then k = -N/4 .. -1.");
-
-  eta_ = records("eta", time_dim, x_dim);
-  text(eta_, "long_name", "free-surface elevation above the still surface z = 0");
-  text(eta_, "units", "1");
-  zeta_ = records("zeta", time_dim, x_dim);
-  text(zeta_, "long_name", "interface elevation above the still interface z = -HUPPER");
-  text(zeta_, "units", "1");
-
-  const std::string series =
-      "eta(x) = sum over the wavenumber index of (eta_hat_re + i eta_hat_im) exp(i wavenumber x)";
-  eta_hat_re_ = records("eta_hat_re", coefficient_time_dim, wavenumber_dim);
-  text(eta_hat_re_, "long_name", "Fourier coefficient of the free-surface elevation, real part");
-  text(eta_hat_re_, "units", "1");
-  text(eta_hat_re_, "comment", series);
-  eta_hat_im_ = records("eta_hat_im", coefficient_time_dim, wavenumber_dim);
-  text(eta_hat_im_, "long_name", "Fourier coefficient of the free-surface elevation, imaginary part");
-  text(eta_hat_im_, "units", "1");
-  text(eta_hat_im_, "comment", series);
+  beta_ = variable("beta", NC_DOUBLE, {x_dim}, "bottom elevation above the mean bottom", "1");
+  grid_axis_.name = "time";
+  grid_axis_.times.resize(chunk_);
+  records(grid_axis_, "eta", time_dim, x_dim, n_, "surface elevation");
+  records(grid_axis_, "zeta", time_dim, x_dim, n_, "interface elevation");
+  if (potentials_) {
+    records(grid_axis_, "phi", time_dim, x_dim, n_, "upper potential on the surface");
+    records(grid_axis_, "psi", time_dim, x_dim, n_, "lower minus RHOR times upper potential on the interface");
+  }
+  coefficient_axis_.name = "time_coefficients";
+  coefficient_axis_.times.resize(chunk_);
+  const std::string series = "sum over the wavenumbers of (re + i im) exp(i wavenumber x) gives the grid values";
+  auto coefficients = [&](const char* name, const char* long_name) {
+    records(coefficient_axis_, name, coefficient_time_dim, wavenumber_dim, kept_, long_name);
+    text(coefficient_axis_.variables.back().id, "comment", series);
+  };
+  coefficients("eta_hat_re", "surface coefficient, real part");
+  coefficients("eta_hat_im", "surface coefficient, imaginary part");
+  if (interface_spectrum_) {
+    coefficients("zeta_hat_re", "interface coefficient, real part");
+    coefficients("zeta_hat_im", "interface coefficient, imaginary part");
+  }
 
   check(nc_enddef(id), "end the definitions");
 
-  for (int i = 0; i < n_; ++i) first_[static_cast<std::size_t>(i)] = 2.0 * std::numbers::pi * i / n_;
-  check(nc_put_var_double(id, x, first_.data()), "write x");
-  std::vector<int> k(static_cast<std::size_t>(n_));
-  for (int i = 0; i < n_; ++i) k[static_cast<std::size_t>(i)] = twolayer::wavenumber(P, i);
+  for (int i = 0; i < n_; ++i) buffer_[static_cast<std::size_t>(i)] = 2.0 * std::numbers::pi * i / n_;
+  check(nc_put_var_double(id, x, buffer_.data()), "write x");
+  std::vector<int> k(static_cast<std::size_t>(kept_));
+  for (int i = 0; i < kept_; ++i) k[static_cast<std::size_t>(i)] = i - n_ / 4;
   check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
-  check(nc_sync(id), "sync");
+
+  // A sync period writes sync_every records (one more when a stop writes its step's records), and
+  // no more than the run has, and touches at most that many records' chunks plus one, each
+  // allocated whole (a deflated chunk may be written anew, a little larger than its data); the
+  // rest is metadata.
+  const std::uint64_t period = std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : chunk) + 1,
+      static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 2);
+  const std::uint64_t chunks = (period + chunk - 1) / chunk + 1;
+  const std::uint64_t grid_variables = potentials_ ? 4 : 2, coefficient_variables = interface_spectrum_ ? 4 : 2;
+  const std::uint64_t record_bytes = sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_);
+  room_ = chunks * chunk * record_bytes / 100 * 101 + (chunks * (grid_variables + coefficient_variables) + 16) * 4096 +
+          2 * kTimeChunk * sizeof(double) + sizeof(double) * n_;
 }
 
-void NetcdfFile::write_coefficients(int ISTEP, std::span<const cplx> ETA) {
-  for (int i = 0; i < n_; ++i) {
-    first_[static_cast<std::size_t>(i)] = ETA[static_cast<std::size_t>(i)].real();
-    second_[static_cast<std::size_t>(i)] = ETA[static_cast<std::size_t>(i)].imag();
-  }
-  const std::size_t record = static_cast<std::size_t>(ISTEP - 1);
-  const std::size_t start[2] = {record, 0}, count[2] = {1, static_cast<std::size_t>(n_)};
-  const double time = (ISTEP - 1) * DT_;
-  check(nc_put_var1_double(ncid_, time_coefficients_, &record, &time), "write time_coefficients", ISTEP);
-  check(nc_put_vara_double(ncid_, eta_hat_re_, start, count, first_.data()), "write eta_hat_re", ISTEP);
-  check(nc_put_vara_double(ncid_, eta_hat_im_, start, count, second_.data()), "write eta_hat_im", ISTEP);
+void NetcdfFile::write_bottom(std::span<const double> beta) {
+  check(nc_put_var_double(ncid_, beta_, beta.data()), "write beta");
 }
 
-void NetcdfFile::write_grid(int ISTEP, std::span<const cplx> OUTETA, std::span<const cplx> OUTZETA) {
-  for (int i = 0; i < n_; ++i) {
-    first_[static_cast<std::size_t>(i)] = OUTETA[static_cast<std::size_t>(i)].real();
-    second_[static_cast<std::size_t>(i)] = OUTZETA[static_cast<std::size_t>(i)].real();
+void NetcdfFile::end_record(Axis& axis, double time) {
+  axis.times[axis.held] = time;
+  ++axis.held;
+  if ((axis.written + axis.held) % chunk_ == 0) flush(axis);
+}
+
+void NetcdfFile::flush(Axis& axis) {
+  if (axis.held == 0) return;
+  for (const RecordVariable& variable : axis.variables) {
+    const std::size_t start[2] = {axis.written, 0}, count[2] = {axis.held, variable.values};
+    errno = 0;
+    check(nc_put_vara_double(ncid_, variable.id, start, count, variable.block.data()), "write " + variable.name);
   }
-  const std::size_t record = static_cast<std::size_t>(ISTEP - 1);
-  const std::size_t start[2] = {record, 0}, count[2] = {1, static_cast<std::size_t>(n_)};
-  const double time = ISTEP * DT_;
-  check(nc_put_var1_double(ncid_, time_, &record, &time), "write time", ISTEP);
-  check(nc_put_vara_double(ncid_, eta_, start, count, first_.data()), "write eta", ISTEP);
-  check(nc_put_vara_double(ncid_, zeta_, start, count, second_.data()), "write zeta", ISTEP);
-  check(nc_sync(ncid_), "sync", ISTEP);
+  errno = 0;
+  check(nc_put_vara_double(ncid_, axis.time, &axis.written, &axis.held, axis.times.data()), "write " + axis.name);
+  axis.written += axis.held;
+  axis.held = 0;
+}
+
+void NetcdfFile::write_grid(double time, const NetcdfGridRecord& record) {
+  const std::span<const cplx> fields[] = {record.eta, record.zeta, record.phi, record.psi};
+  for (std::size_t v = 0; v < grid_axis_.variables.size(); ++v) {
+    double* row = grid_axis_.variables[v].block.data() + grid_axis_.held * static_cast<std::size_t>(n_);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n_); ++i) row[i] = fields[v][i].real();
+  }
+  last_time_ = time;
+  end_record(grid_axis_, time);
+}
+
+void NetcdfFile::write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) {
+  // Variables in the order real, imaginary part of ETA, then of ZETA; each record in increasing
+  // wavenumber: -N/4 .. -1 from the top of the index order, then 0 .. N/4.
+  const std::size_t negative = static_cast<std::size_t>(n_ / 4), first = static_cast<std::size_t>(first_negative_);
+  for (std::size_t v = 0; v < coefficient_axis_.variables.size(); ++v) {
+    const std::span<const cplx> field = v < 2 ? ETA : ZETA;
+    const bool imaginary = v % 2 == 1;
+    double* row = coefficient_axis_.variables[v].block.data() + coefficient_axis_.held * static_cast<std::size_t>(kept_);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(kept_); ++j) {
+      const cplx& c = field[j < negative ? first + j : j - negative];
+      row[j] = imaginary ? c.imag() : c.real();
+    }
+  }
+  end_record(coefficient_axis_, time);
+}
+
+void NetcdfFile::sync() {
+  flush(coefficient_axis_);
+  flush(grid_axis_);
+  errno = 0;
+  check(nc_sync(ncid_), "sync at model time " + number_text(last_time_));
+  make_room();
+}
+
+void NetcdfFile::make_room() {
+  if (const int reason = reserve_->reserve(room_); reason != 0)
+    throw RunError("NetCDF file " + path_ + ": cannot make room for the records after model time " +
+                   number_text(last_time_) + ": " + std::strerror(reason));
 }
 
 void NetcdfFile::close() {
   if (ncid_ < 0) return;
+  flush(coefficient_axis_);
+  flush(grid_axis_);
   const int id = ncid_;
   ncid_ = -1;
+  errno = 0;
   check(nc_close(id), "close");
+  reserve_->release();
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Which steps write their result records (--output-every K, --output-interval T): every K-th
+// step, or the first step ending at or after each multiple of T in model time. The default is
+// every step. The schedule reads the stepper's clock; the stepper knows nothing of it.
+
+#include "io/run_settings.hpp"
+#include "model/runge_kutta.hpp"
+
+namespace twolayer {
+
+class OutputSchedule {
+ public:
+  explicit OutputSchedule(const RunSettings& settings);
+
+  // Whether the step that just ended at `clock` writes its records. Called once after every
+  // step, in order.
+  bool due(const Clock& clock);
+
+ private:
+  int every_;        // in steps, when interval_ is 0
+  double interval_;  // in model time
+  long next_ = 1;    // the multiple of interval_ that the next recorded step reaches
+};
+
+}  // namespace twolayer

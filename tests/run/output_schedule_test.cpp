@@ -1,0 +1,194 @@
+// The output schedule (--output-every, --output-interval), --steps and --text off: the records a
+// scheduled run writes are, byte for byte, those of the same steps of the every-step run.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "run/output_schedule.hpp"
+#include "tests/support/deck_text.hpp"
+#include "tests/support/run_dir.hpp"
+#include "tests/support/test_names.hpp"
+
+namespace twolayer {
+namespace {
+
+using testing::DeckHeader;
+using testing::deck_text;
+using testing::lines_of;
+using testing::Outcome;
+using testing::RunDir;
+using testing::slurp;
+using Files = std::vector<std::string>;
+
+// The steps (from 1) that a schedule records over `steps` steps of DT = 0.04, the clock advanced
+// as the stepper does (two half steps a step).
+std::vector<int> recorded_steps(const RunSettings& settings, int steps) {
+  OutputSchedule schedule(settings);
+  Clock clock;
+  std::vector<int> due;
+  for (int s = 1; s <= steps; ++s) {
+    clock.step = s;
+    clock.time += 0.02;
+    clock.time += 0.02;
+    if (schedule.due(clock)) due.push_back(s);
+  }
+  return due;
+}
+
+struct ScheduleCase {
+  const char* name;
+  int every;
+  double interval;
+  std::vector<int> due;
+};
+
+TEST(OutputSchedule, RecordsTheScheduledSteps) {
+  const ScheduleCase cases[] = {
+      {"every step by default", 1, 0.0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"every 3 steps", 3, 0.0, {3, 6, 9}},
+      {"every 20 steps: none in 10", 20, 0.0, {}},
+      {"interval of 3 steps in model time", 1, 0.12, {3, 6, 9}},
+      {"interval of 2.5 steps: the first step at or after each multiple", 1, 0.1, {3, 5, 8, 10}},
+      {"interval below a step: every step", 1, 0.01, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+  };
+  for (const ScheduleCase& c : cases) {
+    RunSettings settings;
+    settings.output_every = c.every;
+    settings.output_interval = c.interval;
+    EXPECT_EQ(recorded_steps(settings, 10), c.due) << c.name;
+  }
+}
+
+const std::string& kExe = testing::twolayer_executable();
+
+class Schedule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kExe.empty()) GTEST_SKIP() << "built without the twolayer executable";
+  }
+  // A 32-point deck of 5 steps of DT = 0.04.
+  static std::string deck() {
+    DeckHeader h;
+    h.m = 4;
+    h.nstep = 5;
+    return deck_text(h, testing::two_waves);
+  }
+};
+
+struct ScheduledRun {
+  const char* options;
+  std::vector<int> steps;  // the recorded steps, from 1
+};
+
+void PrintTo(const ScheduledRun& r, std::ostream* os) { *os << r.options; }
+
+class ScheduledRuns : public Schedule, public ::testing::WithParamInterface<ScheduledRun> {};
+
+// The scheduled run's unit-11 records after the header and its unit-16 records are those of the
+// recorded steps in a 12-step run that records every step; its console counts every step.
+TEST_P(ScheduledRuns, WriteTheRecordsOfTheEveryStepRun) {
+  const ScheduledRun& r = GetParam();
+  RunDir every, scheduled;
+  every.write("fort.10", deck());
+  scheduled.write("fort.10", deck());
+  const Outcome all = every.run("--points 32 --steps 12");
+  ASSERT_EQ(all.status, 0) << all.err;
+  const Outcome o = scheduled.run(std::string("--points 32 ") + r.options);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+
+  const auto spectra = lines_of(slurp(every / "fort.11")), grids = lines_of(slurp(every / "fort.16"));
+  ASSERT_EQ(spectra.size(), 13u);
+  std::vector<std::string> expected_spectra{spectra[0]}, expected_grids;
+  for (int s : r.steps) {
+    expected_spectra.push_back(spectra[static_cast<std::size_t>(s)]);
+    expected_grids.push_back(grids[static_cast<std::size_t>(s - 1)]);
+  }
+  EXPECT_EQ(lines_of(slurp(scheduled / "fort.11")), expected_spectra);
+  EXPECT_EQ(lines_of(slurp(scheduled / "fort.16")), expected_grids);
+  const int steps = std::count(o.out.begin(), o.out.end(), '\n');
+  EXPECT_EQ(o.out.substr(o.out.rfind(" TIME STEP")), " TIME STEP " + std::to_string(steps) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedule, ScheduledRuns,
+    ::testing::Values(ScheduledRun{"--steps 12 --output-every 3", {3, 6, 9, 12}},
+                      ScheduledRun{"--steps 12 --output-interval 0.12", {3, 6, 9, 12}},
+                      ScheduledRun{"--steps 11 --output-every 4", {4, 8}},
+                      ScheduledRun{"--steps 10 --output-interval 0.1", {3, 5, 8, 10}},
+                      ScheduledRun{"--steps 2", {1, 2}},
+                      ScheduledRun{"--output-every 2", {2, 4}}),  // the deck's NSTEP = 5
+    [](const auto& info) { return testing::camel_name(info.param.options); });
+
+// --steps N runs N steps whatever the deck says; 0 runs none and writes nothing.
+TEST_F(Schedule, StepsOverrideTheDeck) {
+  struct Case {
+    const char* options;
+    int steps;
+  };
+  for (const Case& c : {Case{"--steps 7", 7}, Case{"--steps 1", 1}, Case{"--steps 0", 0}, Case{"", 5}}) {
+    RunDir dir;
+    dir.write("fort.10", deck());
+    const Outcome o = dir.run(std::string("--points 32 ") + c.options);
+    ASSERT_EQ(o.status, 0) << c.options << o.err;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), c.steps) << c.options;
+    if (c.steps == 0) {
+      EXPECT_EQ(dir.files(), Files{"fort.10"}) << c.options;
+    } else {
+      EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), static_cast<std::size_t>(c.steps)) << c.options;
+    }
+  }
+}
+
+// --text off writes neither unit 11 nor unit 16: nothing at all, or the NetCDF file, or unit 12.
+TEST_F(Schedule, TextOffWritesNoTextUnit) {
+  struct Case {
+    const char* options;
+    Files files;
+  };
+  for (const Case& c : {Case{"--text off", {"fort.10"}}, Case{"--text off --netcdf run.nc", {"fort.10", "run.nc"}},
+                        Case{"--text off --energy", {"fort.10", "fort.12"}},
+                        Case{"--text on", {"fort.10", "fort.11", "fort.16"}}}) {
+    RunDir dir;
+    dir.write("fort.10", deck());
+    const Outcome o = dir.run(std::string("--points 32 ") + c.options);
+    ASSERT_EQ(o.status, 0) << c.options << o.err;
+    EXPECT_EQ(dir.files(), c.files) << c.options;
+  }
+}
+
+// A run that stops (here: a state no longer finite after step 1) writes the records of the step
+// it stops at, off the schedule, as its message says.
+TEST_F(Schedule, StopWritesTheRecordsOfItsStep) {
+  RunDir dir;
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 10;
+  dir.write("fort.10", deck_text(h, [](double) { return std::array<double, 5>{1.7e308, 0, 0, 0, 0}; }));
+  const Outcome o = dir.run("--points 32 --output-every 5");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("after time step 1 "), std::string::npos) << o.err;
+  EXPECT_EQ(lines_of(slurp(dir / "fort.11")).size(), 2u);
+  EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), 1u);
+}
+
+// Bad schedule options are usage errors (status 2) before anything is read or written.
+TEST_F(Schedule, BadOptionsAreUsageErrors) {
+  for (const char* args :
+       {"--output-every 0", "--output-every -2", "--output-interval 0", "--output-interval -1", "--output-interval nan",
+        "--output-every 2 --output-interval 0.1", "--steps -1", "--steps x", "--text maybe", "--netcdf-fields eta",
+        "--netcdf-deflate 10", "--netcdf-sync 0"}) {
+    RunDir dir;
+    const Outcome o = dir.run(args);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_NE(o.err, "") << args;
+    EXPECT_EQ(dir.files(), Files{}) << args;
+  }
+}
+
+}  // namespace
+}  // namespace twolayer
