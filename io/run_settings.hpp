@@ -10,9 +10,14 @@
 
 namespace twolayer {
 
+// The bounds of the array sizes: beyond them a run would take gigabytes before its first step
+// (README, --help).
+inline constexpr int kMaxPoints = 1 << 20;
+inline constexpr int kMaxOrder = 16;
+
 struct RunSettings {
-  int points = 4096;  // NDX: the grid size the deck must give, a power of two >= 16
-  int order = 1;      // NDP: perturbation order of the expansion, >= 1
+  int points = 4096;  // NDX: the grid size the deck must give, a power of two in 16 .. kMaxPoints
+  int order = 1;      // NDP: perturbation order of the expansion, 1 .. kMaxOrder
   Forcing forcing{};
   bool window = true;   // the smooth window applied at every stage's conditioning
   bool energy = false;  // follow the run with the mass and energy diagnostic
