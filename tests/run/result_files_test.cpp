@@ -220,6 +220,7 @@ TEST_F(ResultFiles, SecondRunInAFolderIsRefused) {
   dir.write("fort.10", small_deck(2));
   dir.write("fort.11", "the first run's spectrum\n");
   dir.write("fort.16", "the first run's grid\n");
+  dir.write("run.nc", "the first run's NetCDF file\n");
   const fs::path lock = dir / ".twolayer.lock";
   const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
@@ -229,16 +230,17 @@ TEST_F(ResultFiles, SecondRunInAFolderIsRefused) {
 
   struct Case {
     const char* what;
-    std::string prefix;
+    std::string prefix, args;
   };
   RunDir elsewhere;
   elsewhere.write("fort.10", small_deck(2));
   const std::string folder = fs::canonical(dir.work()).string();
-  for (const Case& c : {Case{"the same folder", ""},
-                        Case{"unit 16 into the held folder", "FORT10='" + (dir / "fort.10").string() +
-                                                                 "' FORT16='" + (dir / "fort.16").string() + "'"}}) {
+  for (const Case& c : {Case{"the same folder", "", ""}, Case{"with a NetCDF file", "", "--netcdf run.nc"},
+                        Case{"unit 16 into the held folder",
+                             "FORT10='" + (dir / "fort.10").string() + "' FORT16='" + (dir / "fort.16").string() + "'",
+                             ""}}) {
     const RunDir& run = c.prefix.empty() ? dir : elsewhere;
-    const Outcome o = run.run("--points 16", c.prefix);
+    const Outcome o = run.run("--points 16 " + c.args, c.prefix);
     EXPECT_EQ(o.status, 1) << c.what;
     EXPECT_EQ(o.err, "another run (process " + pid + ") is writing results in " + folder + " and holds its lock " +
                          folder + "/.twolayer.lock; wait for it to end or run in another folder\n")
@@ -246,6 +248,7 @@ TEST_F(ResultFiles, SecondRunInAFolderIsRefused) {
     EXPECT_EQ(o.out, "") << c.what;
     EXPECT_EQ(slurp(dir / "fort.11"), "the first run's spectrum\n") << c.what;
     EXPECT_EQ(slurp(dir / "fort.16"), "the first run's grid\n") << c.what;
+    EXPECT_EQ(slurp(dir / "run.nc"), "the first run's NetCDF file\n") << c.what;
   }
   EXPECT_FALSE(fs::exists(elsewhere / "fort.11"));
   ::close(fd);
@@ -253,7 +256,7 @@ TEST_F(ResultFiles, SecondRunInAFolderIsRefused) {
   // Released: the next run takes the stale lock file over and removes it at its end.
   const Outcome o = dir.run("--points 16");
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16"}));
+  EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16", "run.nc"}));
 }
 
 // A link planted under the lock file's name is not followed: the run is refused and the link's
