@@ -59,10 +59,12 @@ void SOLVIE(const Params& P, int JORD, const WavenumberTable& WKTAB, const Order
                    WKTAB.tanh_h2.data()};
   const auto cua = C.upper.A.column(JORD), cub = C.upper.B.column(JORD), cla = C.lower.A.column(JORD),
              clb = C.lower.B.column(JORD), csa = C.surface.A.column(JORD), csb = C.surface.B.column(JORD);
+  // The data as plain locals: clang 14 (the fuzz build) cannot capture structured bindings in a
+  // lambda.
+  const auto srf = interleaved(BDSRF), psi = interleaved(BDPSI), jmp = interleaved(BDJMP), bot = interleaved(BDBOT);
   for_each_kept_range(P, [&](int begin, int end) {
-    solve_modes(begin, end, r, g, interleaved(BDSRF), interleaved(BDPSI), interleaved(BDJMP), interleaved(BDBOT),
-                interleaved(cua), interleaved(cub), interleaved(cla), interleaved(clb), interleaved(csa),
-                interleaved(csb));
+    solve_modes(begin, end, r, g, srf, psi, jmp, bot, interleaved(cua), interleaved(cub), interleaved(cla),
+                interleaved(clb), interleaved(csa), interleaved(csb));
   });
 
   // The mean mode: both potentials are constants, fixed by the two Dirichlet data. A mean vertical

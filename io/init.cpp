@@ -30,6 +30,16 @@ void read_record(ListReader& deck, int number, long expected, const char* kinds,
   throw RunError(deck.name() + ", " + record + ": " + why);
 }
 
+// A real written with a non-zero digit before its exponent: one that reads as 0 only because it
+// is smaller than the smallest double.
+bool written_nonzero(const std::string& text) {
+  for (const char c : text) {
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D') return false;
+    if (c >= '1' && c <= '9') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, bool rk4_limit) {
@@ -59,6 +69,9 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, boo
   const std::string record3 = "record 3 (v, TREF)";
   read_record(deck, 3, expected, "rr", std::span(v).first(2), record3);
   TREF = v[1];
+  if (TREF == 0.0 && written_nonzero(deck.text_of(1)))
+    refuse(deck, record3,
+           "TREF = " + deck.text_of(1) + " is below the smallest positive double and reads as 0; it must be positive");
   if (!(TREF > 0.0)) refuse(deck, record3, "TREF = " + number_text(TREF) + " must be positive");
   P.DT = TREF / static_cast<double>(P.NDIV);
   if (rk4_limit && P.DT > time_step_limit(P.points(), F.USTRM))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/io_error.hpp"
+#include "io/message_text.hpp"
 #include "io/netcdf/netcdf_module.hpp"
 
 namespace twolayer {
@@ -53,34 +54,70 @@ class ModuleWriter final : public NetcdfWriter {
   std::unique_ptr<NetcdfWriter> writer_;
 };
 
-// The module beside the program (where the build puts it, so a copied build folder keeps working),
-// else where the build made it (for the test programs, which live elsewhere). Neither path comes
-// from the deck or the command line.
-void* load_module(std::string& reasons) {
-  // Only absolute paths: a bare file name would make dlopen search the library path.
+// Where the module is looked up: beside the program (where the build puts it, and where a copied
+// build folder keeps it), then in the library folder of the installation. Both are fixed by where
+// the program lives or was installed; no path comes from the build tree, the environment, the deck
+// or the command line, so no other user can put a module in the program's way.
+std::vector<std::string> module_candidates() {
   std::vector<std::string> candidates;
   if (const std::string folder = program_folder(); !folder.empty()) candidates.push_back(folder + kModuleFile);
-  const std::string built = TWOLAYER_NETCDF_MODULE;
-  if (candidates.empty() || candidates.front() != built) candidates.push_back(built);
-  for (const std::string& candidate : candidates) {
-    if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) return module;
+  const std::string installed = std::string(TWOLAYER_INSTALL_LIBDIR) + "/" + kModuleFile;
+  if (candidates.empty() || candidates.front() != installed) candidates.push_back(installed);
+  return candidates;
+}
+
+// The module at `path` after the handshake, or null with the reason.
+void* load_checked(const std::string& path, std::string& reason) {
+  // Only absolute paths: a bare file name would make dlopen search the library path.
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (module == nullptr) {
+    reason = ::dlerror();
+    return nullptr;
+  }
+  const auto handshake = reinterpret_cast<NetcdfHandshake>(::dlsym(module, kNetcdfHandshakeName));
+  const std::string expected = netcdf_handshake();
+  if (handshake == nullptr) {
+    reason = path + " has no handshake: it is not the module of " + expected;
+  } else {
+    char text[256] = {};
+    handshake(text, sizeof text);
+    if (expected == text) return module;
+    reason = path + " was built as " + text + ", not as this program, " + expected +
+             "; install the program and its module from one build";
+  }
+  ::dlclose(module);
+  return nullptr;
+}
+
+void* load_module(std::string& reasons) {
+  for (const std::string& candidate : module_candidates()) {
+    std::string reason;
+    if (void* module = load_checked(candidate, reason)) return module;
     reasons += reasons.empty() ? "" : "; ";
-    reasons += ::dlerror();
+    reasons += reason;
   }
   return nullptr;
 }
 
 }  // namespace
 
+std::string netcdf_module_problem(const std::string& module_path) {
+  std::string reason;
+  void* module = load_checked(module_path, reason);
+  if (module != nullptr) ::dlclose(module);
+  return reason;
+}
+
 std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF) {
   std::string reasons;
   void* module = load_module(reasons);
-  if (module == nullptr) throw RunError("cannot load the NetCDF writer for " + settings.netcdf + ": " + reasons);
+  if (module == nullptr)
+    throw RunError("cannot load the NetCDF writer for " + path_text(settings.netcdf) + ": " + reasons);
   const auto open = reinterpret_cast<OpenNetcdfFile>(::dlsym(module, kNetcdfEntryName));
   if (open == nullptr) {
     const std::string reason = ::dlerror();
     ::dlclose(module);
-    throw RunError("cannot load the NetCDF writer for " + settings.netcdf + ": " + reason);
+    throw RunError("cannot load the NetCDF writer for " + path_text(settings.netcdf) + ": " + reason);
   }
   std::string error;
   std::unique_ptr<NetcdfWriter> writer(open(P, settings, TREF, error));

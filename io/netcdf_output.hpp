@@ -66,6 +66,11 @@ inline int netcdf_chunk_records(int points) { return std::clamp((1 << 17) / poin
 // Loads the writer module and creates settings.netcdf (replacing any file of that name), with
 // its layout, the attributes and the two coordinates that do not change, synced. Throws RunError
 // if the module cannot be loaded or the file cannot be made.
+// The module is looked up beside the program, then in the installation's library folder, and must
+// pass the handshake of io/netcdf/netcdf_module.hpp (made by the same build as the program).
 std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF);
+
+// Empty when the file at `module_path` loads and passes the handshake; otherwise why not.
+std::string netcdf_module_problem(const std::string& module_path);
 
 }  // namespace twolayer

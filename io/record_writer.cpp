@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "io/io_error.hpp"
+#include "io/message_text.hpp"
 
 namespace twolayer {
 namespace {
@@ -39,10 +40,13 @@ void RecordWriter::reserve(std::size_t values) {
   if (buffer_.size() < needed) buffer_.resize(needed);
 }
 
+void RecordWriter::create() { open_if_needed(); }
+
 void RecordWriter::open_if_needed() {
   if (file_ != nullptr) return;
   file_ = std::fopen(path_.c_str(), "w");
-  if (file_ == nullptr) throw RunError("cannot create " + name_ + " (" + path_ + "): " + std::strerror(errno));
+  if (file_ == nullptr)
+    throw RunError("cannot create " + name_ + " (" + path_text(path_) + "): " + std::strerror(errno));
   // Records are assembled in buffer_ and handed over whole: an unbuffered stream makes every
   // write reach the system at once, so a failure is reported at the record that caused it.
   std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -198,7 +202,7 @@ void RecordWriter::close() {
 
 void RecordWriter::fail(const char* what) const {
   const int error = errno;
-  throw RunError(std::string(what) + " " + name_ + " (" + path_ +
+  throw RunError(std::string(what) + " " + name_ + " (" + path_text(path_) +
                  "): " + (error != 0 ? std::strerror(error) : "write error"));
 }
 

@@ -37,6 +37,9 @@ class RecordWriter {
   RecordWriter& put_text(std::string_view text);
   // Ends the record: appends the line end and writes the buffer.
   void end_record();
+  // Creates (or truncates) the file now, before any record: a run makes its whole set of result
+  // files afresh before its first step. Throws RunError naming the file when it cannot.
+  void create();
   // Flushes to the operating system and reports any deferred write error.
   void flush();
   // Flushes and closes; throws if the data did not reach the file.

@@ -18,10 +18,14 @@ struct NetcdfOptions {
   int sync_every = 0;               // records between syncs to disk; 0: one chunk of records
   int deflate = 0;                  // deflate level 0 (off) .. 9, with the shuffle filter when on
 };
+// The bounds of the array sizes: beyond them a run would take gigabytes before its first step
+// (README, --help).
+inline constexpr int kMaxPoints = 1 << 20;
+inline constexpr int kMaxOrder = 16;
 
 struct RunSettings {
-  int points = 4096;  // NDX: the grid size the deck must give, a power of two >= 16
-  int order = 1;      // NDP: perturbation order of the expansion, >= 1
+  int points = 4096;  // NDX: the grid size the deck must give, a power of two in 16 .. kMaxPoints
+  int order = 1;      // NDP: perturbation order of the expansion, 1 .. kMaxOrder
   Forcing forcing{};
   bool window = true;   // the smooth window applied at every stage's conditioning
   bool energy = false;  // follow the run with the mass and energy diagnostic

@@ -11,14 +11,25 @@ volatile std::sig_atomic_t g_received = 0;
 
 void record_signal(int signal) { g_received = signal; }
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Signals that would kill the run at a failed write: the write fails with EFBIG or EPIPE instead,
+// which the writers report like any other failed write.
+constexpr int kWriteSignals[] = {SIGXFSZ, SIGPIPE};
 
 struct Saved {
-  struct sigaction interrupt, terminate, file_size;
+  struct sigaction interrupt, terminate, hang_up, file_size, pipe;
 };
 Saved g_saved;
 
-struct sigaction& saved_for(int signal) { return signal == SIGINT ? g_saved.interrupt : g_saved.terminate; }
+struct sigaction& saved_for(int signal) {
+  switch (signal) {
+    case SIGINT: return g_saved.interrupt;
+    case SIGTERM: return g_saved.terminate;
+    case SIGHUP: return g_saved.hang_up;
+    case SIGXFSZ: return g_saved.file_size;
+    default: return g_saved.pipe;
+  }
+}
 
 }  // namespace
 
@@ -37,12 +48,12 @@ RunSignals::RunSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, &g_saved.file_size);
+  for (int signal : kWriteSignals) sigaction(signal, &ignore, &saved_for(signal));
 }
 
 RunSignals::~RunSignals() {
   for (int signal : kStopSignals) sigaction(signal, &saved_for(signal), nullptr);
-  sigaction(SIGXFSZ, &g_saved.file_size, nullptr);
+  for (int signal : kWriteSignals) sigaction(signal, &saved_for(signal), nullptr);
 }
 
 int RunSignals::received() const { return g_received; }
@@ -50,6 +61,7 @@ int RunSignals::received() const { return g_received; }
 std::string signal_name(int signal) {
   if (signal == SIGINT) return "SIGINT";
   if (signal == SIGTERM) return "SIGTERM";
+  if (signal == SIGHUP) return "SIGHUP";
   return "signal " + std::to_string(signal);
 }
 

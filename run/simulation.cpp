@@ -1,17 +1,24 @@
 #include "run/simulation.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "io/init.hpp"
 #include "io/io_error.hpp"
-#include "io/number_text.hpp"
 #include "io/list_input.hpp"
+#include "io/message_text.hpp"
+#include "io/number_text.hpp"
+#include "io/result_files.hpp"
+#include "io/run_lock.hpp"
 #include "io/units.hpp"
 #include "model/exponential_rk4.hpp"
+#include "model/memory_estimate.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
@@ -26,7 +33,7 @@ namespace {
 
 DeckContents read_deck(const RunSettings& settings) {
   const std::string deck_path = unit_path(10);
-  ListReader deck = ListReader::open(deck_path, "deck " + deck_path);
+  ListReader deck = ListReader::open(deck_path, "deck " + path_text(deck_path));
   return INIT(deck, settings.points, settings.order, settings.forcing, settings.scheme == "rk4");
 }
 
@@ -49,41 +56,81 @@ std::vector<std::string> exponential_step_warnings(const Params& P, const RunSet
   return warnings;
 }
 
+// The console line of a step, checked like any other write: a console on a pipe whose reader has
+// gone (`twolayer | head -1`) ends the run with the reason.
+void announce_step(int ISTEP) {
+  errno = 0;
+  if (std::printf(" TIME STEP %d\n", ISTEP) < 0 || std::fflush(stdout) != 0)
+    throw RunError(std::string("cannot write the console (standard output): ") +
+                   (errno != 0 ? std::strerror(errno) : "write error"));
+}
+
+// Everything the time loop works on, taken at once.
+struct RunMemory {
+  RunMemory(const DeckContents& deck, const RunSettings& settings)
+      : model(deck.P, settings.forcing, settings.window, deck.grid.bottom,
+              resolved_filter(settings.filter, deck.P.points(), deck.P.order()), settings.interfacial_tension),
+        state(model.analyse(deck.grid)) {
+    if (settings.scheme == "etdrk4") {
+      stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM);
+    } else {
+      stepper = std::make_unique<RungeKutta4>(deck.P);
+    }
+  }
+  TwoLayerModel model;
+  State state;
+  std::unique_ptr<Stepper> stepper;
+};
+
+// The run's memory, or a message saying how much it needs when it cannot get it.
+std::unique_ptr<RunMemory> take_memory(const DeckContents& deck, const RunSettings& settings) {
+  try {
+    return std::make_unique<RunMemory>(deck, settings);
+  } catch (const std::bad_alloc&) {
+    throw RunError(memory_refusal(deck.P));
+  }
+}
+
 }  // namespace
 
 void run_simulation(const RunSettings& settings) {
   if (const std::string problem = settings_problem(settings); !problem.empty()) throw RunError(problem);
+  // Nothing is opened for writing before the files are known to be distinct and the run holds the
+  // lock of their folders; nothing is created before the deck is accepted and the memory taken.
+  const std::vector<RunFile> files = run_files(settings);
+  check_distinct(files);
+  const RunLock lock(files);
   DeckContents deck = read_deck(settings);
   if (settings.steps >= 0) deck.P.NSTEP = settings.steps;  // --steps in place of the deck's NSTEP
   const Params& P = deck.P;
-  if (P.NSTEP <= 0) return;
 
-  TwoLayerModel model(P, settings.forcing, settings.window, deck.grid.bottom,
-                      resolved_filter(settings.filter, P.points(), P.order()), settings.interfacial_tension);
-  State state = model.analyse(deck.grid);
+  const std::unique_ptr<RunMemory> memory = take_memory(deck, settings);
+  TwoLayerModel& model = memory->model;
+  State& state = memory->state;
+  Stepper& stepper = *memory->stepper;
   warn_if_bottom_is_ignored(model, stderr);
-  std::unique_ptr<Stepper> stepper;
   if (settings.scheme == "etdrk4") {
-    stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM);
-    for (const std::string& warning : exponential_step_warnings(P, settings)) std::fprintf(stderr, "%s\n", warning.c_str());
+    for (const std::string& warning : exponential_step_warnings(P, settings))
+      std::fprintf(stderr, "%s\n", warning.c_str());
   } else {
     check_initial_time_step(model, state, settings.forcing.USTRM);
-    stepper = std::make_unique<RungeKutta4>(P);
   }
 
-  // From here SIGINT or SIGTERM stops the run at the end of a step (run/interrupt.hpp), so that
-  // no result file (the NetCDF one included) is left half made.
+  // From here SIGINT, SIGTERM or SIGHUP stops the run at the end of a step (run/interrupt.hpp), so
+  // that no result file (the NetCDF one included) is left half made.
   const RunSignals signals;
-  // The result records follow the output schedule; unit 12 follows every step.
+  // Every result file of the run is created afresh here, before step 1 (even when NSTEP <= 0), so
+  // that no file of an earlier run survives beside this run's. The result records follow the
+  // output schedule; units 12 and 13 follow every step.
   std::vector<std::unique_ptr<StepWriter>> records, every_step;
+  if (!settings.netcdf.empty())
+    records.push_back(std::make_unique<NetcdfRecords>(model, settings.netcdf_options,
+                                                      open_netcdf_writer(P, settings, deck.TREF), state,
+                                                      stepper.clock().time, deck.grid.bottom));
   if (settings.text) {
     records.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11)));
     records.push_back(std::make_unique<GridRecords>(model, unit_path(16)));
   }
-  if (!settings.netcdf.empty())
-    records.push_back(std::make_unique<NetcdfRecords>(model, settings.netcdf_options,
-                                                      open_netcdf_writer(P, settings, deck.TREF), state,
-                                                      stepper->clock().time, deck.grid.bottom));
   if (settings.energy) every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
   if (settings.energy || settings.budget)
     every_step.push_back(
@@ -104,12 +151,16 @@ void run_simulation(const RunSettings& settings) {
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
   // buffers all exist already.
   for (int ISTEP = 1; ISTEP <= P.NSTEP; ++ISTEP) {
-    std::printf(" TIME STEP %d\n", ISTEP);
-    std::fflush(stdout);
-    const double start_time = stepper->clock().time;
-    stepper->step(model, state);
+    try {
+      announce_step(ISTEP);
+    } catch (const RunError&) {
+      close_all();
+      throw;
+    }
+    const double start_time = stepper.clock().time;
+    stepper.step(model, state);
 
-    const StepView step{stepper->clock(), stepper->start_of_step(), state, start_time};
+    const StepView step{stepper.clock(), stepper.start_of_step(), state, start_time};
     const bool due = schedule.due(step.clock);
     if (due) write_records(step);
     for (auto& writer : every_step) writer->write(step);

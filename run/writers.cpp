@@ -21,6 +21,7 @@ bool all_finite(std::span<const cplx> a) {
 
 CoefficientRecords::CoefficientRecords(const Params& P, std::string path) : P_(P), unit11_(std::move(path), "unit 11") {
   unit11_.reserve(static_cast<std::size_t>(P.points()) + 2);
+  unit11_.create();
 }
 
 void CoefficientRecords::write(const StepView& step) {
@@ -35,6 +36,7 @@ GridRecords::GridRecords(TwoLayerModel& model, std::string path)
       OUTETA_(static_cast<std::size_t>(model.params().points())),
       OUTZETA_(OUTETA_.size()) {
   unit16_.reserve(2 * OUTETA_.size());
+  unit16_.create();
 }
 
 void GridRecords::write(const StepView& step) {
@@ -44,6 +46,7 @@ void GridRecords::write(const StepView& step) {
 EnergyRecords::EnergyRecords(TwoLayerModel& model, std::string path)
     : model_(model), unit12_(std::move(path), "unit 12") {
   unit12_.reserve(4);
+  unit12_.create();
 }
 
 void EnergyRecords::write(const StepView& step) {

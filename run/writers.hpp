@@ -1,10 +1,12 @@
 #pragma once
 // The writers of result files and the stop checks that the time loop calls after every step.
 //
-// A writer sees the step just done (StepView) and keeps its file's records whole: every write is
-// checked, and a failure throws RunError naming the file. The loop calls close() on every writer
-// at the end of the run and before a stop check ends it, so each file ends on a whole record. A
-// stop check throws the error that ends the run, or returns.
+// A writer creates its file afresh when it is made (before the first step), so that a run never
+// leaves a file of an earlier run beside its own. It sees the step just done (StepView) and keeps
+// its file's records whole: every write is checked, and a failure throws RunError naming the
+// file. The loop calls close() on every writer at the end of the run and before a stop check ends
+// it, so each file ends on a whole record. A stop check throws the error that ends the run, or
+// returns.
 
 #include <memory>
 #include <optional>
@@ -110,7 +112,7 @@ class FiniteStateCheck final : public StopCheck {
   void check(const StepView& step) const override;
 };
 
-// The run stops after the step during which SIGINT or SIGTERM arrived (run/interrupt.hpp).
+// The run stops after the step during which SIGINT, SIGTERM or SIGHUP arrived (run/interrupt.hpp).
 class SignalCheck final : public StopCheck {
  public:
   explicit SignalCheck(const RunSignals& signals) : signals_(signals) {}

@@ -354,16 +354,24 @@ TEST_F(NetcdfRun, UncreatablePathStopsTheRun) {
   }
 }
 
-// Like the text units, a run of no steps creates no NetCDF file.
-TEST_F(NetcdfRun, NoStepsNoFile) {
+// Like the text units, a run of no steps creates its NetCDF file afresh, with no step: an earlier
+// run's file does not survive beside the deck that was run.
+TEST_F(NetcdfRun, NoStepsReplacesTheFile) {
   RunDir dir;
   DeckHeader h;
   h.m = 3;
   h.nstep = 0;
   std::ofstream(dir / "fort.10") << deck_text(h, testing::two_waves);
+  std::ofstream(dir / "run.nc") << "an earlier run's file\n";
   const auto o = dir.run("--points 16 --netcdf run.nc");
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_FALSE(fs::exists(dir / "run.nc"));
+  int id = -1, time = -1;
+  std::size_t steps = 99;
+  ASSERT_EQ(nc_open((dir / "run.nc").c_str(), NC_NOWRITE, &id), NC_NOERR);
+  EXPECT_EQ(nc_inq_dimid(id, "time", &time), NC_NOERR);
+  EXPECT_EQ(nc_inq_dimlen(id, time, &steps), NC_NOERR);
+  EXPECT_EQ(steps, 0u);
+  nc_close(id);
 }
 
 // The number in the message after "model time ", or NaN.

@@ -49,16 +49,22 @@ class Executable : public ::testing::Test {
 
 using Files = std::vector<std::string>;
 
-TEST_F(Executable, NoStepsWritesNothing) {
+// A run of no steps still replaces the result files of an earlier run: they are created afresh,
+// empty, so that no earlier result survives beside the deck that was run.
+TEST_F(Executable, NoStepsLeavesEmptyResultFiles) {
   for (int nstep : {0, -3}) {
     DeckHeader h;
     h.nstep = nstep;
     dir.write("fort.10", deck_text(h, testing::two_waves));
+    dir.write("fort.11", "an earlier run's spectrum\n");
+    dir.write("fort.16", "an earlier run's grid\n");
     const Outcome o = dir.run();
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(dir.files(), Files{"fort.10"});
+    EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16"}));
+    EXPECT_EQ(slurp(dir / "fort.11"), "") << nstep;
+    EXPECT_EQ(slurp(dir / "fort.16"), "") << nstep;
   }
 }
 
@@ -334,11 +340,13 @@ TEST_F(Executable, WarnsThatOrderOneIgnoresTheBottom) {
   EXPECT_EQ(o.err, "");
 }
 
-// Usage errors: status 2 before anything is read or written.
+// Usage errors: status 2 before anything is read or written. The grid and the order are bounded
+// (a run beyond them would take gigabytes), and an empty NetCDF file name is no file.
 TEST_F(Executable, UsageErrors) {
-  for (const char* args : {"--points 100", "--points 8", "--order 0", "--window maybe", "--stream inf",
-                           "--omega x", "--unknown", "extra", "--filter wide", "--filter-cut -3", "--filter-cut nan",
-                           "--interfacial-tension -1", "--interfacial-tension inf"}) {
+  for (const char* args : {"--points 100", "--points 8", "--points 2097152", "--points 1073741824", "--order 0",
+                           "--order 17", "--order 100000", "--window maybe", "--stream inf", "--omega x", "--unknown",
+                           "extra", "--netcdf ''", "--netcdf=", "--filter wide", "--filter-cut -3", "--filter-cut nan",
+                           "--interfacial-tension -1", "--interfacial-tension inf", "--scheme euler"}) {
     const Outcome o = dir.run(args);
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_NE(o.err, "") << args;

@@ -140,6 +140,10 @@ struct OutputFault {
   bool exact;
   std::size_t spectra;      // whole coefficient records left in fort.11 (header not counted)
   std::size_t grids;        // whole grid records left in fort.16
+  // Whether fort.11 and fort.16 of the run directory exist afterwards: every result file is
+  // created before step 1, so a unit that fails leaves the ones created before it (empty, or
+  // with the records written before the failure).
+  bool fort11, fort16;
 };
 
 void PrintTo(const OutputFault& f, std::ostream* out) {
@@ -150,7 +154,8 @@ void PrintTo(const OutputFault& f, std::ostream* out) {
 class OutputFaults : public Hardening, public ::testing::WithParamInterface<OutputFault> {};
 
 // The run stops at the first write that fails, with the unit, its file and the system's reason;
-// what was written before stays, as whole records.
+// what was written before stays, as whole records. A file that cannot be created stops the run
+// before its first step.
 TEST_P(OutputFaults, StopWithTheReasonAndWholeRecords) {
   const OutputFault& f = GetParam();
   dir.write("fort.10", deck_text(small_header(3), testing::two_waves));
@@ -162,29 +167,35 @@ TEST_P(OutputFaults, StopWithTheReasonAndWholeRecords) {
   } else {
     EXPECT_EQ(o.err.substr(0, f.message.size()), f.message) << f.what << ": " << o.err;
   }
-  EXPECT_EQ(o.out, " TIME STEP 1\n") << f.what;
+  const bool created = f.message.rfind("cannot create", 0) != 0;
+  EXPECT_EQ(o.out, created ? " TIME STEP 1\n" : "") << f.what;
   const Records spectra = spectrum_records(dir / "fort.11", kSmall), grids = grid_records(dir / "fort.16", kSmall);
   EXPECT_TRUE(spectra.whole && grids.whole) << f.what;
   EXPECT_EQ(spectra.count, f.spectra) << f.what;
   EXPECT_EQ(grids.count, f.grids) << f.what;
-  EXPECT_EQ(fs::exists(dir / "fort.11"), f.spectra > 0) << f.what;
-  EXPECT_EQ(fs::exists(dir / "fort.16"), f.grids > 0) << f.what;
+  EXPECT_EQ(fs::exists(dir / "fort.11"), f.fort11) << f.what;
+  EXPECT_EQ(fs::exists(dir / "fort.16"), f.fort16) << f.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hardening, OutputFaults,
     ::testing::Values(
         OutputFault{"unit 11 on a full device", "FORT11=/dev/full",
-                    "cannot write unit 11 (/dev/full): No space left on device", true, 0, 0},
+                    "cannot write unit 11 (/dev/full): No space left on device", true, 0, 0, false, true},
         OutputFault{"unit 16 on a full device", "FORT16=/dev/full",
-                    "cannot write unit 16 (/dev/full): No space left on device", true, 1, 0},
+                    "cannot write unit 16 (/dev/full): No space left on device", true, 1, 0, true, false},
         OutputFault{"unit 11 under a regular file", "FORT11=fort.10/fort.11",
-                    "cannot create unit 11 (fort.10/fort.11): Not a directory", true, 0, 0},
+                    "cannot create unit 11 (fort.10/fort.11): Not a directory", true, 0, 0, false, false},
         OutputFault{"unit 16 under a regular file", "FORT16=fort.10/fort.16",
-                    "cannot create unit 16 (fort.10/fort.16): Not a directory", true, 1, 0},
+                    "cannot create unit 16 (fort.10/fort.16): Not a directory", true, 0, 0, true, false},
         OutputFault{"unit 16 in /proc, where no file can be made", "FORT16=/proc/twolayer/fort.16",
-                    "cannot create unit 16 (/proc/twolayer/fort.16): ", false, 1, 0},
-        OutputFault{"unit 11 on a directory", "FORT11=.", "cannot create unit 11 (.): Is a directory", true, 0, 0}),
+                    "cannot create unit 16 (/proc/twolayer/fort.16): ", false, 0, 0, true, false},
+        OutputFault{"unit 11 on a directory", "FORT11=.", "cannot create unit 11 (.): Is a directory", true, 0, 0,
+                    false, false},
+        // One line whatever the path: a line end in it is written as an escape, the path quoted.
+        OutputFault{"unit 16 in a folder whose name holds a line end", "FORT16=\"$(printf 'new\\nline/fort.16')\"",
+                    "cannot create unit 16 (\"new\\nline/fort.16\"): No such file or directory", true, 0, 0, true,
+                    false}),
     testing::NameFromWhat{});
 
 // A working directory the run may not write in. Root writes anywhere, so a root test process runs
@@ -203,7 +214,7 @@ TEST_F(Hardening, ReadOnlyWorkingDirectory) {
   if (o.status == 126 || o.status == 127) GTEST_SKIP() << "the program cannot be started as user 65534: " << o.err;
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "cannot create unit 11 (fort.11): Permission denied\n");
-  EXPECT_EQ(o.out, " TIME STEP 1\n");
+  EXPECT_EQ(o.out, "");
   EXPECT_FALSE(fs::exists(dir / "fort.11"));
   EXPECT_FALSE(fs::exists(dir / "fort.16"));
 }
@@ -313,7 +324,15 @@ INSTANTIATE_TEST_SUITE_P(
         DeckFault{"UTF-16 text", std::string("\xFF\xFE" "0\0 \0" "3\0\n\0", 10),
                   "deck fort.10, record 1 (u, m), line 1: '\\xFF\\xFE0\\x00' is not a number"},
         DeckFault{"a cut inside an exponent", "0.0 3\n25 3\n0.0 0.4\n1 2 0.9\n1.5e-",
-                  "deck fort.10, record 5 (grid point 1), line 5: '1.5e-' is not a number"}),
+                  "deck fort.10, record 5 (grid point 1), line 5: '1.5e-' is not a number"},
+        DeckFault{"CR-only line ends", "0.0 3\r25 3\r0.0 0.4\r1 2 0.9\r" + std::string(16, '0') + "\r",
+                  "deck fort.10, record 1 (u, m), line 1: CR-only line ends are not supported (write the deck with "
+                  "LF or CRLF line ends)"},
+        DeckFault{"TREF below the smallest double", small_deck_with(3, 1, "1e-400"),
+                  "deck fort.10, record 3 (v, TREF): TREF = 1e-400 is below the smallest positive double and reads "
+                  "as 0; it must be positive"},
+        DeckFault{"TREF written as zero", small_deck_with(3, 1, "0.0e-400"),
+                  "deck fort.10, record 3 (v, TREF): TREF = 0 must be positive"}),
     testing::NameFromWhat{});
 
 TEST_F(Hardening, DeckIsADirectory) {
@@ -418,6 +437,7 @@ class Child {
     if (pid_ == 0) {  // only async-signal-safe calls until exec
       ::signal(SIGINT, ignore_interrupt ? SIG_IGN : SIG_DFL);
       ::signal(SIGTERM, SIG_DFL);
+      ::signal(SIGHUP, SIG_DFL);
       const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (::chdir(work.c_str()) != 0 || e < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
       ::close(fds[0]);
@@ -519,7 +539,8 @@ TEST_P(Interruption, StopsAtAStepBoundary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardening, Interruption,
-                         ::testing::Values(Stop{SIGINT, "SIGINT", 130}, Stop{SIGTERM, "SIGTERM", 143}),
+                         ::testing::Values(Stop{SIGINT, "SIGINT", 130}, Stop{SIGTERM, "SIGTERM", 143},
+                                           Stop{SIGHUP, "SIGHUP", 129}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // SIGINT ignored when the run starts (a shell script's background command) stays ignored: the

@@ -63,5 +63,23 @@ for args, words in ((["mode", "-k", "9"], "outside the kept band"),
     check(r.returncode != 0 and words in r.stderr and r.stdout == "",
           f"{args}: exit {r.returncode}, stderr {r.stderr!r}")
 
+# Usage errors end with status 2, as the simulator's do; a value that is not a finite number, a
+# grid the simulator cannot run and a negative patch width are usage errors.
+for args in (["--tref", "inf", "flat"], ["--hupper", "nan", "flat"], ["mode", "-a", "nan"],
+             ["packet", "--centre", "nan"], ["packet", "--width", "-inf"], ["random", "--surface-rms", "inf"],
+             ["ripple", "-k", "nan"], ["ripple", "--patch-width", "-1"], ["-m", "24", "flat"], ["-m", "2", "flat"],
+             ["--bogus", "flat"], ["mode", "--on", "middle"], []):
+    r = subprocess.run([tool, "-q", *args], capture_output=True, text=True)
+    check(r.returncode == 2 and r.stdout == "" and r.stderr != "" and "bad_alloc" not in r.stderr,
+          f"usage error {args}: exit {r.returncode}, stderr {r.stderr!r}")
+
+# Recipes whose values overflow are refused (status 1) instead of writing nan or inf into a deck.
+with tempfile.TemporaryDirectory() as work:
+    path = os.path.join(work, "fort.10")
+    for args in (["packet", "--width", "1e300", "-k", "4"], ["mode", "-a", "1e308", "mode", "-a", "1e308"]):
+        r = subprocess.run([tool, "-q", "-m", "4", "-o", path, *args], capture_output=True, text=True)
+        check(r.returncode == 1 and "not a finite number; no deck written" in r.stderr and not os.path.exists(path),
+              f"non-finite deck {args}: exit {r.returncode}, stderr {r.stderr!r}")
+
 print("deck_cli_test.py: " + (f"{len(failures)} checks failed" if failures else "every check passed"))
 sys.exit(1 if failures else 0)

@@ -1,5 +1,6 @@
 #include "tools/decks/deck_spectra.hpp"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -9,7 +10,10 @@ namespace twolayer {
 
 void check_parameters(const DeckParameters& run) {
   auto fail = [](const std::string& what) { throw std::invalid_argument(what); };
-  if (run.m < 1 || run.m > 24) fail("grid exponent m = " + std::to_string(run.m) + " is outside 1..24");
+  // The simulator runs 16 to 2^20 points.
+  if (run.m < 3 || run.m > 19) fail("grid exponent m = " + std::to_string(run.m) + " is outside 3..19");
+  for (const double v : {run.TREF, run.HUPPER, run.HLOWER, run.RHOR})
+    if (!std::isfinite(v)) fail("TREF, HUPPER, HLOWER and RHOR must be finite numbers");
   if (run.NDIV < 1) fail("NDIV must be a positive divisor of TREF");
   if (run.NSTEP < 0) fail("NSTEP must not be negative");
   if (!(run.TREF > 0.0)) fail("TREF must be positive");

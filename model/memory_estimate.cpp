@@ -1,0 +1,27 @@
+#include "model/memory_estimate.hpp"
+
+#include <cmath>
+
+namespace twolayer {
+namespace {
+
+// Complex values (16 bytes) per grid point: a part that does not depend on the order (state,
+// rates, stages, transform, work arrays, forcing tables) and a part per order (the boundary powers
+// and the modal coefficients of every order). Measured on the heap (tests/model) and rounded up.
+constexpr double kValuesPerPoint = 67;
+constexpr double kValuesPerPointAndOrder = 15;
+
+}  // namespace
+
+std::size_t run_memory_bytes(int points, int order) {
+  const double values = static_cast<double>(points) * (kValuesPerPoint + kValuesPerPointAndOrder * order);
+  return static_cast<std::size_t>(16.0 * values);
+}
+
+std::string memory_refusal(const Params& P) {
+  const double megabytes = std::ceil(static_cast<double>(run_memory_bytes(P.points(), P.NDP)) / 1e6);
+  return "not enough memory for a run of " + std::to_string(P.points()) + " points at order " + std::to_string(P.NDP) +
+         ": it needs about " + std::to_string(static_cast<long long>(megabytes)) + " MB";
+}
+
+}  // namespace twolayer
