@@ -47,7 +47,7 @@ std::string one_line(std::string_view message) {
   std::string text;
   text.reserve(message.size());
   for (const char c : message) {
-    if (is_control(c))
+    if (is_control(c) && c != '\n')
       append_escaped(text, c);
     else
       text.push_back(c);

@@ -10,8 +10,9 @@ namespace twolayer {
 
 std::string path_text(std::string_view path);
 
-// The message with every control character written as an escape: the last guard that a message
-// is one line, whatever text it quotes.
+// The message with every control character but the line end written as an escape: the last guard
+// that a message keeps to its own lines (a reason, and at most a line of figures or advice after
+// it), whatever text it quotes; paths holding a line end are quoted by path_text already.
 std::string one_line(std::string_view message);
 
 }  // namespace twolayer

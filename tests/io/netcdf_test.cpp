@@ -354,8 +354,8 @@ TEST_F(NetcdfRun, UncreatablePathStopsTheRun) {
   }
 }
 
-// Like the text units, a run of no steps creates its NetCDF file afresh, with no step: an earlier
-// run's file does not survive beside the deck that was run.
+// Like the text units, a run of no steps creates its NetCDF file afresh, holding the initial state
+// alone: an earlier run's file does not survive beside the deck that was run.
 TEST_F(NetcdfRun, NoStepsReplacesTheFile) {
   RunDir dir;
   DeckHeader h;
@@ -370,7 +370,7 @@ TEST_F(NetcdfRun, NoStepsReplacesTheFile) {
   ASSERT_EQ(nc_open((dir / "run.nc").c_str(), NC_NOWRITE, &id), NC_NOERR);
   EXPECT_EQ(nc_inq_dimid(id, "time", &time), NC_NOERR);
   EXPECT_EQ(nc_inq_dimlen(id, time, &steps), NC_NOERR);
-  EXPECT_EQ(steps, 0u);
+  EXPECT_EQ(steps, 1u);  // the initial state alone, at time 0
   nc_close(id);
 }
 

@@ -136,8 +136,9 @@ TEST_F(Schedule, StepsOverrideTheDeck) {
     const Outcome o = dir.run(std::string("--points 32 ") + c.options);
     ASSERT_EQ(o.status, 0) << c.options << o.err;
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), c.steps) << c.options;
-    if (c.steps == 0) {
-      EXPECT_EQ(dir.files(), Files{"fort.10"}) << c.options;
+    if (c.steps == 0) {  // the result files are made afresh, and hold no record
+      EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16"})) << c.options;
+      EXPECT_EQ(slurp(dir / "fort.16"), "") << c.options;
     } else {
       EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), static_cast<std::size_t>(c.steps)) << c.options;
     }
