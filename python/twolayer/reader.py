@@ -32,6 +32,12 @@ def kept_indices(n):
     return k % n, k
 
 
+def model_times(dt, steps):
+    """The model time after 0 .. steps steps as the simulator's clock keeps it: DT/2 added twice a
+    step (the stage times), so that the times match the clock's to the bit."""
+    return np.concatenate([[0.0], np.cumsum(np.full(2 * steps, 0.5 * dt))[1::2]])
+
+
 def open_run(path, output_every=None):
     """The results of a run. `path` is a run folder (fort.10 and the result units) or a NetCDF file.
     `output_every` (steps between records) is taken from the run's metadata when it has some, and
@@ -66,7 +72,7 @@ def _open_folder(folder, output_every):
     steps = grid.shape[0]
     eta = da.concatenate([da.from_array(deck.eta[None, :]), grid[:, 0::2]])
     zeta = da.concatenate([da.from_array(deck.zeta[None, :]), grid[:, 1::2]])
-    time = dt * every * np.arange(steps + 1)
+    time = model_times(dt, every * steps)[::every]
 
     data = {
         "eta": (("time", "x"), eta, {"long_name": "surface elevation", "units": "1"}),
@@ -84,7 +90,8 @@ def _open_folder(folder, output_every):
         data["eta_hat"] = (("time_coefficients", "wavenumber"), rows[:, index],
                            {"long_name": "surface Fourier coefficients", "units": "1"})
         coords["wavenumber"] = ("wavenumber", k, {"long_name": "wavenumber", "units": "1"})
-        coords["time_coefficients"] = ("time_coefficients", dt * (every * np.arange(1, rows.shape[0] + 1) - 1),
+        starts = model_times(dt, every * rows.shape[0])[every - 1::every][:rows.shape[0]]
+        coords["time_coefficients"] = ("time_coefficients", starts,
                                        {"long_name": "model time at the start of the step", "units": "1"})
 
     energy_path = _unit(folder, 12)
@@ -112,6 +119,8 @@ def _open_netcdf(path):
         eta_hat = ds["eta_hat_re"] + 1j * ds["eta_hat_im"]
         eta_hat.attrs = {"long_name": "surface Fourier coefficients", "units": "1"}
         ds = ds.drop_vars(["eta_hat_re", "eta_hat_im"]).assign(eta_hat=eta_hat)
+    if "beta" in ds and "bottom" not in ds:
+        ds = ds.rename({"beta": "bottom"})
     if "wavenumber" in ds.dims:
         n = ds.sizes["wavenumber"]
         k = ds["wavenumber"].values

@@ -68,8 +68,8 @@ def netcdf_ready(ds):
 
 
 def MEMBER_OPTIONS(result):
-    """The output options of a member's run: its results straight into a NetCDF file."""
-    return {"netcdf": str(result)}
+    """The output options of a member's run: its results straight into a NetCDF file, no text units."""
+    return {"netcdf": str(result), "text": "off"}
 
 
 def run_member(base, options, values, directory):

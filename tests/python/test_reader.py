@@ -52,14 +52,18 @@ def test_text_and_netcdf_give_the_same_values(tmp_path):
     deck = free_wave_deck()
     text = run(deck, tmp_path / "run", netcdf="results.nc", **FREE)
     nc = open_run(tmp_path / "run" / "results.nc")
-    steps = nc.sizes["time"]
-    common = text.sel(time=nc["time"].values, method="nearest")
-    assert np.array_equal(common["eta"].values, nc["eta"].values)
-    assert np.array_equal(common["zeta"].values, nc["zeta"].values)
-    assert steps >= 6
-    nc_hat = nc["eta_hat"].values
-    assert np.array_equal(text["eta_hat"].values[-nc_hat.shape[0]:], nc_hat)
-    assert np.array_equal(nc["wavenumber"].values, text["wavenumber"].values)
+    assert set(text.data_vars) >= {"eta", "zeta", "eta_hat", "bottom"} and set(nc.data_vars) >= {"eta", "zeta",
+                                                                                                   "eta_hat", "bottom"}
+    assert np.array_equal(text["time"].values, nc["time"].values)
+    assert np.array_equal(text["wavenumber"].values, nc["wavenumber"].values)
+    # The records of every step to the bit; the initial state of the NetCDF file is the model's
+    # (the deck's grid values analysed and synthesised again), within the rounding of that pair of
+    # 32-point transforms.
+    for name in ("eta", "zeta"):
+        assert np.array_equal(text[name].values[1:], nc[name].values[1:])
+        assert np.allclose(text[name].values[0], nc[name].values[0], rtol=0, atol=1e-16)
+    assert np.array_equal(text["eta_hat"].values, nc["eta_hat"].values)
+    assert np.allclose(text["bottom"].values, nc["bottom"].values, rtol=0, atol=1e-16)
 
 
 def test_a_refused_run_raises_with_the_simulator_message(tmp_path):

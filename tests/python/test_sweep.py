@@ -80,10 +80,11 @@ def test_a_lost_worker_loses_nothing_and_counts_nothing_twice(tmp_path, cluster)
         alone = run(base_deck().replace(rhor=m.values["rhor"]), tmp_path / "alone" / m.name,
                     order=m.values["order"], **FREE)
         swept = open_run(m.path)
-        steps = swept.sizes["time"]  # the same records (the text run also holds the initial state)
-        assert steps >= 240
-        assert np.array_equal(swept["eta"].values, alone["eta"].values[-steps:])
-        assert np.array_equal(swept["zeta"].values, alone["zeta"].values[-steps:])
+        # The same records to the bit after time 0 (where the NetCDF file holds the model's initial
+        # state and the text run the deck's grid values).
+        assert swept.sizes["time"] == alone.sizes["time"] == 241
+        assert np.array_equal(swept["eta"].values[1:], alone["eta"].values[1:])
+        assert np.array_equal(swept["zeta"].values[1:], alone["zeta"].values[1:])
     # The combined dataset runs along both axes.
     assert result.dataset.sizes["rhor"] == 3 and result.dataset.sizes["order"] == 2
 
