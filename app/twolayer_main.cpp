@@ -13,6 +13,7 @@
 #include "run/interrupt.hpp"
 #include "io/io_error.hpp"
 #include "io/run_settings.hpp"
+#include "io/state_file.hpp"
 #include "run/simulation.hpp"
 #include "io/version.hpp"
 
@@ -37,6 +38,40 @@ const CLI::Validator kGridSize(
       return std::string();
     },
     "POWER OF TWO >= 16");
+
+// --restart FILE: the options the state file records are the run's, except those the command
+// line gives; a grid other than the file's cannot read it. Returns false (with the message
+// printed) when the file is refused.
+bool take_saved_options(const CLI::App& app, twolayer::RunSettings& settings) {
+  twolayer::SavedState saved;
+  try {
+    saved = twolayer::read_saved_options(settings.restart);
+  } catch (const twolayer::RunError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return false;
+  }
+  const twolayer::SavedOptions& o = saved.options;
+  if (app.count("--points") == 0) {
+    settings.points = o.points;
+  } else if (settings.points != o.points) {
+    std::fprintf(stderr, "twolayer: restart file %s holds a state on %d grid points; --points %d cannot continue it\n",
+                 settings.restart.c_str(), o.points, settings.points);
+    return false;
+  }
+  if (app.count("--order") == 0) settings.order = o.order;
+  twolayer::Forcing& f = settings.forcing;
+  const struct {
+    const char* option;
+    double& value;
+    double saved;
+  } reals[] = {{"--stream", f.USTRM, o.forcing.USTRM},          {"--omega", f.OMEGA, o.forcing.OMEGA},
+               {"--source-strength", f.QSRC, o.forcing.QSRC}, {"--source-x", f.XSRC, o.forcing.XSRC},
+               {"--source-z", f.YSRC, o.forcing.YSRC}};
+  for (const auto& r : reals)
+    if (app.count(r.option) == 0) r.value = r.saved;
+  if (app.count("--window") == 0) settings.window = o.window;
+  return true;
+}
 
 }  // namespace
 
@@ -81,6 +116,22 @@ int main(int argc, char** argv) {
                  "coefficients, coordinates and run parameters")
       ->type_name("FILE");
 
+  app.add_option("--restart", settings.restart,
+                 "continue the run saved in this state file (by --save-state): its state, model time, step and "
+                 "options, unless given here; it replaces the deck of unit 10")
+      ->type_name("FILE");
+  app.add_option("--save-state", settings.save_state,
+                 "write the state at the end of the run to this file (a deck with the exact saved state; see "
+                 "docs/restart.md)")
+      ->type_name("FILE");
+  app.add_option("--save-every", settings.save_every, "also save the state every K steps, to FILE.<step>")
+      ->type_name("K")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--save-keep", settings.save_keep, "keep the last K of those checkpoints")
+      ->type_name("K")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -92,6 +143,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   settings.window = window == "on";
+  if (!settings.restart.empty() && !take_saved_options(app, settings)) return kRunFailure;
   if (const std::string problem = twolayer::settings_problem(settings); !problem.empty()) {
     std::fprintf(stderr, "twolayer: %s\n", problem.c_str());
     return kUsageError;

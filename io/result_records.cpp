@@ -6,8 +6,12 @@
 
 namespace twolayer {
 
+void write_spectrum_header(const Params& P, RecordWriter& unit11) {
+  unit11.put(static_cast<long>(P.grid_exponent())).put(static_cast<long>(P.points())).end_record();
+}
+
 void WRIT(const Params& P, int ISTEP, std::span<const cplx> ETA, RecordWriter& unit11) {
-  if (ISTEP == 1) unit11.put(static_cast<long>(P.grid_exponent())).put(static_cast<long>(P.points())).end_record();
+  if (ISTEP == 1) write_spectrum_header(P, unit11);
   unit11.put(ETA.first(static_cast<std::size_t>(P.points())));
   unit11.end_record();
 }

@@ -13,6 +13,8 @@
 
 namespace twolayer {
 
+// The header "m N" of unit 11 (WRIT writes it at step 1; a restarted run before its first record).
+void write_spectrum_header(const Params& P, RecordWriter& unit11);
 void WRIT(const Params& P, int ISTEP, std::span<const cplx> ETA, RecordWriter& unit11);
 
 void write_grid_record(const Params& P, FourierTransform& T, std::span<const cplx> ETA, std::span<const cplx> ZETA,

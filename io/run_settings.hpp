@@ -17,6 +17,12 @@ struct RunSettings {
   bool window = true;   // the smooth window applied at every stage's conditioning
   bool energy = false;  // follow the run with the mass and energy diagnostic
   std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units
+  // Restart and checkpoints (docs/restart.md): the state file to continue from; the state file
+  // written at the end, with a checkpoint every save_every steps (0: none), the last save_keep kept.
+  std::string restart;
+  std::string save_state;
+  int save_every = 0;
+  int save_keep = 3;
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.

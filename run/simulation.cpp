@@ -8,32 +8,41 @@
 #include "io/init.hpp"
 #include "io/io_error.hpp"
 #include "io/list_input.hpp"
+#include "io/state_file.hpp"
 #include "io/units.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/two_layer_model.hpp"
 #include "run/interrupt.hpp"
+#include "run/state_saver.hpp"
 #include "run/writers.hpp"
 
 namespace twolayer {
 namespace {
 
-DeckContents read_deck(const RunSettings& settings) {
-  const std::string deck_path = unit_path(10);
-  ListReader deck = ListReader::open(deck_path, "deck " + deck_path);
-  return INIT(deck, settings.points, settings.order, settings.forcing);
+// The deck of unit 10, or with --restart the state file (a deck followed by the saved state).
+DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
+  const bool restart = !settings.restart.empty();
+  const std::string path = restart ? settings.restart : unit_path(10);
+  ListReader deck = ListReader::open(path, (restart ? "restart file " : "deck ") + path);
+  DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing);
+  if (restart) saved = read_saved_state(deck, contents.P);
+  return contents;
 }
 
 }  // namespace
 
 void run_simulation(const RunSettings& settings) {
   if (const std::string problem = settings_problem(settings); !problem.empty()) throw RunError(problem);
-  const DeckContents deck = read_deck(settings);
+  SavedState saved;
+  const DeckContents deck = read_deck(settings, saved);
   const Params& P = deck.P;
   if (P.NSTEP <= 0) return;
 
   TwoLayerModel model(P, settings.forcing, settings.window, deck.grid.bottom);
-  State state = model.analyse(deck.grid);
-  RungeKutta4 stepper(P);
+  // A restart continues from the saved coefficients and clock (model time, step, source phase).
+  State state = settings.restart.empty() ? model.analyse(deck.grid) : std::move(saved.state);
+  RungeKutta4 stepper(P, saved.clock);
+  const int first_step = saved.clock.step + 1;
 
   // From here SIGINT or SIGTERM stops the run at the end of a step (run/interrupt.hpp), so that
   // no result file (the NetCDF one included) is left half made.
@@ -44,6 +53,8 @@ void run_simulation(const RunSettings& settings) {
   if (!settings.netcdf.empty())
     writers.push_back(std::make_unique<NetcdfRecords>(model, open_netcdf_writer(P, settings, deck.TREF)));
   if (settings.energy) writers.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
+  if (!settings.save_state.empty())
+    writers.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step));
   const FiniteStateCheck finite;
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
@@ -53,7 +64,7 @@ void run_simulation(const RunSettings& settings) {
 
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
   // buffers all exist already.
-  for (int ISTEP = 1; ISTEP <= P.NSTEP; ++ISTEP) {
+  for (int ISTEP = first_step; ISTEP < first_step + P.NSTEP; ++ISTEP) {
     std::printf(" TIME STEP %d\n", ISTEP);
     std::fflush(stdout);
     stepper.step(model, state);

@@ -23,7 +23,11 @@ CoefficientRecords::CoefficientRecords(const Params& P, std::string path) : P_(P
   unit11_.reserve(static_cast<std::size_t>(P.points()) + 2);
 }
 
-void CoefficientRecords::write(const StepView& step) { WRIT(P_, step.clock.step, step.start.ETA, unit11_); }
+void CoefficientRecords::write(const StepView& step) {
+  // A restarted run's file starts with the header too.
+  if (!unit11_.is_open() && step.clock.step != 1) write_spectrum_header(P_, unit11_);
+  WRIT(P_, step.clock.step, step.start.ETA, unit11_);
+}
 
 GridRecords::GridRecords(TwoLayerModel& model, std::string path)
     : model_(model),
