@@ -116,6 +116,11 @@ int main(int argc, char** argv) {
                  "coefficients, coordinates and run parameters")
       ->type_name("FILE");
 
+  app.add_option("--probe", settings.probes,
+                 "after every step, write eta and zeta at these x (spectral interpolation) to unit 17 (fort.17)")
+      ->type_name("X1,X2,...")
+      ->delimiter(',')
+      ->check(kFinite);
   app.add_option("--restart", settings.restart,
                  "continue the run saved in this state file (by --save-state): its state, model time, step and "
                  "options, unless given here; it replaces the deck of unit 10")

@@ -12,6 +12,8 @@ std::string settings_problem(const RunSettings& s) {
   const Forcing& f = s.forcing;
   for (double v : {f.USTRM, f.OMEGA, f.QSRC, f.XSRC, f.YSRC})
     if (!std::isfinite(v)) return "the forcing constants must be finite numbers";
+  for (double x : s.probes)
+    if (!std::isfinite(x)) return "the probe positions must be finite numbers";
   if (s.save_every < 0) return "--save-every must not be negative, not " + std::to_string(s.save_every);
   if (s.save_keep < 1) return "--save-keep must be at least 1, not " + std::to_string(s.save_keep);
   if (s.save_every > 0 && s.save_state.empty()) return "--save-every needs --save-state FILE (the checkpoints are FILE.<step>)";

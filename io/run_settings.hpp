@@ -5,6 +5,7 @@
 // evolution/forcing.hpp and the window on.
 
 #include <string>
+#include <vector>
 
 #include "evolution/forcing.hpp"
 
@@ -23,6 +24,7 @@ struct RunSettings {
   std::string save_state;
   int save_every = 0;
   int save_keep = 3;
+  std::vector<double> probes;  // x of the probes of unit 17 (run/probe_records.hpp); none when empty
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.

@@ -13,6 +13,7 @@
 #include "model/runge_kutta.hpp"
 #include "model/two_layer_model.hpp"
 #include "run/interrupt.hpp"
+#include "run/probe_records.hpp"
 #include "run/state_saver.hpp"
 #include "run/writers.hpp"
 
@@ -53,6 +54,7 @@ void run_simulation(const RunSettings& settings) {
   if (!settings.netcdf.empty())
     writers.push_back(std::make_unique<NetcdfRecords>(model, open_netcdf_writer(P, settings, deck.TREF)));
   if (settings.energy) writers.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
+  if (!settings.probes.empty()) writers.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17)));
   if (!settings.save_state.empty())
     writers.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step));
   const FiniteStateCheck finite;
