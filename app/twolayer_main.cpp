@@ -12,6 +12,7 @@
 
 #include "run/interrupt.hpp"
 #include "io/io_error.hpp"
+#include "io/number_text.hpp"
 #include "io/run_settings.hpp"
 #include "io/state_file.hpp"
 #include "run/simulation.hpp"
@@ -73,6 +74,26 @@ bool take_saved_options(const CLI::App& app, twolayer::RunSettings& settings) {
   return true;
 }
 
+const CLI::Validator kOrder(
+    [](std::string& text) {
+      int order = 0;
+      if (!CLI::detail::lexical_cast(text, order) || order < 1) return std::string("the order must be at least 1");
+      return std::string();
+    },
+    "ORDER >= 1");
+
+// The source row is 2 pi-periodic: a position outside [0, 2 pi) is the same source, said once.
+void wrap_source_x(twolayer::Forcing& f) {
+  const double period = 2.0 * 3.141592653589793;
+  if (f.XSRC >= 0.0 && f.XSRC < period) return;
+  double x = std::fmod(f.XSRC, period);
+  if (x < 0.0) x += period;
+  if (x >= period) x = 0.0;
+  std::fprintf(stderr, "twolayer: --source-x %s is outside [0, 2 pi): the source row is periodic, taken at %s\n",
+               twolayer::number_text(f.XSRC).c_str(), twolayer::number_text(x).c_str());
+  f.XSRC = x;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +108,7 @@ int main(int argc, char** argv) {
       "twolayer");
   app.set_version_flag("--version", std::string("twolayer ") + twolayer::version());
   app.add_option("--order", settings.order, "perturbation order of the expansion (1 = linear)")
-      ->check(CLI::PositiveNumber)
+      ->check(kOrder)
       ->capture_default_str();
   app.add_option("--points", settings.points, "grid points; the deck must give N = 2^(m+1) equal to it")
       ->check(kGridSize)
@@ -116,6 +137,7 @@ int main(int argc, char** argv) {
                  "coefficients, coordinates and run parameters")
       ->type_name("FILE");
 
+  app.add_flag("--quiet", settings.quiet, "no start lines and no progress line on standard error");
   app.add_option("--probe", settings.probes,
                  "after every step, write eta and zeta at these x (spectral interpolation) to unit 17 (fort.17)")
       ->type_name("X1,X2,...")
@@ -149,6 +171,7 @@ int main(int argc, char** argv) {
   }
   settings.window = window == "on";
   if (!settings.restart.empty() && !take_saved_options(app, settings)) return kRunFailure;
+  wrap_source_x(forcing);
   if (const std::string problem = twolayer::settings_problem(settings); !problem.empty()) {
     std::fprintf(stderr, "twolayer: %s\n", problem.c_str());
     return kUsageError;

@@ -24,6 +24,7 @@ struct RunSettings {
   std::string save_state;
   int save_every = 0;
   int save_keep = 3;
+  bool quiet = false;  // no start lines and no progress line on standard error
   std::vector<double> probes;  // x of the probes of unit 17 (run/probe_records.hpp); none when empty
 };
 

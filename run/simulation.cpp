@@ -1,5 +1,7 @@
 #include "run/simulation.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "model/two_layer_model.hpp"
 #include "run/interrupt.hpp"
 #include "run/probe_records.hpp"
+#include "run/start_message.hpp"
 #include "run/state_saver.hpp"
 #include "run/writers.hpp"
 
@@ -44,6 +47,7 @@ void run_simulation(const RunSettings& settings) {
   State state = settings.restart.empty() ? model.analyse(deck.grid) : std::move(saved.state);
   RungeKutta4 stepper(P, saved.clock);
   const int first_step = saved.clock.step + 1;
+  if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock).c_str(), stderr);
 
   // From here SIGINT or SIGTERM stops the run at the end of a step (run/interrupt.hpp), so that
   // no result file (the NetCDF one included) is left half made.
@@ -57,6 +61,8 @@ void run_simulation(const RunSettings& settings) {
   if (!settings.probes.empty()) writers.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17)));
   if (!settings.save_state.empty())
     writers.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step));
+  if (!settings.quiet && ::isatty(STDERR_FILENO) == 1)
+    writers.push_back(std::make_unique<ProgressLine>(stderr, first_step, first_step + P.NSTEP - 1));
   const FiniteStateCheck finite;
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
