@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/decks/data_recipes.hpp"
 #include "tools/decks/deck_spectra.hpp"
 #include "tools/decks/recipes.hpp"
 
@@ -113,6 +114,41 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   capture_each(ripple_cmd, ripple, recipes, add_ripple);
 
+  BumpRecipe bump;
+  auto* bump_cmd = app.add_subcommand("bump", "a Gaussian bump (a ridge across the channel) on the bottom");
+  bump_cmd->alias("ridge");
+  bump_cmd->add_option("-a,--amplitude", bump.amplitude, "height above the mean bottom (negative: a trench)")
+      ->capture_default_str();
+  bump_cmd->add_option("-x,--centre", bump.centre, "x of the crest")->capture_default_str();
+  bump_cmd->add_option("-w,--width", bump.width, "standard deviation of the Gaussian")->capture_default_str();
+  capture_each(bump_cmd, bump, recipes, add_bump);
+
+  SamplesRecipe samples;
+  std::string samples_field = "eta";
+  auto* samples_cmd = app.add_subcommand(
+      "samples", "a field from a file of (x, value) lines, interpolated onto the grid and truncated to |k| <= N/4");
+  samples_cmd->add_option("file", samples.file, "the samples file")->required();
+  samples_cmd->add_option_function<std::string>(
+                 "--field", [&samples](const std::string& name) { samples.field = deck_field(name); },
+                 "the field the samples give")
+      ->check(CLI::IsMember({"eta", "phi", "zeta", "psi", "bottom"}))
+      ->default_str(samples_field);
+  samples_cmd
+      ->add_option("--travel", samples.direction,
+                   "make the elevation (eta or zeta) a wave of its boundary travelling toward +x (1) or -x (-1) "
+                   "by linear theory")
+      ->check(CLI::IsMember({1, -1}));
+  capture_each(samples_cmd, samples, recipes, add_samples);
+
+  LevelRecipe level;
+  auto* level_cmd = app.add_subcommand("level", "a mean level (k = 0) of one elevation, nothing else changed");
+  level_cmd->add_option_function<std::string>(
+               "--of", [&level](const std::string& name) { level.field = deck_field(name); }, "the elevation")
+      ->check(CLI::IsMember({"eta", "zeta", "bottom"}))
+      ->default_str("eta");
+  level_cmd->add_option("--value", level.value, "the mean level added")->required();
+  capture_each(level_cmd, level, recipes, add_level);
+
   CLI11_PARSE(app, argc, argv);
 
   try {
@@ -140,6 +176,9 @@ int main(int argc, char** argv) {
       for (const auto& line : account) std::cerr << "  " << line << '\n';
       if (const std::string w = time_step_warnings(run); !w.empty()) std::cerr << w << '\n';
     }
+    // The simulator's own check, so that a deck it would refuse gets its message here already.
+    if (const std::string refusal = simulator_refusal(deck); !refusal.empty())
+      std::cerr << "twolayer-deck: twolayer with its default options refuses this deck:\n" << refusal << '\n';
   } catch (const std::exception& e) {
     std::cerr << "twolayer-deck: " << e.what() << '\n';
     return 1;
