@@ -40,7 +40,12 @@ void run_simulation(const RunSettings& settings) {
   SavedState saved;
   const DeckContents deck = read_deck(settings, saved);
   const Params& P = deck.P;
-  if (P.NSTEP <= 0) return;
+  if (P.NSTEP <= 0) {
+    if (!settings.restart.empty() && !settings.quiet)
+      std::fprintf(stderr, "twolayer: %s has NSTEP = %d, no step to run: set NSTEP in its record 2 (docs/restart.md)\n",
+                   settings.restart.c_str(), P.NSTEP);
+    return;
+  }
 
   TwoLayerModel model(P, settings.forcing, settings.window, deck.grid.bottom);
   // A restart continues from the saved coefficients and clock (model time, step, source phase).
