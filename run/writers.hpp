@@ -78,6 +78,7 @@ class EnergyRecords final : public StepWriter {
   TwoLayerModel& model_;
   RecordWriter unit12_;
   EnergyReference reference_;
+  bool first_record_ = true;
 };
 
 // The NetCDF file (--netcdf): the coefficient record and the grid record of every step.

@@ -89,12 +89,14 @@ TEST_P(Restart, ContinuesByteForByte) {
   set_steps(first / "s.deck", kAfter);
   second.write("s.deck", slurp(first / "s.deck"));
   // No option repeated: the state file carries them.
-  const Outcome s = second.run("--restart s.deck");
+  const Outcome s = second.run("--restart s.deck --energy");
   ASSERT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(tail(lines_of(slurp(second / "fort.11")), 1), tail(spectra, 1 + kBefore));
   EXPECT_EQ(lines_of(slurp(second / "fort.16")), tail(grids, kBefore));
   EXPECT_EQ(lines_of(slurp(second / "fort.11")).front(), spectra.front());
-  EXPECT_NE(s.out.find(" TIME STEP " + std::to_string(kBefore + 1) + "\n"), std::string::npos) << s.out;
+  // The step count carries on; the energy check takes its reference at the restarted run's first
+  // step, so that step raises no alarm.
+  EXPECT_EQ(s.out.substr(0, 26), " TIME STEP 4\n TIME STEP 5\n") << s.out;
 
   // The long run's checkpoint after step kBefore holds the kAfter steps it had left.
   checkpoint.write("c.deck", slurp(whole / ("w.deck." + std::to_string(kBefore))));
