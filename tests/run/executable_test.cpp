@@ -362,6 +362,23 @@ TEST_F(Executable, StartLinesTellTheSettings) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// On a terminal (a pseudo-terminal made by script(1)) standard error also carries the progress
+// line, redrawn in place with a carriage return and ended after the last step.
+TEST_F(Executable, ProgressLineOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 2;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  const std::string command = "cd '" + dir.work().string() + "' && script -qec \"'" + kExe +
+                              "' --points 32 >/dev/null\" /dev/null >'" + (dir.root() / "terminal").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string terminal = slurp(dir.root() / "terminal");
+  EXPECT_NE(terminal.find("\r step 2/2, t = 0.08, "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" s left"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.substr(terminal.size() - 2), "\r\n") << terminal;  // the terminal's line end
+}
+
 TEST_F(Executable, HelpAndVersion) {
   Outcome o = dir.run("--help");
   EXPECT_EQ(o.status, 0);
