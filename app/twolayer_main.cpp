@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <numbers>
 #include <string>
 
 #include "run/interrupt.hpp"
@@ -84,7 +85,7 @@ const CLI::Validator kOrder(
 
 // The source row is 2 pi-periodic: a position outside [0, 2 pi) is the same source, said once.
 void wrap_source_x(twolayer::Forcing& f) {
-  const double period = 2.0 * 3.141592653589793;
+  const double period = 2.0 * std::numbers::pi;
   if (f.XSRC >= 0.0 && f.XSRC < period) return;
   double x = std::fmod(f.XSRC, period);
   if (x < 0.0) x += period;
