@@ -11,6 +11,7 @@
 
 #include "io/message_text.hpp"
 #include "io/standard_streams.hpp"
+#include "tools/decks/data_recipes.hpp"
 #include "tools/decks/deck_command.hpp"
 
 int main(int argc, char** argv) {
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
       for (const auto& line : made.account) std::cerr << "  " << line << '\n';
       if (const std::string w = time_step_warnings(run); !w.empty()) std::cerr << w << '\n';
     }
+    // The simulator's own check, so that a deck it would refuse gets its message here already.
+    if (const std::string refusal = simulator_refusal(made.deck); !refusal.empty())
+      std::cerr << "twolayer-deck: twolayer with its default options refuses this deck:\n" << refusal << '\n';
   } catch (const std::bad_alloc&) {
     std::cerr << "twolayer-deck: not enough memory for a deck of " << run.points() << " points\n";
     return 1;

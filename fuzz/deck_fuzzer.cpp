@@ -7,7 +7,8 @@
 //   message.
 // - any other bytes: the deck of a 16-point run, read by the list-directed reader and checked by
 //   INIT. A deck must be either accepted, leaving a usable start-up state, or refused with a
-//   RunError whose message is one line of printable text.
+//   RunError whose message is one line of printable text (two for the classic grid-size and
+//   time-step messages: the classic line word for word, then the explanation).
 // A crash, a sanitizer report, another exception or a hang is a fault.
 
 #include <cmath>
@@ -35,10 +36,10 @@ void require(bool holds) {
   if (!holds) std::abort();
 }
 
-bool printable_line(const char* text) {
-  if (*text == '\0') return false;
-  for (; *text != '\0'; ++text)
-    if (static_cast<unsigned char>(*text) < 0x20 || static_cast<unsigned char>(*text) > 0x7E) return false;
+bool printable_line(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
   return true;
 }
 
@@ -64,6 +65,9 @@ std::vector<const char*> argv_of(const std::vector<std::string>& words) {
 
 void fuzz_run_options(std::string_view text) {
   using namespace twolayer;
+  // --restart reads the file it names: the fuzzer does not open files (a path such as /dev/zero
+  // would only test the machine).
+  if (text.find("--restart") != std::string_view::npos) return;
   const auto words = words_of(text, "twolayer");
   const auto argv = argv_of(words);
   std::ostringstream out, err;
@@ -105,6 +109,14 @@ void fuzz_deck_tool(std::string_view text) {
   write_deck(deck, made.deck);
 }
 
+bool refusal_message(std::string_view text) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) return printable_line(text);
+  const std::string_view first = text.substr(0, end);
+  const bool classic = first == "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION" || first == " TIME STEP TOO LARGE ";
+  return classic && printable_line(text.substr(end + 1));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -125,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ListReader deck = ListReader::from_text(std::string(reinterpret_cast<const char*>(data), size), "deck fort.10");
     contents = INIT(deck, kPoints, 1, F);
   } catch (const RunError& e) {
-    require(printable_line(e.what()));
+    require(refusal_message(e.what()));
     return 0;
   }
   const Params& P = contents.P;

@@ -26,6 +26,39 @@ void read_record(ListReader& deck, int number, long expected, const char* kinds,
   deck.read(kinds, values, record);
 }
 
+// The second line of the classic grid-size message: the grid the deck gives and the option that reads it.
+std::string grid_size_hint(double m, int points) {
+  const std::string run = "; this run has --points " + std::to_string(points);
+  if (m >= 3.0 && m <= 28.0) {
+    const int n = 1 << (static_cast<int>(m) + 1);
+    return "the deck's m = " + std::to_string(static_cast<int>(m)) + " gives N = 2^(m+1) = " + std::to_string(n) +
+           " grid points: run it with --points " + std::to_string(n) + " (this run has --points " +
+           std::to_string(points) + ")";
+  }
+  return "the deck's m = " + number_text(m) + " gives no grid the simulator runs (m from 3 to 28 gives 16 to 2^29 points)" +
+         run;
+}
+
+// The second line of the classic time-step message: DT, the limit and what sets it.
+std::string time_step_hint(double DT, double TREF, int NDIV, int points, double stream) {
+  const int kmax = points / 4;
+  return "DT = TREF/NDIV = " + number_text(TREF) + "/" + std::to_string(NDIV) + " = " + number_text(DT) +
+         " exceeds the limit " + number_text(time_step_limit(points, stream)) +
+         " = 2 sqrt(2)/(sqrt(kmax) + |U| kmax) of Runge-Kutta for the fastest wave kept, kmax = N/4 = " +
+         std::to_string(kmax) + ", with the stream U = " + number_text(stream) + " (without the stream: " +
+         number_text(time_step_limit(points, 0.0)) + "); raise NDIV";
+}
+
+// Empty when the source lies inside the fluid, strictly between the still surface and the bottom.
+std::string source_depth_problem(double YSRC, double HUPPER, double HLOWER) {
+  const double bottom = -(HUPPER + HLOWER);
+  const std::string range = ": the source must lie in the fluid, --source-z between " + number_text(bottom) +
+                            " (the bottom, -(HUPPER + HLOWER)) and 0 (the still surface), both excluded";
+  if (YSRC >= 0.0) return "the source at z = " + number_text(YSRC) + " is not below the still surface z = 0" + range;
+  if (YSRC <= bottom) return "the source at z = " + number_text(YSRC) + " is not above the bottom" + range;
+  return {};
+}
+
 [[noreturn]] void refuse(const ListReader& deck, const std::string& record, const std::string& why) {
   throw RunError(deck.name() + ", " + record + ": " + why);
 }
@@ -55,7 +88,7 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, boo
   read_record(deck, 1, 0, "ri", std::span(v).first(2), "record 1 (u, m)");
   const double m = v[1];
   const bool fits = m >= 1.0 && m <= 29.0 && (1 << (static_cast<int>(m) + 1)) == P.NDX;
-  if (!fits) throw RunError("NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION");
+  if (!fits) throw RunError("NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION\n" + grid_size_hint(m, P.NDX));
   derive_sizes(P, static_cast<int>(m), P.NDP);
   const long expected = kHeaderRecords + P.points();
 
@@ -75,7 +108,7 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, boo
   if (!(TREF > 0.0)) refuse(deck, record3, "TREF = " + number_text(TREF) + " must be positive");
   P.DT = TREF / static_cast<double>(P.NDIV);
   if (rk4_limit && P.DT > time_step_limit(P.points(), F.USTRM))
-    throw RunError(" TIME STEP TOO LARGE \n" + time_step_figures(P.DT, P.points(), F.USTRM));
+    throw RunError(" TIME STEP TOO LARGE \n" + time_step_hint(P.DT, TREF, P.NDIV, P.points(), F.USTRM));
 
   const std::string record4 = "record 4 (HUPPER, HLOWER, RHOR)";
   read_record(deck, 4, expected, "rrr", std::span(v).first(3), record4);
@@ -85,6 +118,8 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, boo
   if (P.HUPPER < 0.0) refuse(deck, record4, "HUPPER = " + number_text(P.HUPPER) + " is a negative layer thickness");
   if (P.HLOWER < 0.0) refuse(deck, record4, "HLOWER = " + number_text(P.HLOWER) + " is a negative layer thickness");
   if (P.RHOR < 0.0) refuse(deck, record4, "RHOR = " + number_text(P.RHOR) + " is a negative density ratio");
+  if (const std::string where = source_depth_problem(F.YSRC, P.HUPPER, P.HLOWER); !where.empty())
+    refuse(deck, record4, where);
   if (std::abs(F.YSRC) == P.HUPPER)
     refuse(deck, record4,
            "the source depth |YSRC| = " + number_text(std::abs(F.YSRC)) + " equals HUPPER = " + number_text(P.HUPPER) +

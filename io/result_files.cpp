@@ -79,6 +79,7 @@ std::vector<RunFile> run_files(const RunSettings& settings) {
   }
   if (settings.energy) files.push_back({"unit 12", unit_path(12), true});
   if (settings.budget) files.push_back({"unit 13", unit_path(13), true});
+  if (!settings.probes.empty()) files.push_back({"unit 17", unit_path(17), true});
   if (!settings.netcdf.empty()) files.push_back({"the NetCDF file", settings.netcdf, true});
   return files;
 }

@@ -25,6 +25,11 @@ std::string settings_problem(const RunSettings& s) {
   if (s.netcdf_options.sync_every < 0) return "the NetCDF sync interval must be at least 0 records";
   if (s.netcdf_options.deflate < 0 || s.netcdf_options.deflate > 9)
     return "the NetCDF deflate level must be 0 to 9, not " + std::to_string(s.netcdf_options.deflate);
+  for (double x : s.probes)
+    if (!std::isfinite(x)) return "the probe positions must be finite numbers";
+  if (s.save_every < 0) return "--save-every must not be negative, not " + std::to_string(s.save_every);
+  if (s.save_keep < 1) return "--save-keep must be at least 1, not " + std::to_string(s.save_keep);
+  if (s.save_every > 0 && s.save_state.empty()) return "--save-every needs --save-state FILE (the checkpoints are FILE.<step>)";
   return {};
 }
 

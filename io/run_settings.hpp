@@ -5,6 +5,7 @@
 // evolution/forcing.hpp and the window on.
 
 #include <string>
+#include <vector>
 
 #include "evolution/forcing.hpp"
 #include "model/spectral_filter.hpp"
@@ -42,6 +43,14 @@ struct RunSettings {
   double output_interval = 0.0;
   int steps = -1;     // when >= 0: the number of time steps, in place of the deck's NSTEP
   bool text = true;   // units 11 and 16 (off: NetCDF only, or no records)
+  // Restart and checkpoints (docs/restart.md): the state file to continue from; the state file
+  // written at the end, with a checkpoint every save_every steps (0: none), the last save_keep kept.
+  std::string restart;
+  std::string save_state;
+  int save_every = 0;
+  int save_keep = 3;
+  bool quiet = false;  // no start lines and no progress line on standard error
+  std::vector<double> probes;  // x of the probes of unit 17 (run/probe_records.hpp); none when empty
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.

@@ -37,7 +37,9 @@ void BudgetRecords::write(const StepView& step) {
   removed_total_ += removed;
 
   const double total = last_.energy() + removed_total_;
-  if (step.clock.step == 1) reference_ = total;
+  // The reference is the total after the run's first step (a restarted run's included).
+  if (!have_reference_) reference_ = total;
+  have_reference_ = true;
   // An ordered comparison: a NaN on either side raises no alarm (the stop check speaks then).
   if (alarm_ && std::abs(reference_ - total) >= kDriftAlarm * std::abs(reference_)) std::fputs(" LARGE ERROR \n", stdout);
 

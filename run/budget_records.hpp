@@ -34,6 +34,7 @@ class BudgetRecords final : public StepWriter {
   std::unique_ptr<RecordWriter> unit13_;
   bool alarm_;
   double reference_ = 0.0;
+  bool have_reference_ = false;
   double removed_total_ = 0.0;
   TwoLayerBudget last_;
 };

@@ -3,15 +3,21 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "io/io_error.hpp"
+#include "io/message_text.hpp"
+#include "io/number_text.hpp"
+#include "io/state_file.hpp"
 #include "io/version.hpp"
 
 namespace twolayer {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kRunFailure = 1;
 
 const CLI::Validator kFinite(
     [](std::string& text) {
@@ -37,6 +43,59 @@ const CLI::Validator kFileName(
     [](std::string& text) { return text.empty() ? std::string("must name a file (it is empty)") : std::string(); },
     "FILE");
 
+// --order: at least 1, at most kMaxOrder.
+const CLI::Validator kOrder(
+    [](std::string& text) {
+      int order = 0;
+      if (!CLI::detail::lexical_cast(text, order) || order < 1) return std::string("the order must be at least 1");
+      if (order > kMaxOrder) return "the order must be at most " + std::to_string(kMaxOrder);
+      return std::string();
+    },
+    "ORDER 1.." + std::to_string(kMaxOrder));
+
+// --restart FILE: the options the state file records are the run's, except those the command
+// line gives; a grid other than the file's cannot read it. Returns the refusal, empty when none.
+std::string take_saved_options(const CLI::App& app, RunSettings& settings) {
+  SavedState saved;
+  try {
+    saved = read_saved_options(settings.restart);
+  } catch (const RunError& e) {
+    return e.what();
+  }
+  const SavedOptions& o = saved.options;
+  if (app.count("--points") == 0) {
+    settings.points = o.points;
+  } else if (settings.points != o.points) {
+    return "twolayer: restart file " + path_text(settings.restart) + " holds a state on " + std::to_string(o.points) +
+           " grid points; --points " + std::to_string(settings.points) + " cannot continue it";
+  }
+  if (app.count("--order") == 0) settings.order = o.order;
+  Forcing& f = settings.forcing;
+  const struct {
+    const char* option;
+    double& value;
+    double saved;
+  } reals[] = {{"--stream", f.USTRM, o.forcing.USTRM},          {"--omega", f.OMEGA, o.forcing.OMEGA},
+               {"--source-strength", f.QSRC, o.forcing.QSRC}, {"--source-x", f.XSRC, o.forcing.XSRC},
+               {"--source-z", f.YSRC, o.forcing.YSRC}};
+  for (const auto& r : reals)
+    if (app.count(r.option) == 0) r.value = r.saved;
+  if (app.count("--window") == 0) settings.window = o.window;
+  return {};
+}
+
+// The source row is 2 pi-periodic: a position outside [0, 2 pi) is the same source, said once.
+void wrap_source_x(Forcing& f, std::ostream& err) {
+  const double period = 2.0 * std::numbers::pi;
+  if (f.XSRC >= 0.0 && f.XSRC < period) return;
+  double x = std::fmod(f.XSRC, period);
+  if (x < 0.0) x += period;
+  if (x >= period) x = 0.0;
+  err << "twolayer: --source-x " << number_text(f.XSRC)
+      << " is outside [0, 2 pi): the source row is periodic, taken at " << number_text(x) << '\n';
+  f.XSRC = x;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -56,7 +115,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
   app.set_version_flag("--version", std::string("twolayer ") + twolayer::version());
   app.add_option("--order", settings.order,
                  "perturbation order of the expansion (1 = linear), 1 to " + std::to_string(kMaxOrder))
-      ->check(CLI::Range(1, kMaxOrder))
+      ->check(kOrder)
       ->capture_default_str();
   app.add_option("--points", settings.points,
                  "grid points, " + kPointsRange + "; the deck must give N = 2^(m+1) equal to it")
@@ -138,6 +197,30 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
       ->check(CLI::IsMember({"on", "off"}))
       ->capture_default_str();
 
+  app.add_flag("--quiet", settings.quiet, "no start lines and no progress line on standard error");
+  app.add_option("--probe", settings.probes,
+                 "after every step, write eta and zeta at these x (spectral interpolation) to unit 17 (fort.17)")
+      ->type_name("X1,X2,...")
+      ->delimiter(',')
+      ->check(kFinite);
+  app.add_option("--restart", settings.restart,
+                 "continue the run saved in this state file (by --save-state): its state, model time, step and "
+                 "options, unless given here; it replaces the deck of unit 10")
+      ->check(kFileName)
+      ->type_name("FILE");
+  app.add_option("--save-state", settings.save_state,
+                 "write the state at the end of the run to this file (a deck with the exact saved state; see "
+                 "docs/restart.md)")
+      ->check(kFileName)
+      ->type_name("FILE");
+  app.add_option("--save-every", settings.save_every, "also save the state every K steps, to FILE.<step>")
+      ->type_name("K")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--save-keep", settings.save_keep, "keep the last K of those checkpoints")
+      ->type_name("K")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -152,6 +235,14 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
     return line;
   }
   settings.window = window == "on";
+  if (!settings.restart.empty()) {
+    if (const std::string refusal = take_saved_options(app, settings); !refusal.empty()) {
+      err << refusal << '\n';
+      line.exit_status = kRunFailure;
+      return line;
+    }
+  }
+  wrap_source_x(forcing, err);
   settings.filter.shape = filter == "smooth" ? FilterShape::smooth
                           : filter == "sharp" ? FilterShape::sharp
                           : filter == "off"   ? FilterShape::off

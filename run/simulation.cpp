@@ -1,5 +1,7 @@
 #include "run/simulation.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "io/number_text.hpp"
 #include "io/result_files.hpp"
 #include "io/run_lock.hpp"
+#include "io/state_file.hpp"
 #include "io/units.hpp"
 #include "model/exponential_rk4.hpp"
 #include "model/memory_estimate.hpp"
@@ -25,16 +28,23 @@
 #include "run/budget_records.hpp"
 #include "run/interrupt.hpp"
 #include "run/output_schedule.hpp"
+#include "run/probe_records.hpp"
 #include "run/stability_monitor.hpp"
+#include "run/start_message.hpp"
+#include "run/state_saver.hpp"
 #include "run/writers.hpp"
 
 namespace twolayer {
 namespace {
 
-DeckContents read_deck(const RunSettings& settings) {
-  const std::string deck_path = unit_path(10);
-  ListReader deck = ListReader::open(deck_path, "deck " + path_text(deck_path));
-  return INIT(deck, settings.points, settings.order, settings.forcing, settings.scheme == "rk4");
+// The deck of unit 10, or with --restart the state file (a deck followed by the saved state).
+DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
+  const bool restart = !settings.restart.empty();
+  const std::string path = restart ? settings.restart : unit_path(10);
+  ListReader deck = ListReader::open(path, (restart ? "restart file " : "deck ") + path_text(path));
+  DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, settings.scheme == "rk4");
+  if (restart) saved = read_saved_state(deck, contents.P);
+  return contents;
 }
 
 // What limits the accuracy of the exponential scheme at the deck's step: the source's period and
@@ -66,15 +76,16 @@ void announce_step(int ISTEP) {
 }
 
 // Everything the time loop works on, taken at once.
+// A restart continues from the saved coefficients and clock (model time, step, source phase).
 struct RunMemory {
-  RunMemory(const DeckContents& deck, const RunSettings& settings)
+  RunMemory(const DeckContents& deck, const RunSettings& settings, SavedState& saved)
       : model(deck.P, settings.forcing, settings.window, deck.grid.bottom,
               resolved_filter(settings.filter, deck.P.points(), deck.P.order()), settings.interfacial_tension),
-        state(model.analyse(deck.grid)) {
+        state(settings.restart.empty() ? model.analyse(deck.grid) : std::move(saved.state)) {
     if (settings.scheme == "etdrk4") {
-      stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM);
+      stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM, saved.clock);
     } else {
-      stepper = std::make_unique<RungeKutta4>(deck.P);
+      stepper = std::make_unique<RungeKutta4>(deck.P, saved.clock);
     }
   }
   TwoLayerModel model;
@@ -83,9 +94,9 @@ struct RunMemory {
 };
 
 // The run's memory, or a message saying how much it needs when it cannot get it.
-std::unique_ptr<RunMemory> take_memory(const DeckContents& deck, const RunSettings& settings) {
+std::unique_ptr<RunMemory> take_memory(const DeckContents& deck, const RunSettings& settings, SavedState& saved) {
   try {
-    return std::make_unique<RunMemory>(deck, settings);
+    return std::make_unique<RunMemory>(deck, settings, saved);
   } catch (const std::bad_alloc&) {
     throw RunError(memory_refusal(deck.P));
   }
@@ -100,11 +111,15 @@ void run_simulation(const RunSettings& settings) {
   const std::vector<RunFile> files = run_files(settings);
   check_distinct(files);
   const RunLock lock(files);
-  DeckContents deck = read_deck(settings);
+  SavedState saved;
+  DeckContents deck = read_deck(settings, saved);
   if (settings.steps >= 0) deck.P.NSTEP = settings.steps;  // --steps in place of the deck's NSTEP
   const Params& P = deck.P;
+  if (P.NSTEP <= 0 && !settings.restart.empty() && !settings.quiet)
+    std::fprintf(stderr, "twolayer: %s has NSTEP = %d, no step to run: set NSTEP in its record 2 (docs/restart.md)\n",
+                 path_text(settings.restart).c_str(), P.NSTEP);
 
-  const std::unique_ptr<RunMemory> memory = take_memory(deck, settings);
+  const std::unique_ptr<RunMemory> memory = take_memory(deck, settings, saved);
   TwoLayerModel& model = memory->model;
   State& state = memory->state;
   Stepper& stepper = *memory->stepper;
@@ -115,6 +130,8 @@ void run_simulation(const RunSettings& settings) {
   } else {
     check_initial_time_step(model, state, settings.forcing.USTRM);
   }
+  const int first_step = saved.clock.step + 1;
+  if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock).c_str(), stderr);
 
   // From here SIGINT, SIGTERM or SIGHUP stops the run at the end of a step (run/interrupt.hpp), so
   // that no result file (the NetCDF one included) is left half made.
@@ -135,6 +152,12 @@ void run_simulation(const RunSettings& settings) {
   if (settings.energy || settings.budget)
     every_step.push_back(
         std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy));
+  if (!settings.probes.empty())
+    every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17)));
+  if (!settings.save_state.empty())
+    every_step.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step));
+  if (!settings.quiet && ::isatty(STDERR_FILENO) == 1)
+    every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, first_step + P.NSTEP - 1));
   OutputSchedule schedule(settings);
   const StabilityMonitor finite(model, settings.forcing.USTRM, stderr,  // FiniteStateCheck with a diagnosis
                                 settings.scheme == "rk4");
@@ -150,7 +173,7 @@ void run_simulation(const RunSettings& settings) {
 
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
   // buffers all exist already.
-  for (int ISTEP = 1; ISTEP <= P.NSTEP; ++ISTEP) {
+  for (int ISTEP = first_step; ISTEP < first_step + P.NSTEP; ++ISTEP) {
     try {
       announce_step(ISTEP);
     } catch (const RunError&) {

@@ -51,9 +51,13 @@ EnergyRecords::EnergyRecords(TwoLayerModel& model, std::string path)
 
 void EnergyRecords::write(const StepView& step) {
   const std::span<const cplx> VSURF = model_.surface_velocity(step.end);
-  // The console alarm is judged on the two-layer total (BudgetRecords), not on the surface alone.
-  CHCK(model_.params(), step.clock.step, step.clock.time, step.end.ETA, step.end.POTFS, VSURF, reference_, unit12_,
-       nullptr, model_.workspace());
+  // The reference energy is that of the run's first step, a restarted run's included (CHCK takes
+  // it at ISTEP = 1). The console alarm is judged on the two-layer total (BudgetRecords), not on the
+  // surface alone.
+  const int ISTEP = first_record_ ? 1 : step.clock.step;
+  first_record_ = false;
+  CHCK(model_.params(), ISTEP, step.clock.time, step.end.ETA, step.end.POTFS, VSURF, reference_, unit12_, nullptr,
+       model_.workspace());
 }
 
 NetcdfRecords::NetcdfRecords(TwoLayerModel& model, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,

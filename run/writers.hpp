@@ -82,6 +82,7 @@ class EnergyRecords final : public StepWriter {
   TwoLayerModel& model_;
   RecordWriter unit12_;
   EnergyReference reference_;
+  bool first_record_ = true;
 };
 
 // The NetCDF file (--netcdf): the bottom and the initial state when it is made, then the

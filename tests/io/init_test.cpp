@@ -130,6 +130,7 @@ void PrintTo(const Refusal& r, std::ostream* out) {
        << ", YSRC = " << shortest(f.YSRC) << ", message " << testing::excerpt(r.message, 200);
 }
 
+const std::string kSize = "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION";
 const std::string kStep = " TIME STEP TOO LARGE ";
 
 class RefusedDecks : public ::testing::TestWithParam<Refusal> {};
@@ -143,14 +144,13 @@ TEST_P(RefusedDecks, WithTheirMessage) {
     load(run, r.text, r.forcing);
     FAIL() << r.what << ": accepted";
   } catch (const RunError& e) {
-    // One line, but the time-step refusal: its classic words, then its figures on a second line.
-    const std::string what = e.what();
-    const std::size_t end_of_first = what.find('\n');
-    EXPECT_EQ(what.substr(0, end_of_first), r.message) << r.what;
-    if (r.message == kStep) {
-      EXPECT_EQ(what.substr(end_of_first + 1, 5), "DT = ") << r.what << ": " << what;
+    const std::string message = e.what();
+    if (r.message == kSize || r.message == kStep) {
+      // The classic message word for word as the first line, a second line explaining it.
+      EXPECT_EQ(message.substr(0, message.find('\n')), r.message) << r.what;
+      EXPECT_GT(message.size(), r.message.size() + 1) << r.what << ": " << message;
     } else {
-      EXPECT_EQ(end_of_first, std::string::npos) << r.what << ": " << what;
+      EXPECT_EQ(message, r.message) << r.what;
     }
   }
 }
@@ -167,14 +167,18 @@ Forcing no_stream() {
   return f;
 }
 
-const std::string kSize = "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION";
 const double kStillLimit = std::sqrt(8.0 / 1024.0);
 const double kStreamLimit = 2.0 * std::sqrt(2.0) / (32.0 + 0.035 * 1024.0);
 
 INSTANTIATE_TEST_SUITE_P(
     Init, RefusedDecks,
     ::testing::Values(
-        Refusal{"m = 10", "0 10\ngarbage\n", {}, kSize},
+        Refusal{"m = 10", "0 10\ngarbage\n", {},
+                kSize + "\nthe deck's m = 10 gives N = 2^(m+1) = 2048 grid points: run it with --points 2048 (this run "
+                        "has --points 4096)"},
+        Refusal{"m = 1", "0 1\ngarbage\n", {},
+                kSize + "\nthe deck's m = 1 gives no grid the simulator runs (m from 3 to 28 gives 16 to 2^29 points); "
+                        "this run has --points 4096"},
         Refusal{"m = 12", "0 12\ngarbage\n", {}, kSize},
         Refusal{"m = 0", "0 0\ngarbage\n", {}, kSize},
         Refusal{"m = -1", "0 -1\ngarbage\n", {}, kSize},
@@ -187,7 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TREF = 0", "0 11\n10 5\n0 0\ngarbage\n", {}, "deck fort.10, record 3 (v, TREF): TREF = 0 must be positive"},
         Refusal{"TREF < 0", "0 11\n10 5\n0 -1.5\ngarbage\n", {},
                 "deck fort.10, record 3 (v, TREF): TREF = -1.5 must be positive"},
-        Refusal{"DT above the limit with the stream", "0 11\n10 5\n0 0.57\ngarbage\n", {}, kStep},
+        Refusal{"DT above the limit with the stream", "0 11\n10 5\n0 0.57\ngarbage\n", {},
+                kStep + "\nDT = TREF/NDIV = 0.57/10 = 0.056999999999999995 exceeds the limit 0.04169261681524455 = 2 "
+                        "sqrt(2)/(sqrt(kmax) + |U| kmax) of Runge-Kutta for the fastest wave kept, kmax = N/4 = 1024, "
+                        "with the stream U = 0.035 (without the stream: 0.08838834764831845); raise NDIV"},
         Refusal{"DT just above the still-water limit",
                 "0 11\n1 5\n0 " + testing::shortest(std::nextafter(kStillLimit, 1.0)) + "\ngarbage\n", no_stream(),
                 kStep},

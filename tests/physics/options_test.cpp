@@ -81,7 +81,10 @@ TEST(Options, OtherGridSizeRunsWhenTheDeckMatches) {
   dir.write("fort.10", wave_deck(9, 2, 0.01));
   Outcome o = dir.run();
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION\n");
+  EXPECT_EQ(o.err,
+            "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION\n"
+            "the deck's m = 9 gives N = 2^(m+1) = 1024 grid points: run it with --points 1024 (this run has --points "
+            "4096)\n");
   EXPECT_EQ(dir.files(), std::vector<std::string>{"fort.10"});
 
   o = dir.run("--points 1024");

@@ -39,7 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-long allocations_of_run(int nstep, const fs::path& dir) {
+long allocations_of_run(int nstep, const fs::path& dir, bool checkpoints = false) {
   testing::DeckHeader h;
   h.m = 4;
   h.nstep = nstep;
@@ -54,10 +54,18 @@ long allocations_of_run(int nstep, const fs::path& dir) {
   settings.order = 3;      // the nonlinear paths too, with the default filter and the stability monitor
   settings.energy = true;  // and the diagnostics: unit 12 and the two-layer budget of unit 13
   settings.budget = true;
+  settings.quiet = true;
+  if (checkpoints) {
+    ::setenv("FORT17", (dir / "probes").c_str(), 1);
+    settings.probes = {0.5, 2.0};
+    settings.save_state = (dir / "state").string();
+    settings.save_every = 1;
+    settings.save_keep = 2;
+  }
   const long before = allocations.load();
   run_simulation(settings);
   const long used = allocations.load() - before;
-  for (const char* v : {"FORT10", "FORT11", "FORT16", "FORT12", "FORT13"}) ::unsetenv(v);
+  for (const char* v : {"FORT10", "FORT11", "FORT16", "FORT12", "FORT13", "FORT17"}) ::unsetenv(v);
   return used;
 }
 
@@ -68,6 +76,19 @@ TEST(TimeLoop, AllocatesNothing) {
   allocations_of_run(1, dir);  // first use of this grid size builds the transform tables
   const long one = allocations_of_run(1, dir);
   const long five = allocations_of_run(5, dir);
+  fs::remove_all(dir);
+  EXPECT_GT(one, 0);
+  EXPECT_EQ(five, one);
+}
+
+// A checkpoint after every step (the last two kept) and probes allocate nothing in the loop either.
+TEST(TimeLoop, CheckpointsAndProbesAllocateNothing) {
+  std::string pattern = (fs::temp_directory_path() / "twolayer_alloc_XXXXXX").string();
+  const fs::path dir = ::mkdtemp(pattern.data());
+  std::fflush(stdout);
+  allocations_of_run(1, dir, true);
+  const long one = allocations_of_run(1, dir, true);
+  const long five = allocations_of_run(5, dir, true);
   fs::remove_all(dir);
   EXPECT_GT(one, 0);
   EXPECT_EQ(five, one);

@@ -189,11 +189,15 @@ std::array<double, 5> flat(double) { return {0, 0, 0, 0, 0}; }
 INSTANTIATE_TEST_SUITE_P(
     Executable, RefusedRuns,
     ::testing::Values(
+        // The classic messages word for word on their first line; the second says why and what reads the deck.
         Refusal{"grid exponent 10", deck_text(with([](DeckHeader& h) { h.m = 10; }), flat), "",
-                "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION"},
+                "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION\n"
+                "the deck's m = 10 gives N = 2^(m+1) = 2048 grid points: run it with --points 2048 (this run has --points 4096)"},
         Refusal{"time step 0.057 with the stream", deck_text(with([](DeckHeader& h) { h.tref = 0.57; }), flat), "",
-                " TIME STEP TOO LARGE \nDT = 0.057 > 2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u)) = 0.0416926 with kmax = "
-                "1024, U = 0.035, u = 0"},
+                " TIME STEP TOO LARGE \n"
+                "DT = TREF/NDIV = 0.57/10 = 0.056999999999999995 exceeds the limit 0.04169261681524455 = 2 sqrt(2)/(sqrt(kmax) "
+                "+ |U| kmax) of Runge-Kutta for the fastest wave kept, kmax = N/4 = 1024, with the stream U = 0.035 (without "
+                "the stream: 0.08838834764831845); raise NDIV"},
         Refusal{"NDIV = 0", deck_text(with([](DeckHeader& h) { h.ndiv = 0; }), flat), "",
                 "deck fort.10, record 2 (NDIV, NSTEP): NDIV = 0 must be positive (it divides TREF into the time step)"},
         Refusal{"TREF = 0", deck_text(with([](DeckHeader& h) { h.tref = 0; }), flat), "",
@@ -209,7 +213,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "deck fort.10, record 6 (grid point 2), line 6: 'O' is not a number"},
         Refusal{"missing deck", "", "", "cannot open deck fort.10 (fort.10): No such file or directory"},
         Refusal{"deck of another grid size", deck_text(DeckHeader{}, flat), "--points 2048",
-                "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION"}),
+                "NUMB(8).NE.NDX, WRONG SIZE OF DIMENSION\n"
+                "the deck's m = 11 gives N = 2^(m+1) = 4096 grid points: run it with --points 4096 (this run has "
+                "--points 2048)"},
+        Refusal{"source above the still surface", deck_text(DeckHeader{}, flat), "--source-z 0.5",
+                "deck fort.10, record 4 (HUPPER, HLOWER, RHOR): the source at z = 0.5 is not below the still surface "
+                "z = 0: the source must lie in the fluid, --source-z between -3 (the bottom, -(HUPPER + HLOWER)) and 0 "
+                "(the still surface), both excluded"},
+        Refusal{"source below the bottom", deck_text(DeckHeader{}, flat), "--source-z -5",
+                "deck fort.10, record 4 (HUPPER, HLOWER, RHOR): the source at z = -5 is not above the bottom: the "
+                "source must lie in the fluid, --source-z between -3 (the bottom, -(HUPPER + HLOWER)) and 0 (the still "
+                "surface), both excluded"}),
     testing::NameFromWhat{});
 
 // Decks written the ways people write them run exactly as the plain deck does.
@@ -352,6 +366,53 @@ TEST_F(Executable, UsageErrors) {
     EXPECT_NE(o.err, "") << args;
     EXPECT_EQ(dir.files(), Files{}) << args;
   }
+}
+
+// Orders below 1, however written, get the range in words.
+TEST_F(Executable, OrderBelowOneIsNamed) {
+  for (const char* args : {"--order 0", "--order -3", "--order 1e300"}) {
+    const Outcome o = dir.run(args);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "--order: the order must be at least 1") << args;
+  }
+}
+
+// At start, two lines on standard error with the effective settings (--quiet: none); the console
+// lines stay on standard output. A source x outside [0, 2 pi) is taken modulo 2 pi and said.
+TEST_F(Executable, StartLinesTellTheSettings) {
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 2;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  const Outcome o = dir.run_loud("--points 32 --order 2 --stream 0 --source-x 7 --probe 1 --energy");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, " TIME STEP 1\n TIME STEP 2\n");
+  EXPECT_EQ(o.err,
+            "twolayer: --source-x 7 is outside [0, 2 pi): the source row is periodic, taken at 0.7168146928204138\n"
+            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1), 2 steps from step 1 (t = 0), "
+            "HUPPER 1, HLOWER 2, RHOR 0.9\n"
+            "twolayer: stream 0 toward -x, source 1e-07 sin(4 t) at x = 0.7168146928204138, z = -0.001 (upper layer), "
+            "window on; every step to fort.11 and fort.16, fort.12, fort.17 (1 probe)\n");
+  const Outcome quiet = dir.run_loud("--quiet --points 32");
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+}
+
+// On a terminal (a pseudo-terminal made by script(1)) standard error also carries the progress
+// line, redrawn in place with a carriage return and ended after the last step.
+TEST_F(Executable, ProgressLineOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 2;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  const std::string command = "cd '" + dir.work().string() + "' && script -qec \"'" + kExe +
+                              "' --points 32 >/dev/null\" /dev/null >'" + (dir.root() / "terminal").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string terminal = slurp(dir.root() / "terminal");
+  EXPECT_NE(terminal.find("\r step 2/2, t = 0.08, "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" s left"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.substr(terminal.size() - 2), "\r\n") << terminal;  // the terminal's line end
 }
 
 TEST_F(Executable, HelpAndVersion) {

@@ -509,7 +509,7 @@ TEST_P(Interruption, StopsAtAStepBoundary) {
   h.m = 7;
   h.nstep = 1000000;
   dir.write("fort.10", deck_text(h, testing::two_waves));
-  Child run(dir, {"--points", "256"}, false);
+  Child run(dir, {"--quiet", "--points", "256"}, false);
   ASSERT_TRUE(run.read_until(" TIME STEP 1\n")) << "no first step";
   run.send(stop.signal);
   const int status = run.finish();
@@ -550,7 +550,7 @@ TEST_F(Hardening, IgnoredInterruptStaysIgnored) {
   h.m = 5;
   h.nstep = 3000;
   dir.write("fort.10", deck_text(h, testing::two_waves));
-  Child run(dir, {"--points", "64"}, true);
+  Child run(dir, {"--quiet", "--points", "64"}, true);
   ASSERT_TRUE(run.read_until(" TIME STEP 1\n"));
   run.send(SIGINT);
   EXPECT_EQ(run.finish(), 0) << run.err;

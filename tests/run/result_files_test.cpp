@@ -157,7 +157,7 @@ Outcome run_into_closed_pipe(const RunDir& dir, const std::string& prefix) {
   if (::pipe(fds) != 0) return {};
   ::close(fds[0]);
   const std::string command = "cd '" + dir.work().string() + "' && unset FORT10 FORT11 FORT16; " + prefix + " '" +
-                              kExe + "' --points 16 2>'" + (dir.root() / "stderr").string() + "'";
+                              kExe + "' --quiet --points 16 2>'" + (dir.root() / "stderr").string() + "'";
   const pid_t child = ::fork();
   if (child == 0) {
     ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a pipeline's commands
@@ -191,7 +191,7 @@ TEST_F(ResultFiles, UnitOnAFifoWhoseReaderQuits) {
   dir.write("fort.10", small_deck(100000));
   ASSERT_EQ(::mkfifo((dir / "grid.fifo").c_str(), 0600), 0);
   const std::string command = "cd '" + dir.work().string() + "' && FORT16=grid.fifo '" + kExe +
-                              "' --points 16 >/dev/null 2>'" + (dir.root() / "stderr").string() + "'";
+                              "' --quiet --points 16 >/dev/null 2>'" + (dir.root() / "stderr").string() + "'";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -85,6 +85,11 @@ std::vector<std::string> RunDir::files() const {
 }
 
 Outcome RunDir::run(const std::string& args, const std::string& prefix) const {
+  const bool simulator = exe_ == twolayer_executable();
+  return run_loud(simulator ? "--quiet " + args : args, prefix);
+}
+
+Outcome RunDir::run_loud(const std::string& args, const std::string& prefix) const {
   const std::string command = "cd '" + work().string() + "' && unset FORT10 FORT11 FORT16; " + prefix + " '" + exe_ +
                               "' " + args + " >'" + (root_ / "stdout").string() + "' 2>'" +
                               (root_ / "stderr").string() + "'";

@@ -42,7 +42,10 @@ class RunDir {
 
   // Runs `prefix exe args` through the shell in the work directory with FORT10, FORT11 and FORT16
   // unset; `prefix` may set variables (FORT11=...), limits (ulimit ...;) or change the user.
+  // The simulator runs with --quiet (no start lines on standard error), so that standard error
+  // holds only what a test provokes; run_loud runs it as given.
   Outcome run(const std::string& args = "", const std::string& prefix = "") const;
+  Outcome run_loud(const std::string& args = "", const std::string& prefix = "") const;
 
  private:
   std::string exe_;

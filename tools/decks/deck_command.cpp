@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "tools/decks/data_recipes.hpp"
 #include "tools/decks/recipes.hpp"
 
 namespace twolayer {
@@ -159,6 +160,45 @@ DeckCommand parse_deck_command(int argc, const char* const* argv, std::ostream& 
       ->check(kFiniteNotNegative)
       ->capture_default_str();
   capture_each(ripple_cmd, ripple, recipes, add_ripple);
+
+  BumpRecipe bump;
+  auto* bump_cmd = app.add_subcommand("bump", "a Gaussian bump (a ridge across the channel) on the bottom");
+  bump_cmd->alias("ridge");
+  bump_cmd->add_option("-a,--amplitude", bump.amplitude, "height above the mean bottom (negative: a trench)")
+      ->check(kFinite)
+      ->capture_default_str();
+  bump_cmd->add_option("-x,--centre", bump.centre, "x of the crest")->check(kFinite)->capture_default_str();
+  bump_cmd->add_option("-w,--width", bump.width, "standard deviation of the Gaussian")
+      ->check(kFinite)
+      ->capture_default_str();
+  capture_each(bump_cmd, bump, recipes, add_bump);
+
+  SamplesRecipe samples;
+  auto* samples_cmd = app.add_subcommand(
+      "samples", "a field from a file of (x, value) lines, interpolated onto the grid and truncated to |k| <= N/4");
+  samples_cmd->add_option("file", samples.file, "the samples file")->required();
+  samples_cmd
+      ->add_option_function<std::string>(
+          "--field", [&samples](const std::string& name) { samples.field = deck_field(name); },
+          "the field the samples give")
+      ->check(CLI::IsMember({"eta", "phi", "zeta", "psi", "bottom"}))
+      ->default_str("eta");
+  samples_cmd
+      ->add_option("--travel", samples.direction,
+                   "make the elevation (eta or zeta) a wave of its boundary travelling toward +x (1) or -x (-1) "
+                   "by linear theory")
+      ->check(CLI::IsMember({1, -1}));
+  capture_each(samples_cmd, samples, recipes, add_samples);
+
+  LevelRecipe level;
+  auto* level_cmd = app.add_subcommand("level", "a mean level (k = 0) of one elevation, nothing else changed");
+  level_cmd
+      ->add_option_function<std::string>(
+          "--of", [&level](const std::string& name) { level.field = deck_field(name); }, "the elevation")
+      ->check(CLI::IsMember({"eta", "zeta", "bottom"}))
+      ->default_str("eta");
+  level_cmd->add_option("--value", level.value, "the mean level added")->check(kFinite)->required();
+  capture_each(level_cmd, level, recipes, add_level);
 
   try {
     app.parse(argc, argv);

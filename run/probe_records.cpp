@@ -1,0 +1,38 @@
+#include "run/probe_records.hpp"
+
+#include <cmath>
+
+#include "spectral/indexing.hpp"
+
+namespace twolayer {
+
+std::vector<cplx> probe_phases(const Params& P, double x) {
+  std::vector<cplx> phases(static_cast<std::size_t>(P.points()));
+  for_each_kept(P, [&](int i) { phases[i] = std::polar(1.0, wavenumber(P, i) * x); });
+  return phases;
+}
+
+double probe_value(const Params& P, std::span<const cplx> X, std::span<const cplx> phases) {
+  double sum = 0.0;
+  for_each_kept(P, [&](int i) { sum += X[i].real() * phases[i].real() - X[i].imag() * phases[i].imag(); });
+  return sum;
+}
+
+ProbeRecords::ProbeRecords(const Params& P, std::vector<double> positions, std::string path)
+    : P_(P), positions_(std::move(positions)), unit17_(std::move(path), "unit 17") {
+  for (double x : positions_) phases_.push_back(probe_phases(P, x));
+  unit17_.reserve(2 + 2 * positions_.size());
+}
+
+void ProbeRecords::write(const StepView& step) {
+  if (!unit17_.is_open()) {
+    unit17_.put(std::span<const double>(positions_));
+    unit17_.end_record();
+  }
+  unit17_.put(static_cast<long>(step.clock.step)).put(step.clock.time);
+  for (const auto& phases : phases_)
+    unit17_.put(probe_value(P_, step.end.ETA, phases)).put(probe_value(P_, step.end.ZETA, phases));
+  unit17_.end_record();
+}
+
+}  // namespace twolayer

@@ -1,0 +1,36 @@
+#pragma once
+// What a run tells at its start, on standard error (--quiet silences it), and the progress line
+// it keeps updated in place when standard error is a terminal.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "io/run_settings.hpp"
+#include "model/runge_kutta.hpp"
+#include "run/writers.hpp"
+#include "spectral/params.hpp"
+
+namespace twolayer {
+
+// Two lines, each ending in a line end: the grid, order, time step and its limit, the steps;
+// then the stream, the source, the window and the files written.
+std::string start_message(const Params& P, const RunSettings& settings, const Clock& start);
+
+// "\r step n/N, t = ..., S steps/s, R s left" on `out`, redrawn at most four times a second and
+// at the last step; close() ends the line.
+class ProgressLine final : public StepWriter {
+ public:
+  ProgressLine(std::FILE* out, int first_step, int last_step);
+  void write(const StepView& step) override;
+  void close() override;
+
+ private:
+  using Time = std::chrono::steady_clock::time_point;
+  std::FILE* out_;
+  int first_step_, last_step_;
+  Time started_, drawn_;
+  bool shown_ = false;
+};
+
+}  // namespace twolayer

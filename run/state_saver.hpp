@@ -1,0 +1,39 @@
+#pragma once
+// --save-state FILE: the state at the end of the run (also after a stop by a signal) written to
+// FILE, and with --save-every K a checkpoint FILE.<step> after every K-th step, of which the
+// last --save-keep are kept (older ones are removed). Any of them continues with --restart.
+// A state that is no longer finite is not saved.
+
+#include <string>
+#include <vector>
+
+#include "io/state_file.hpp"
+#include "model/two_layer_model.hpp"
+#include "run/writers.hpp"
+
+namespace twolayer {
+
+class StateSaver final : public StepWriter {
+ public:
+  // first_step: the step the run starts with (1, or one past the restart's); NSTEP: its steps.
+  StateSaver(TwoLayerModel& model, double TREF, std::span<const double> bottom, const RunSettings& settings,
+             int first_step);
+  void write(const StepView& step) override;
+  void close() override;
+
+ private:
+  void save(const char* path, const Clock& clock, const State& y);
+  const char* checkpoint_name(int step);
+
+  TwoLayerModel& model_;
+  StateFileWriter file_;
+  std::string path_;
+  int every_, keep_;
+  int last_step_;             // the step the run ends with when it is not stopped
+  std::vector<int> kept_;     // steps of the checkpoints on disk, oldest first
+  std::string name_;          // FILE.<step>, formed in place
+  const Clock* clock_ = nullptr;
+  const State* state_ = nullptr;
+};
+
+}  // namespace twolayer
