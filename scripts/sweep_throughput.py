@@ -31,14 +31,13 @@ def main():
     work = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else tempfile.mkdtemp(prefix="sweep-throughput-"))
     work.mkdir(parents=True, exist_ok=True)
     base = Recipes([["mode", "--on", "interface", "-k", "4", "-a", "0.01"]], {"m": 11, "nstep": 200})
-    decks = [base.build(rhor=r) for r in RATIOS]
-
-    # One after another: the simulator on each deck, writing what a member writes.
+    # One after another, as a shell loop would: the deck tool, then the simulator, writing what a
+    # member writes.
     start = time.perf_counter()
-    for i, deck in enumerate(decks):
+    for i, r in enumerate(RATIOS):
         folder = work / f"alone-{i}"
         folder.mkdir(exist_ok=True)
-        deck.write(folder / "fort.10")
+        base.write(folder / "fort.10", rhor=r)
         subprocess.run([programs.simulator(), *command_options({**OPTIONS, **MEMBER_OPTIONS("r.nc")})], cwd=folder,
                        check=True, stdout=subprocess.DEVNULL)
     sequential = time.perf_counter() - start

@@ -82,22 +82,28 @@ class Deck:
     def read(cls, path):
         return parse_deck(pathlib.Path(path).read_text())
 
+    @staticmethod
+    def write_from_recipes(path, *recipes, **parameters):
+        """Has the deck tool write the deck of `recipes` and `parameters` (as from_recipes) to `path`,
+        without reading it into Python: what a sweep member needs, fast."""
+        arguments = [programs.deck_tool(), "-q"]
+        for name, value in parameters.items():
+            arguments += [f"-{name}" if name == "m" else f"--{name}", str(value)]
+        for recipe in recipes:
+            arguments += recipe.split() if isinstance(recipe, str) else [str(a) for a in recipe]
+        done = subprocess.run(arguments + ["-o", str(path)], capture_output=True, text=True)
+        if done.returncode != 0:
+            raise ValueError(f"twolayer-deck: {done.stderr.strip()}")
+
     @classmethod
     def from_recipes(cls, *recipes, **parameters):
         """A deck made by the deck tool: `recipes` are its recipe arguments, e.g.
         Deck.from_recipes(["packet", "--on", "interface", "--amplitude", "0.02"], ["ripple"], m=9, rhor=0.8).
         A plain string is split at blanks. Parameters are the tool's run options (m, ndiv, nstep, tref,
         hupper, hlower, rhor)."""
-        arguments = [programs.deck_tool(), "-q"]
-        for name, value in parameters.items():
-            arguments += [f"-{name}" if name == "m" else f"--{name}", str(value)]
-        for recipe in recipes:
-            arguments += recipe.split() if isinstance(recipe, str) else [str(a) for a in recipe]
         with tempfile.TemporaryDirectory() as work:
             out = pathlib.Path(work) / "fort.10"
-            done = subprocess.run(arguments + ["-o", str(out)], capture_output=True, text=True)
-            if done.returncode != 0:
-                raise ValueError(f"twolayer-deck: {done.stderr.strip()}")
+            cls.write_from_recipes(out, *recipes, **parameters)
             return cls.read(out)
 
 
@@ -150,3 +156,9 @@ class Recipes:
 
     def build(self, **changes):
         return Deck.from_recipes(*self.recipes, **{**self.parameters, **changes})
+
+    def write(self, path, **changes):
+        """The deck file itself, straight from the deck tool; returns its grid size N."""
+        parameters = {**self.parameters, **changes}
+        Deck.write_from_recipes(path, *self.recipes, **parameters)
+        return 2 ** (int(parameters.get("m", 11)) + 1)

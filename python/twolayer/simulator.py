@@ -38,14 +38,16 @@ def command_options(options):
 
 def execute(deck, directory=None, **options):
     """Runs the simulator on `deck` in `directory` as run() does, without opening the results;
-    returns the folder."""
-    if not isinstance(deck, Deck):
-        deck = Deck.read(deck)
+    returns the folder. `deck` may also be None when the folder holds its fort.10 already (then
+    `points` must be among the options)."""
     folder = pathlib.Path(directory) if directory is not None else pathlib.Path(tempfile.mkdtemp(prefix="twolayer-"))
     folder.mkdir(parents=True, exist_ok=True)
     options = dict(options)
-    options.setdefault("points", deck.points)
-    deck.write(folder / "fort.10")
+    if deck is not None:
+        if not isinstance(deck, Deck):
+            deck = Deck.read(deck)
+        options.setdefault("points", deck.points)
+        deck.write(folder / "fort.10")
     (folder / METADATA).write_text(json.dumps({"options": options}, indent=1))
     done = subprocess.run([programs.simulator(), *command_options(options)], cwd=folder, capture_output=True,
                           text=True)

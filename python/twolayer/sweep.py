@@ -84,9 +84,13 @@ def run_member(base, options, values, directory):
     run_options = {**options, **{k: v for k, v in values.items() if k not in DECK_PARAMETERS}}
     work = directory / "work" / f"{name}-{uuid.uuid4().hex[:8]}"
     try:
-        deck = base.build(**deck_changes) if isinstance(base, Recipes) else base.replace(**deck_changes)
         partial = work / f"{name}.nc"
-        execute(deck, work, **run_options, **MEMBER_OPTIONS(partial))
+        if isinstance(base, Recipes):  # the deck tool writes the member's deck in place
+            work.mkdir(parents=True, exist_ok=True)
+            points = base.write(work / "fort.10", **deck_changes)
+            execute(None, work, points=points, **run_options, **MEMBER_OPTIONS(partial))
+        else:
+            execute(base.replace(**deck_changes), work, **run_options, **MEMBER_OPTIONS(partial))
         os.replace(partial, result)
     except (SimulatorError, ValueError) as error:
         return "failed", "", str(error)
