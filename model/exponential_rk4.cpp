@@ -68,6 +68,23 @@ void ExponentialRK4::nonlinear_part(TwoLayerModel& model, const State& y, double
   make_hermitian(P, n);
 }
 
+void ExponentialRK4::half_step(const Params& P, const State& from, const State& n1, double w1, const State& n2,
+                               double w2, State& out) const {
+  for (int i = 0; i <= last_positive(P); ++i) {
+    const auto m = static_cast<std::size_t>(i);
+    cplx v[4], a[4], b[4], n[4], e[4], q[4];
+    gather(from, i, v);
+    gather(n1, i, a);
+    gather(n2, i, b);
+    for (int f = 0; f < 4; ++f) n[f] = w1 * a[f] + w2 * b[f];
+    apply(propagators_.E2[m], v, e);
+    apply(propagators_.Q[m], n, q);
+    for (int f = 0; f < 4; ++f) e[f] += q[f];
+    scatter(e, i, out);
+  }
+  make_hermitian(P, out);
+}
+
 void ExponentialRK4::step(TwoLayerModel& model, State& y) {
   const Params& P = model.params();
   const double h = P.DT;
@@ -76,48 +93,15 @@ void ExponentialRK4::step(TwoLayerModel& model, State& y) {
   make_hermitian(P, y);
   start_ = y;
 
-  const auto& pr = propagators_;
-  const int kept = last_positive(P);
   nonlinear_part(model, y, t, Nu_);
-  for (int i = 0; i <= kept; ++i) {
-    const auto m = static_cast<std::size_t>(i);
-    cplx v[4], n[4], e[4], q[4], out[4];
-    gather(y, i, v);
-    gather(Nu_, i, n);
-    apply(pr.E2[m], v, e);
-    apply(pr.Q[m], n, q);
-    for (int f = 0; f < 4; ++f) out[f] = e[f] + q[f];
-    scatter(out, i, a_);
-  }
-  make_hermitian(P, a_);
+  half_step(P, y, Nu_, 1.0, Nu_, 0.0, a_);
   nonlinear_part(model, a_, t + 0.5 * h, Na_);
-  for (int i = 0; i <= kept; ++i) {
-    const auto m = static_cast<std::size_t>(i);
-    cplx v[4], n[4], e[4], q[4], out[4];
-    gather(y, i, v);
-    gather(Na_, i, n);
-    apply(pr.E2[m], v, e);
-    apply(pr.Q[m], n, q);
-    for (int f = 0; f < 4; ++f) out[f] = e[f] + q[f];
-    scatter(out, i, b_);
-  }
-  make_hermitian(P, b_);
+  half_step(P, y, Na_, 1.0, Na_, 0.0, b_);
   nonlinear_part(model, b_, t + 0.5 * h, Nb_);
-  for (int i = 0; i <= kept; ++i) {
-    const auto m = static_cast<std::size_t>(i);
-    cplx v[4], nu[4], nb[4], n[4], e[4], q[4], out[4];
-    gather(a_, i, v);
-    gather(Nu_, i, nu);
-    gather(Nb_, i, nb);
-    for (int f = 0; f < 4; ++f) n[f] = 2.0 * nb[f] - nu[f];
-    apply(pr.E2[m], v, e);
-    apply(pr.Q[m], n, q);
-    for (int f = 0; f < 4; ++f) out[f] = e[f] + q[f];
-    scatter(out, i, c_);
-  }
-  make_hermitian(P, c_);
+  half_step(P, a_, Nb_, 2.0, Nu_, -1.0, c_);
   nonlinear_part(model, c_, t + h, Nc_);
-  for (int i = 0; i <= kept; ++i) {
+  const auto& pr = propagators_;
+  for (int i = 0; i <= last_positive(P); ++i) {
     const auto m = static_cast<std::size_t>(i);
     cplx v[4], nu[4], na[4], nb[4], nc[4], sum[4], out[4], p1[4], p2[4], p3[4];
     gather(y, i, v);

@@ -38,6 +38,9 @@ class ExponentialRK4 final : public Stepper {
   const std::vector<double>& window() const { return window_; }
 
  private:
+  // out = E2 from + Q (w1 n1 + w2 n2) on the modes k >= 0, then made Hermitian: a half-step stage.
+  void half_step(const Params& P, const State& from, const State& n1, double w1, const State& n2, double w2,
+                 State& out) const;
   // N(y, t) into n: the model's rates less the linear part.
   void nonlinear_part(TwoLayerModel& model, const State& y, double t, State& n);
 

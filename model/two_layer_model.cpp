@@ -59,11 +59,15 @@ void TwoLayerModel::condition(State& y, bool with_window) {
   condition_state(P_, ws_.fft, with_window ? std::span<const double>(WINDOW_) : std::span<const double>(), y);
 }
 
+void TwoLayerModel::solve_potentials(const State& y) {
+  BVP(P_, WKTAB_, y.POTFS, y.PSI,
+      Boundaries{{y.ETA, powers_.ETAPOW}, {y.ZETA, powers_.ZETAPOW}, {BOTTOM_, powers_.BOTPOW}}, C_, ws_);
+}
+
 const State& TwoLayerModel::evaluate_rates(const State& y, double TIME) {
   // At order 1 every expansion stops at the still levels and no routine reads the powers.
   if (P_.order() > 1) moving_boundary_powers(P_, y, powers_, ws_);
-  BVP(P_, WKTAB_, y.POTFS, y.PSI,
-      Boundaries{{y.ETA, powers_.ETAPOW}, {y.ZETA, powers_.ZETAPOW}, {BOTTOM_, powers_.BOTPOW}}, C_, ws_);
+  solve_potentials(y);
   VELOU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.VUPI, ws_);
   VELOL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.VLOI, ws_);
   PHIU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.PUPI, ws_);
@@ -81,16 +85,14 @@ const State& TwoLayerModel::evaluate_rates(const State& y, double TIME) {
 
 std::span<const cplx> TwoLayerModel::surface_velocity(const State& y) {
   FRES(P_, y, BOTTOM_, powers_, ws_);
-  BVP(P_, WKTAB_, y.POTFS, y.PSI,
-      Boundaries{{y.ETA, powers_.ETAPOW}, {y.ZETA, powers_.ZETAPOW}, {BOTTOM_, powers_.BOTPOW}}, C_, ws_);
+  solve_potentials(y);
   VELO(P_, WKTAB_, C_.upper, powers_.ETAPOW, values_.VSURF, ws_);
   return values_.VSURF;
 }
 
 const BoundaryValues& TwoLayerModel::boundary_values_of(const State& y) {
   FRES(P_, y, BOTTOM_, powers_, ws_);
-  BVP(P_, WKTAB_, y.POTFS, y.PSI,
-      Boundaries{{y.ETA, powers_.ETAPOW}, {y.ZETA, powers_.ZETAPOW}, {BOTTOM_, powers_.BOTPOW}}, C_, ws_);
+  solve_potentials(y);
   VELOU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.VUPI, ws_);
   VELOL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.VLOI, ws_);
   PHIU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.PUPI, ws_);

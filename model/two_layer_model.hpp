@@ -93,6 +93,9 @@ class TwoLayerModel {
   Workspace& workspace() { return ws_; }
 
  private:
+  // BVP for y, once the power tables hold its elevations: the modal coefficients into C_.
+  void solve_potentials(const State& y);
+
   Params P_;
   ForcingGrid forcing_;
   std::vector<double> WINDOW_;  // empty: no window
