@@ -119,7 +119,7 @@ struct Model {
   const Params& P() const { return model.params(); }
   void open_records() {
     unit11 = std::make_unique<CoefficientRecords>(model.params(), (dir / "fort.11").string());
-    unit16 = std::make_unique<GridRecords>(model, (dir / "fort.16").string());
+    unit16 = std::make_unique<GridRecords>(model.params(), (dir / "fort.16").string());
   }
   // Every 32 steps the initial state again (the order-3 expansion of this state, which carries
   // short waves, stays finite for some 90 steps: it must not be timed on values that are not

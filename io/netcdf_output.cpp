@@ -101,6 +101,15 @@ void* load_module(std::string& reasons) {
 
 }  // namespace
 
+void preload_netcdf_module() noexcept {
+  try {
+    std::string reasons;
+    // The module stays mapped after dlclose (RTLD_NODELETE), and so does what it loaded.
+    if (void* module = load_module(reasons)) ::dlclose(module);
+  } catch (...) {  // out of memory for the reasons: open_netcdf_writer meets the failure again
+  }
+}
+
 std::string netcdf_module_problem(const std::string& module_path) {
   std::string reason;
   void* module = load_checked(module_path, reason);

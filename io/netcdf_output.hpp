@@ -70,6 +70,11 @@ inline int netcdf_chunk_records(int points) { return std::clamp((1 << 17) / poin
 // pass the handshake of io/netcdf/netcdf_module.hpp (made by the same build as the program).
 std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF);
 
+// Maps the writer module and the library stack beneath it, so that open_netcdf_writer later finds
+// them loaded: a run calls it on a thread of its own while it reads the deck and builds the model.
+// Failures are left for open_netcdf_writer to report.
+void preload_netcdf_module() noexcept;
+
 // Empty when the file at `module_path` loads and passes the handshake; otherwise why not.
 std::string netcdf_module_problem(const std::string& module_path);
 

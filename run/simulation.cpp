@@ -9,11 +9,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/init.hpp"
 #include "io/io_error.hpp"
 #include "io/list_input.hpp"
+#include "io/netcdf_output.hpp"
 #include "io/message_text.hpp"
 #include "io/number_text.hpp"
 #include "io/result_files.hpp"
@@ -29,6 +31,7 @@
 #include "run/interrupt.hpp"
 #include "run/output_schedule.hpp"
 #include "run/probe_records.hpp"
+#include "run/record_thread.hpp"
 #include "run/stability_monitor.hpp"
 #include "run/start_message.hpp"
 #include "run/state_saver.hpp"
@@ -102,10 +105,38 @@ std::unique_ptr<RunMemory> take_memory(const DeckContents& deck, const RunSettin
   }
 }
 
+// The result records of the output schedule, written on their own thread (run/record_thread.hpp);
+// the files are made here, before step 1, the NetCDF file first. None when the run writes no
+// result records.
+std::unique_ptr<RecordThread> start_records(const Params& P, const RunSettings& settings, const DeckContents& deck,
+                                            const State& initial, double initial_time) {
+  std::vector<std::unique_ptr<StepWriter>> writers;
+  RecordedFields fields;
+  if (!settings.netcdf.empty()) {
+    writers.push_back(std::make_unique<NetcdfRecords>(P, settings.netcdf_options,
+                                                      open_netcdf_writer(P, settings, deck.TREF), initial,
+                                                      initial_time, deck.grid.bottom));
+    fields.start_ETA = fields.end_elevations = true;
+    fields.start_ZETA = settings.netcdf_options.interface_spectrum;
+    fields.end_potentials = settings.netcdf_options.potentials;
+  }
+  if (settings.text) {
+    writers.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11)));
+    writers.push_back(std::make_unique<GridRecords>(P, unit_path(16)));
+    fields.start_ETA = fields.end_elevations = true;
+  }
+  if (writers.empty()) return nullptr;
+  return std::make_unique<RecordThread>(P.points(), fields, std::move(writers));
+}
+
 }  // namespace
 
 void run_simulation(const RunSettings& settings) {
   if (const std::string problem = settings_problem(settings); !problem.empty()) throw RunError(problem);
+  // Loading the NetCDF library stack takes longer than reading the deck and building the model:
+  // it runs alongside them.
+  std::jthread netcdf_preload;
+  if (!settings.netcdf.empty()) netcdf_preload = std::jthread(preload_netcdf_module);
   // Nothing is opened for writing before the files are known to be distinct and the run holds the
   // lock of their folders; nothing is created before the deck is accepted and the memory taken.
   const std::vector<RunFile> files = run_files(settings);
@@ -139,15 +170,9 @@ void run_simulation(const RunSettings& settings) {
   // Every result file of the run is created afresh here, before step 1 (even when NSTEP <= 0), so
   // that no file of an earlier run survives beside this run's. The result records follow the
   // output schedule; units 12 and 13 follow every step.
-  std::vector<std::unique_ptr<StepWriter>> records, every_step;
-  if (!settings.netcdf.empty())
-    records.push_back(std::make_unique<NetcdfRecords>(model, settings.netcdf_options,
-                                                      open_netcdf_writer(P, settings, deck.TREF), state,
-                                                      stepper.clock().time, deck.grid.bottom));
-  if (settings.text) {
-    records.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11)));
-    records.push_back(std::make_unique<GridRecords>(model, unit_path(16)));
-  }
+  if (netcdf_preload.joinable()) netcdf_preload.join();
+  std::unique_ptr<RecordThread> records = start_records(P, settings, deck, state, stepper.clock().time);
+  std::vector<std::unique_ptr<StepWriter>> every_step;
   if (settings.energy) every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
   if (settings.energy || settings.budget)
     every_step.push_back(
@@ -164,10 +189,10 @@ void run_simulation(const RunSettings& settings) {
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
   const auto write_records = [&](const StepView& step) {
-    for (auto& writer : records) writer->write(step);
+    if (records) records->write(step);
   };
   const auto close_all = [&] {
-    for (auto& writer : records) writer->close();
+    if (records) records->close();
     for (auto& writer : every_step) writer->close();
   };
 

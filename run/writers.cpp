@@ -30,17 +30,18 @@ void CoefficientRecords::write(const StepView& step) {
   write_coefficient_record(P_, step.start.ETA, unit11_);
 }
 
-GridRecords::GridRecords(TwoLayerModel& model, std::string path)
-    : model_(model),
+GridRecords::GridRecords(const Params& P, std::string path)
+    : P_(P),
+      transform_(P.log2n()),
       unit16_(std::move(path), "unit 16"),
-      OUTETA_(static_cast<std::size_t>(model.params().points())),
+      OUTETA_(static_cast<std::size_t>(P.points())),
       OUTZETA_(OUTETA_.size()) {
   unit16_.reserve(2 * OUTETA_.size());
   unit16_.create();
 }
 
 void GridRecords::write(const StepView& step) {
-  write_grid_record(model_.params(), model_.workspace().fft, step.end.ETA, step.end.ZETA, OUTETA_, OUTZETA_, unit16_);
+  write_grid_record(P_, transform_, step.end.ETA, step.end.ZETA, OUTETA_, OUTZETA_, unit16_);
 }
 
 EnergyRecords::EnergyRecords(TwoLayerModel& model, std::string path)
@@ -60,14 +61,14 @@ void EnergyRecords::write(const StepView& step) {
        model_.workspace());
 }
 
-NetcdfRecords::NetcdfRecords(TwoLayerModel& model, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
+NetcdfRecords::NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
                              const State& initial, double initial_time, std::span<const double> bottom)
-    : model_(model),
+    : transform_(P.log2n()),
       file_(std::move(file)),
       potentials_(options.potentials),
       interface_spectrum_(options.interface_spectrum),
-      sync_every_(options.sync_every > 0 ? options.sync_every : netcdf_chunk_records(model.params().points())),
-      OUTETA_(static_cast<std::size_t>(model.params().points())),
+      sync_every_(options.sync_every > 0 ? options.sync_every : netcdf_chunk_records(P.points())),
+      OUTETA_(static_cast<std::size_t>(P.points())),
       OUTZETA_(OUTETA_.size()),
       OUTPHI_(potentials_ ? OUTETA_.size() : 0),
       OUTPSI_(OUTPHI_.size()) {
@@ -77,7 +78,7 @@ NetcdfRecords::NetcdfRecords(TwoLayerModel& model, const NetcdfOptions& options,
 }
 
 void NetcdfRecords::write_grid(double time, const State& y) {
-  FourierTransform& T = model_.workspace().fft;
+  FourierTransform& T = transform_;
   const auto to_grid = [&](std::span<const cplx> field, std::vector<cplx>& out) {
     std::copy(field.begin(), field.end(), out.begin());
     FAST(T, out, +1.0);

@@ -57,15 +57,17 @@ class CoefficientRecords final : public StepWriter {
   bool header_written_ = false;
 };
 
-// Unit 16: the grid values of ETA and ZETA at the end of every step, interleaved.
+// Unit 16: the grid values of ETA and ZETA at the end of every step, interleaved. It has a
+// transform of its own, so that it can write on a thread other than the model's.
 class GridRecords final : public StepWriter {
  public:
-  GridRecords(TwoLayerModel& model, std::string path);
+  GridRecords(const Params& P, std::string path);
   void write(const StepView& step) override;
   void close() override { unit16_.close(); }
 
  private:
-  TwoLayerModel& model_;
+  const Params& P_;
+  FourierTransform transform_;
   RecordWriter unit16_;
   std::vector<cplx> OUTETA_, OUTZETA_;
 };
@@ -88,10 +90,11 @@ class EnergyRecords final : public StepWriter {
 // The NetCDF file (--netcdf): the bottom and the initial state when it is made, then the
 // coefficient record and the grid record of every step it is given (and the potentials and the
 // interface spectrum when asked). It syncs the file every `sync_every` records (by default one
-// chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop.
+// chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop. Like
+// GridRecords it has a transform of its own.
 class NetcdfRecords final : public StepWriter {
  public:
-  NetcdfRecords(TwoLayerModel& model, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
+  NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
                 const State& initial, double initial_time, std::span<const double> bottom);
   void write(const StepView& step) override;
   void close() override { file_->close(); }
@@ -99,7 +102,7 @@ class NetcdfRecords final : public StepWriter {
  private:
   void write_grid(double time, const State& y);
 
-  TwoLayerModel& model_;
+  FourierTransform transform_;
   std::unique_ptr<NetcdfWriter> file_;
   bool potentials_, interface_spectrum_;
   int sync_every_;

@@ -295,7 +295,7 @@ TEST_F(Executable, UnwritableResults) {
   Outcome o = dir.run("", "FORT16=/dev/full");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "cannot write unit 16 (/dev/full): No space left on device\n");
-  EXPECT_EQ(o.out, " TIME STEP 1\n");
+  EXPECT_EQ(o.out.substr(0, 13), " TIME STEP 1\n");  // the loop may be a step ahead of the records
 
   o = dir.run("", "FORT11=missing/spectrum.txt");
   EXPECT_EQ(o.status, 1);

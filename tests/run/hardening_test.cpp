@@ -155,7 +155,8 @@ class OutputFaults : public Hardening, public ::testing::WithParamInterface<Outp
 
 // The run stops at the first write that fails, with the unit, its file and the system's reason;
 // what was written before stays, as whole records. A file that cannot be created stops the run
-// before its first step.
+// before its first step. The records are written on their own thread, so the loop may have begun
+// later steps when a failed write reaches it.
 TEST_P(OutputFaults, StopWithTheReasonAndWholeRecords) {
   const OutputFault& f = GetParam();
   dir.write("fort.10", deck_text(small_header(3), testing::two_waves));
@@ -168,7 +169,11 @@ TEST_P(OutputFaults, StopWithTheReasonAndWholeRecords) {
     EXPECT_EQ(o.err.substr(0, f.message.size()), f.message) << f.what << ": " << o.err;
   }
   const bool created = f.message.rfind("cannot create", 0) != 0;
-  EXPECT_EQ(o.out, created ? " TIME STEP 1\n" : "") << f.what;
+  if (created) {
+    EXPECT_EQ(o.out.substr(0, 13), " TIME STEP 1\n") << f.what;
+  } else {
+    EXPECT_EQ(o.out, "") << f.what;
+  }
   const Records spectra = spectrum_records(dir / "fort.11", kSmall), grids = grid_records(dir / "fort.16", kSmall);
   EXPECT_TRUE(spectra.whole && grids.whole) << f.what;
   EXPECT_EQ(spectra.count, f.spectra) << f.what;
@@ -233,11 +238,11 @@ TEST_F(Hardening, FileSizeLimitLeavesWholeRecords) {
   EXPECT_TRUE(spectra.whole) << "fort.11 ends in a torn record";
   EXPECT_TRUE(grids.whole) << "fort.16 ends in a torn record";
   // The failing write was the coefficient record of step s (unit 11) or the grid record of step s
-  // (unit 16), s being the last step begun.
-  const std::size_t steps = lines_of(o.out).size();
-  ASSERT_GT(steps, 1u);
-  EXPECT_EQ(spectra.count, unit11 ? steps - 1 : steps);
-  EXPECT_EQ(grids.count, steps - 1);
+  // (unit 16), with every record of the steps before it whole; the loop had begun step s at least
+  // (it may be ahead of the record thread).
+  const std::size_t s = grids.count + 1;
+  EXPECT_EQ(spectra.count, unit11 ? s - 1 : s);
+  EXPECT_GE(lines_of(o.out).size(), s);
 }
 
 // ---- Broken decks -------------------------------------------------------------------------------

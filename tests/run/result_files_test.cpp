@@ -328,8 +328,9 @@ struct Leftover {
   std::string deck;
   std::string prefix, args;
   int status;
-  // What each of fort.11, fort.12 and fort.16 holds afterwards: "old" (the earlier run's text), or
-  // the number of lines of this run.
+  // What each of fort.11, fort.12 and fort.16 holds afterwards: "old" (the earlier run's text),
+  // the number of lines of this run, or "new" (this run's lines, as many as the steps the loop had
+  // begun when a failure on the record thread reached it).
   std::string unit11, unit12, unit16;
 };
 
@@ -352,6 +353,8 @@ TEST_P(Leftovers, EarlierFilesAreKeptWholeOrReplacedWhole) {
     const std::string text = slurp(dir / unit);
     if (expected == "old") {
       EXPECT_EQ(text, "old\n") << l.what << ": " << unit;
+    } else if (expected == "new") {
+      EXPECT_NE(text, "old\n") << l.what << ": " << unit;
     } else {
       EXPECT_EQ(std::to_string(lines_of(text).size()), expected) << l.what << ": " << unit;
     }
@@ -364,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Leftover{"no steps", small_deck(0), "", "--energy", 0, "0", "0", "0"},
                       Leftover{"no steps without energy", small_deck(0), "", "", 0, "0", "old", "0"},
                       Leftover{"unit 11 fails in step 1", small_deck(3), "FORT11=/dev/full", "--energy", 1, "old",
-                               "0", "0"},
+                               "new", "0"},
                       Leftover{"unit 12 fails in step 1", small_deck(3), "FORT12=/dev/full", "--energy", 1, "2",
                                "old", "1"},
                       Leftover{"a complete run", small_deck(3), "", "--energy", 0, "4", "3", "3"}),
