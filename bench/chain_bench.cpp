@@ -4,8 +4,11 @@
 //   BM_FAST               one synthesis by the simulator's own transform;
 //   BM_<routine>/order    each routine of the stage chain on the state of a running model;
 //   BM_step/order         one whole time step (four stages and the final combination);
-//   BM_step_records/order the same with the step's two result records formatted and written;
-//   BM_records            the two records alone (coefficients of ETA, grid values of ETA and ZETA).
+//   BM_step_records/order the same with the step's two result records handed to the record thread,
+//                         which formats and writes them while the next steps run (as in a run);
+//   BM_records            the two records alone (coefficients of ETA, grid values of ETA and ZETA),
+//                         formatted and written on the calling thread.
+// The two step benchmarks are timed on the wall clock: the records' thread works beside the step.
 // scripts/bench.sh turns the times into the ratios of docs/performance.md.
 //
 // The records go to files in a temporary directory, recreated every few hundred steps (outside
@@ -34,6 +37,7 @@
 #include "io/result_records.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/two_layer_model.hpp"
+#include "run/record_thread.hpp"
 #include "run/stability_monitor.hpp"
 #include "run/writers.hpp"
 #include "evolution/evolution.hpp"
@@ -84,6 +88,7 @@ struct Model {
   std::filesystem::path dir;
   std::unique_ptr<CoefficientRecords> unit11;
   std::unique_ptr<GridRecords> unit16;
+  std::unique_ptr<RecordThread> records;
   long steps = 0;
 
   explicit Model(int order)
@@ -112,6 +117,7 @@ struct Model {
     return INIT(text, kPoints, order, Forcing{});
   }
   ~Model() {
+    records.reset();
     unit11.reset();
     unit16.reset();
     std::filesystem::remove_all(dir);
@@ -120,6 +126,12 @@ struct Model {
   void open_records() {
     unit11 = std::make_unique<CoefficientRecords>(model.params(), (dir / "fort.11").string());
     unit16 = std::make_unique<GridRecords>(model.params(), (dir / "fort.16").string());
+    std::vector<std::unique_ptr<StepWriter>> writers;
+    writers.push_back(std::make_unique<CoefficientRecords>(model.params(), (dir / "thread.11").string()));
+    writers.push_back(std::make_unique<GridRecords>(model.params(), (dir / "thread.16").string()));
+    RecordedFields fields;
+    fields.start_ETA = fields.end_elevations = true;
+    records = std::make_unique<RecordThread>(kPoints, fields, std::move(writers));
   }
   // Every 32 steps the initial state again (the order-3 expansion of this state, which carries
   // short waves, stays finite for some 90 steps: it must not be timed on values that are not
@@ -132,6 +144,7 @@ struct Model {
     if (steps % 256 == 0) {
       unit11->close();
       unit16->close();
+      records->close();
       open_records();
     }
     state.ResumeTiming();
@@ -142,9 +155,9 @@ struct Model {
     unit16->write(view);
   }
   // The step of the simulator's time loop.
-  void step(bool records) {
+  void step(bool with_records) {
     stepper.step(model, S);
-    if (records) write_records();
+    if (with_records) records->write(StepView{stepper.clock(), stepper.start_of_step(), S});
   }
   Boundaries boundaries() const {
     return {{S.ETA, powers.ETAPOW}, {S.ZETA, powers.ZETAPOW}, {model.bottom(), powers.BOTPOW}};
@@ -235,7 +248,7 @@ void BM_step(benchmark::State& state) {
     m.refresh(state);
   }
 }
-BENCHMARK(BM_step)->Arg(1)->Arg(3);
+BENCHMARK(BM_step)->Arg(1)->Arg(3)->UseRealTime();
 
 void BM_step_records(benchmark::State& state) {
   Model& m = model(static_cast<int>(state.range(0)));
@@ -244,7 +257,7 @@ void BM_step_records(benchmark::State& state) {
     m.refresh(state);
   }
 }
-BENCHMARK(BM_step_records)->Arg(1)->Arg(3);
+BENCHMARK(BM_step_records)->Arg(1)->Arg(3)->UseRealTime();
 
 // What a nonlinear run adds to a step: the low-pass filter (the default at order >= 2) and the
 // stability monitor (a pass over the four spectra and one paired transform).

@@ -1,12 +1,45 @@
 #include "run/start_message.hpp"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "io/number_text.hpp"
 #include "io/units.hpp"
 #include "model/time_step_limit.hpp"
 
 namespace twolayer {
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return text;
+}
+
+std::string filter_text(const FilterSettings& f) {
+  switch (f.shape) {
+    case FilterShape::smooth: return "filter smooth (cut " + number_text(f.cut) + ")";
+    case FilterShape::sharp: return "filter sharp (cut " + number_text(f.cut) + ")";
+    default: return "filter off";
+  }
+}
+
+// The result records and their schedule: "records of every step to fort.11, fort.16 and run.nc".
+std::string records_text(const RunSettings& s) {
+  std::vector<std::string> files;
+  if (s.text) files = {unit_path(11), unit_path(16)};
+  if (!s.netcdf.empty()) files.push_back(s.netcdf);
+  if (files.empty()) return "no result records";
+  const std::string schedule = s.output_interval > 0.0 ? "each " + number_text(s.output_interval) + " of model time"
+                               : s.output_every > 1    ? "every " + std::to_string(s.output_every) + " steps"
+                                                       : "every step";
+  return "records of " + schedule + " to " + listed(files);
+}
+
+}  // namespace
 
 std::string start_message(const Params& P, const RunSettings& s, const Clock& start) {
   const Forcing& F = s.forcing;
@@ -21,10 +54,17 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
   std::string second = "twolayer: stream " + number_text(F.USTRM) + " toward -x, source " + number_text(F.QSRC) +
                        " sin(" + number_text(F.OMEGA) + " t) at x = " + number_text(F.XSRC) + ", z = " +
                        number_text(F.YSRC) + " (" + layer + " layer), window " + (s.window ? "on" : "off") +
-                       "; every step to " + unit_path(11) + " and " + unit_path(16);
-  if (s.energy) second += ", " + unit_path(12);
-  if (!s.probes.empty()) second += ", " + unit_path(17) + " (" + std::to_string(s.probes.size()) + (s.probes.size() == 1 ? " probe)" : " probes)");
-  if (!s.netcdf.empty()) second += ", " + s.netcdf;
+                       ", " + filter_text(resolved_filter(s.filter, n, P.order()));
+  if (s.interfacial_tension != 0.0) second += ", interfacial tension " + number_text(s.interfacial_tension);
+  if (s.scheme != "rk4") second += ", " + s.scheme;
+  second += "; " + records_text(s);
+  std::vector<std::string> every_step;
+  if (s.energy) every_step.push_back(unit_path(12));
+  if (s.budget) every_step.push_back(unit_path(13));
+  if (!s.probes.empty())
+    every_step.push_back(unit_path(17) + " (" + std::to_string(s.probes.size()) +
+                         (s.probes.size() == 1 ? " probe)" : " probes)"));
+  if (!every_step.empty()) second += "; every step to " + listed(every_step);
   if (!s.save_state.empty()) {
     second += "; state to " + s.save_state;
     if (s.save_every > 0) second += " (and every " + std::to_string(s.save_every) + " steps)";

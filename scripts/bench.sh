@@ -7,7 +7,8 @@
 #   scripts/bench.sh [build-dir]       (default: build-bench beside the sources)
 #
 # Every benchmark is repeated (REPETITIONS, default 5) in random interleaving, and each figure is
-# the smallest CPU time of its repetitions: on a shared machine the other loads only slow a run
+# the smallest time of its repetitions (CPU time; wall time for the whole steps, whose records are
+# written on a second thread): on a shared machine the other loads only slow a run
 # down, so the minimum is the closest to the cost itself. Absolute times drift with the machine;
 # the ratios are what the targets are about.
 set -euo pipefail
@@ -50,7 +51,8 @@ def minima(path):
         if r.get("run_type") != "iteration":
             continue
         name = r["run_name"]
-        best[name] = min(best.get(name, float("inf")), r["cpu_time"])
+        time = r["real_time"] if name.startswith("BM_step") else r["cpu_time"]
+        best[name] = min(best.get(name, float("inf")), time)
         if "bytes" in r:
             counters[name] = r["bytes"]
     return best, counters
@@ -76,11 +78,13 @@ def row(what, value, limit=None, unit_text="x"):
         print(f"{what:58} {value:9.1f}{unit_text}")
         return
     verdict = "met" if value <= limit else "MISSED"
-    print(f"{what:58} {value:9.1f}{unit_text} {limit:7.0f}{unit_text}  {verdict}")
+    digits = 2 if limit < 10 else 0
+    print(f"{what:58} {value:9.{digits if digits else 1}f}{unit_text} {limit:7.{digits}f}{unit_text}  {verdict}")
 row("step, order 1, with the records", step1_rec / unit, 150)
 row("step, order 1, without the records", step1 / unit, 80)
 row("step, order 3, without the records", step3 / unit, 400)
 row("step, order 3, with the records (for information)", step3_rec / unit)
+row("step with the records / step without, order 1 (wall time)", step1_rec / step1, 1.15)
 share = 100.0 * records / step1_rec
 row("formatting and writing the records, % of the step", share, 25, "%")
 row("peak resident memory / model arrays", peak_run * 1024.0 / model_bytes, 3)
