@@ -174,7 +174,9 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   text(NC_GLOBAL, "Conventions", "CF-1.8");
   text(NC_GLOBAL, "title", "Nonlinear waves in a two-layer fluid: free surface and internal interface");
   text(NC_GLOBAL, "source", std::string("twolayer ") + version() + ", pseudo-spectral two-layer wave simulator");
-  text(NC_GLOBAL, "history", utc_now() + " twolayer " + version() + ": run of the deck " + unit_path(10));
+  text(NC_GLOBAL, "history",
+       utc_now() + " twolayer " + version() +
+           (settings.restart.empty() ? ": run of the deck " + unit_path(10) : ": run continued from " + settings.restart));
   text(NC_GLOBAL, "comment",
        "Nondimensional units: gravity 1, horizontal period 2*pi. z points up from the still free surface; the "
        "still interface lies at z = -HUPPER and the mean bottom at z = -(HUPPER + HLOWER). time is the end of a "
