@@ -10,6 +10,8 @@
 //     zeta_hat_im] (time_coefficients,      after its first conditioning (the unit-11 record)
 //     wavenumber)
 //   beta (x)                                the bottom, once
+//   kinetic_energy_upper, ... (time)        with --budget: the two-layer energy and volume budget
+//                                           of each grid record (the unit-13 columns)
 //   x, wavenumber                           grid positions 2 pi i/N; k = -N/4 .. N/4, increasing
 //
 // Records are chunked several steps to a chunk (about 1 MiB) and the file is synced on the
@@ -38,6 +40,15 @@ struct NetcdfGridRecord {
   std::span<const cplx> eta, zeta, phi, psi;
 };
 
+// The two-layer budget of one grid record: the columns of unit 13 after the time
+// (run/budget_records.hpp). At time 0 nothing has been filtered yet.
+struct NetcdfBudgetRecord {
+  double kinetic_upper = 0.0, kinetic_lower = 0.0;
+  double potential_surface = 0.0, potential_interface = 0.0, energy = 0.0;
+  double volume_upper = 0.0, volume_lower = 0.0;
+  double removed = 0.0, removed_total = 0.0;  // by the filter at this step, and in all steps so far
+};
+
 class NetcdfWriter {
  public:
   // An open file that close() did not close is closed, ignoring errors (the run is failing
@@ -46,6 +57,9 @@ class NetcdfWriter {
 
   // The bottom's grid values; once, before the records.
   virtual void write_bottom(std::span<const double> beta) = 0;
+  // The budget of the next record of the `time` axis, before write_grid; only when the file holds
+  // the budget (settings.budget).
+  virtual void write_budget(const NetcdfBudgetRecord& budget) = 0;
   // The next record of the `time` axis, at model time `time`.
   virtual void write_grid(double time, const NetcdfGridRecord& record) = 0;
   // The next record of the `time_coefficients` axis, at model time `time`: the coefficients of ETA

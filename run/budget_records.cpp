@@ -15,11 +15,21 @@ BudgetRecords::BudgetRecords(TwoLayerModel& model, std::string path, bool alarm)
   if (!path.empty()) {
     unit13_ = std::make_unique<RecordWriter>(std::move(path), "unit 13");
     unit13_->reserve(10);
+    unit13_->create();
   }
   model_.keep_unfiltered_state();
 }
 
-void BudgetRecords::write(const StepView& step) {
+NetcdfBudgetRecord initial_budget(TwoLayerModel& model, const State& y) {
+  const TwoLayerBudget b = two_layer_budget(model.params(), model.wavenumbers(), y, model.boundary_values_of(y),
+                                            model.bottom(), model.workspace());
+  return {b.kinetic_upper, b.kinetic_lower, b.potential_surface, b.potential_interface, b.energy(),
+          b.volume_upper,  b.volume_lower,  0.0,               0.0};
+}
+
+const NetcdfBudgetRecord& BudgetRecords::evaluate(const StepView& step) {
+  if (evaluated_step_ == step.clock.step) return record_;
+  evaluated_step_ = step.clock.step;
   const Params& P = model_.params();
   double removed = 0.0;
   if (model_.spectral_filter().active()) {
@@ -35,8 +45,15 @@ void BudgetRecords::write(const StepView& step) {
                              model_.workspace());
   }
   removed_total_ += removed;
+  const TwoLayerBudget& b = last_;
+  record_ = {b.kinetic_upper, b.kinetic_lower, b.potential_surface, b.potential_interface, b.energy(),
+             b.volume_upper,  b.volume_lower,  removed,           removed_total_};
+  return record_;
+}
 
-  const double total = last_.energy() + removed_total_;
+void BudgetRecords::write(const StepView& step) {
+  const NetcdfBudgetRecord& r = evaluate(step);
+  const double total = r.energy + r.removed_total;
   // The reference is the total after the run's first step (a restarted run's included).
   if (!have_reference_) reference_ = total;
   have_reference_ = true;
@@ -44,9 +61,8 @@ void BudgetRecords::write(const StepView& step) {
   if (alarm_ && std::abs(reference_ - total) >= kDriftAlarm * std::abs(reference_)) std::fputs(" LARGE ERROR \n", stdout);
 
   if (unit13_) {
-    const TwoLayerBudget& b = last_;
-    for (double v : {step.clock.time, b.kinetic_upper, b.kinetic_lower, b.potential_surface, b.potential_interface,
-                     b.energy(), b.volume_upper, b.volume_lower, removed, removed_total_})
+    for (double v : {step.clock.time, r.kinetic_upper, r.kinetic_lower, r.potential_surface, r.potential_interface,
+                     r.energy, r.volume_upper, r.volume_lower, r.removed, r.removed_total})
       unit13_->put(v);
     unit13_->end_record();
   }

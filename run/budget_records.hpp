@@ -26,6 +26,10 @@ class BudgetRecords final : public StepWriter {
   void write(const StepView& step) override;
   void close() override;
 
+  // The budget at the end of `step` as unit 13 records it, evaluated once a step (write() uses it
+  // too): what the NetCDF file's records carry.
+  const NetcdfBudgetRecord& evaluate(const StepView& step);
+
   const TwoLayerBudget& last() const { return last_; }
   double removed_in_all_steps() const { return removed_total_; }
 
@@ -37,6 +41,11 @@ class BudgetRecords final : public StepWriter {
   bool have_reference_ = false;
   double removed_total_ = 0.0;
   TwoLayerBudget last_;
+  NetcdfBudgetRecord record_;
+  int evaluated_step_ = -1;
 };
+
+// The budget of a state with nothing filtered: the record of the run's initial state.
+NetcdfBudgetRecord initial_budget(TwoLayerModel& model, const State& y);
 
 }  // namespace twolayer

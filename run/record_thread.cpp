@@ -70,6 +70,8 @@ void RecordThread::write(const StepView& step) {
   // The slot is the loop's until it is counted in: the thread reads only counted slots.
   slot.clock = step.clock;
   slot.start_time = step.start_time;
+  slot.has_budget = step.budget != nullptr;
+  if (slot.has_budget) slot.budget = *step.budget;
   if (fields_.start_ETA) copy_field(step.start.ETA, slot.start.ETA);
   if (fields_.start_ZETA) copy_field(step.start.ZETA, slot.start.ZETA);
   if (fields_.end_elevations) copy_field(step.end.ETA, slot.end.ETA), copy_field(step.end.ZETA, slot.end.ZETA);
@@ -103,7 +105,7 @@ void RecordThread::run() {
 }
 
 void RecordThread::write_slot(const Slot& slot) {
-  const StepView step{slot.clock, slot.start, slot.end, slot.start_time};
+  const StepView step{slot.clock, slot.start, slot.end, slot.start_time, slot.has_budget ? &slot.budget : nullptr};
   for (auto& writer : writers_) writer->write(step);
 }
 

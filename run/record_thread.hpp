@@ -56,6 +56,8 @@ class RecordThread final : public StepWriter {
     Clock clock;
     double start_time = 0.0;
     State start, end;
+    NetcdfBudgetRecord budget;
+    bool has_budget = false;
   };
 
   void run();

@@ -109,13 +109,15 @@ std::unique_ptr<RunMemory> take_memory(const DeckContents& deck, const RunSettin
 // the files are made here, before step 1, the NetCDF file first. None when the run writes no
 // result records.
 std::unique_ptr<RecordThread> start_records(const Params& P, const RunSettings& settings, const DeckContents& deck,
-                                            const State& initial, double initial_time) {
+                                            TwoLayerModel& model, const State& initial, double initial_time) {
   std::vector<std::unique_ptr<StepWriter>> writers;
   RecordedFields fields;
   if (!settings.netcdf.empty()) {
+    const NetcdfBudgetRecord budget = settings.budget ? initial_budget(model, initial) : NetcdfBudgetRecord{};
     writers.push_back(std::make_unique<NetcdfRecords>(P, settings.netcdf_options,
                                                       open_netcdf_writer(P, settings, deck.TREF), initial,
-                                                      initial_time, deck.grid.bottom));
+                                                      initial_time, deck.grid.bottom,
+                                                      settings.budget ? &budget : nullptr));
     fields.start_ETA = fields.end_elevations = true;
     fields.start_ZETA = settings.netcdf_options.interface_spectrum;
     fields.end_potentials = settings.netcdf_options.potentials;
@@ -171,12 +173,16 @@ void run_simulation(const RunSettings& settings) {
   // that no file of an earlier run survives beside this run's. The result records follow the
   // output schedule; units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
-  std::unique_ptr<RecordThread> records = start_records(P, settings, deck, state, stepper.clock().time);
+  std::unique_ptr<RecordThread> records = start_records(P, settings, deck, model, state, stepper.clock().time);
   std::vector<std::unique_ptr<StepWriter>> every_step;
   if (settings.energy) every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
-  if (settings.energy || settings.budget)
-    every_step.push_back(
-        std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy));
+  BudgetRecords* budget = nullptr;  // also evaluates the budget the NetCDF records carry
+  if (settings.energy || settings.budget) {
+    auto writer = std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy);
+    budget = writer.get();
+    every_step.push_back(std::move(writer));
+  }
+  const bool recorded_budget = settings.budget && !settings.netcdf.empty();
   if (!settings.probes.empty())
     every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17)));
   if (!settings.save_state.empty())
@@ -189,7 +195,12 @@ void run_simulation(const RunSettings& settings) {
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
   const auto write_records = [&](const StepView& step) {
-    if (records) records->write(step);
+    if (!records) return;
+    if (recorded_budget) {
+      records->write(StepView{step.clock, step.start, step.end, step.start_time, &budget->evaluate(step)});
+    } else {
+      records->write(step);
+    }
   };
   const auto close_all = [&] {
     if (records) records->close();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "io/io_error.hpp"
@@ -62,17 +63,20 @@ void EnergyRecords::write(const StepView& step) {
 }
 
 NetcdfRecords::NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
-                             const State& initial, double initial_time, std::span<const double> bottom)
+                             const State& initial, double initial_time, std::span<const double> bottom,
+                             const NetcdfBudgetRecord* initial_budget)
     : transform_(P.log2n()),
       file_(std::move(file)),
       potentials_(options.potentials),
       interface_spectrum_(options.interface_spectrum),
+      budget_(initial_budget != nullptr),
       sync_every_(options.sync_every > 0 ? options.sync_every : netcdf_chunk_records(P.points())),
       OUTETA_(static_cast<std::size_t>(P.points())),
       OUTZETA_(OUTETA_.size()),
       OUTPHI_(potentials_ ? OUTETA_.size() : 0),
       OUTPSI_(OUTPHI_.size()) {
   file_->write_bottom(bottom);
+  if (budget_) file_->write_budget(*initial_budget);
   write_grid(initial_time, initial);
   file_->sync();
 }
@@ -95,6 +99,11 @@ void NetcdfRecords::write_grid(double time, const State& y) {
 void NetcdfRecords::write(const StepView& step) {
   file_->write_coefficients(step.start_time, step.start.ETA,
                             interface_spectrum_ ? std::span<const cplx>(step.start.ZETA) : std::span<const cplx>());
+  if (budget_) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static constexpr NetcdfBudgetRecord unknown{nan, nan, nan, nan, nan, nan, nan, nan, nan};
+    file_->write_budget(step.budget != nullptr ? *step.budget : unknown);
+  }
   write_grid(step.clock.time, step.end);
   if (++unsynced_ >= sync_every_) {
     file_->sync();

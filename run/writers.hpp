@@ -28,6 +28,9 @@ struct StepView {
   const State& start;  // the state at the start of the step, after its first conditioning
   const State& end;    // the state at the end of the step
   double start_time = 0.0;  // the model time at the start of the step, from the same clock
+  // The two-layer budget at the end of the step, when the records carry it (--budget with
+  // --netcdf); evaluated by BudgetRecords.
+  const NetcdfBudgetRecord* budget = nullptr;
 };
 
 class StepWriter {
@@ -88,14 +91,16 @@ class EnergyRecords final : public StepWriter {
 };
 
 // The NetCDF file (--netcdf): the bottom and the initial state when it is made, then the
-// coefficient record and the grid record of every step it is given (and the potentials and the
-// interface spectrum when asked). It syncs the file every `sync_every` records (by default one
+// coefficient record and the grid record of every step it is given (and the potentials, the
+// interface spectrum and the budget when asked: `initial_budget` is the initial state's, or null
+// for a file without the budget). It syncs the file every `sync_every` records (by default one
 // chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop. Like
 // GridRecords it has a transform of its own.
 class NetcdfRecords final : public StepWriter {
  public:
   NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
-                const State& initial, double initial_time, std::span<const double> bottom);
+                const State& initial, double initial_time, std::span<const double> bottom,
+                const NetcdfBudgetRecord* initial_budget = nullptr);
   void write(const StepView& step) override;
   void close() override { file_->close(); }
 
@@ -104,7 +109,7 @@ class NetcdfRecords final : public StepWriter {
 
   FourierTransform transform_;
   std::unique_ptr<NetcdfWriter> file_;
-  bool potentials_, interface_spectrum_;
+  bool potentials_, interface_spectrum_, budget_;
   int sync_every_;
   int unsynced_ = 0;  // records written since the last sync
   std::vector<cplx> OUTETA_, OUTZETA_, OUTPHI_, OUTPSI_;

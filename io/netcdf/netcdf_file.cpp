@@ -66,6 +66,7 @@ class NetcdfFile final : public NetcdfWriter {
   NetcdfFile& operator=(const NetcdfFile&) = delete;
 
   void write_bottom(std::span<const double> beta) override;
+  void write_budget(const NetcdfBudgetRecord& budget) override;
   void write_grid(double time, const NetcdfGridRecord& record) override;
   void write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) override;
   void sync() override;
@@ -93,6 +94,7 @@ class NetcdfFile final : public NetcdfWriter {
   int first_negative_ = 0;
   bool potentials_ = false, interface_spectrum_ = false;
   Axis grid_axis_, coefficient_axis_;
+  std::size_t grid_fields_ = 0;  // the grid axis's variables of N values; the budget's follow them
   std::size_t chunk_ = 1;  // records per chunk
   int beta_ = -1;
   double last_time_ = 0.0;
@@ -205,6 +207,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   std::string fields = "eta,zeta,eta_hat";
   if (potentials_) fields += ",phi,psi";
   if (interface_spectrum_) fields += ",zeta_hat";
+  if (settings.budget) fields += ",budget";
   text(NC_GLOBAL, "netcdf_fields", fields);
   const int chunk = netcdf_chunk_records(n_);
   integer("netcdf_sync", options.sync_every > 0 ? options.sync_every : chunk);
@@ -269,6 +272,25 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     records(grid_axis_, "phi", time_dim, x_dim, n_, "upper potential on the surface");
     records(grid_axis_, "psi", time_dim, x_dim, n_, "lower minus RHOR times upper potential on the interface");
   }
+  grid_fields_ = grid_axis_.variables.size();
+  if (settings.budget) {
+    // One value a record, chunked like the time coordinate.
+    auto budget = [&](const char* name, const char* long_name) {
+      const int var = variable(name, NC_DOUBLE, {time_dim}, long_name, "1");
+      check(nc_def_var_chunking(id, var, NC_CHUNKED, &time_chunk), std::string("set the chunks of ") + name);
+      grid_axis_.variables.push_back({var, name, 1, std::vector<double>(chunk_)});
+    };
+    budget("kinetic_energy_upper", "kinetic energy of the upper layer");
+    budget("kinetic_energy_lower", "kinetic energy of the lower layer");
+    budget("potential_energy_surface", "potential energy of the free surface");
+    budget("potential_energy_interface", "potential energy of the interface");
+    budget("energy", "two-layer energy (kinetic and potential)");
+    budget("volume_upper", "volume of the upper layer");
+    budget("volume_lower", "volume of the lower layer");
+    budget("filter_removed_energy", "energy the filter removed at this step");
+    budget("filter_removed_energy_total", "energy the filter removed in all steps so far");
+    text(grid_axis_.variables.back().id, "comment", "the two-layer energy plus this stays constant in a free run");
+  }
   coefficient_axis_.name = "time_coefficients";
   coefficient_axis_.times.resize(chunk_);
   const std::string series = "sum over the wavenumbers of (re + i im) exp(i wavenumber x) gives the grid values";
@@ -301,8 +323,11 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   const std::uint64_t chunks = (period + chunk - 1) / chunk + 1;
   const std::uint64_t grid_variables = potentials_ ? 4 : 2, coefficient_variables = interface_spectrum_ ? 4 : 2;
   const std::uint64_t record_bytes = sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_);
-  room_ = chunks * chunk * record_bytes / 100 * 101 + (chunks * (grid_variables + coefficient_variables) + 16) * 4096 +
-          2 * kTimeChunk * sizeof(double) + sizeof(double) * n_;
+  // The time coordinates and the budget's variables take a chunk of kTimeChunk values at a time.
+  const std::uint64_t time_variables = 2 + (grid_axis_.variables.size() - grid_fields_);
+  room_ = chunks * chunk * record_bytes / 100 * 101 +
+          (chunks * (grid_variables + coefficient_variables) + time_variables + 16) * 4096 +
+          time_variables * kTimeChunk * sizeof(double) + sizeof(double) * n_;
 }
 
 void NetcdfFile::write_bottom(std::span<const double> beta) {
@@ -328,9 +353,16 @@ void NetcdfFile::flush(Axis& axis) {
   axis.held = 0;
 }
 
+void NetcdfFile::write_budget(const NetcdfBudgetRecord& b) {
+  const double values[] = {b.kinetic_upper,  b.kinetic_lower, b.potential_surface, b.potential_interface, b.energy,
+                           b.volume_upper,   b.volume_lower,  b.removed,           b.removed_total};
+  for (std::size_t v = grid_fields_; v < grid_axis_.variables.size(); ++v)
+    grid_axis_.variables[v].block[grid_axis_.held] = values[v - grid_fields_];
+}
+
 void NetcdfFile::write_grid(double time, const NetcdfGridRecord& record) {
   const std::span<const cplx> fields[] = {record.eta, record.zeta, record.phi, record.psi};
-  for (std::size_t v = 0; v < grid_axis_.variables.size(); ++v) {
+  for (std::size_t v = 0; v < grid_fields_; ++v) {
     double* row = grid_axis_.variables[v].block.data() + grid_axis_.held * static_cast<std::size_t>(n_);
     for (std::size_t i = 0; i < static_cast<std::size_t>(n_); ++i) row[i] = fields[v][i].real();
   }

@@ -23,7 +23,7 @@ inline constexpr const char* kNetcdfEntryName = "twolayer_open_netcdf_file";
 inline constexpr const char* kNetcdfHandshakeName = "twolayer_netcdf_module_handshake";
 
 // Raised whenever the declarations crossing between the program and the module change.
-inline constexpr int kNetcdfInterface = 1;
+inline constexpr int kNetcdfInterface = 2;
 
 // What program and module must agree on, e.g. "twolayer 1.0.0, NetCDF interface 1 (Params 136,
 // RunSettings 96, string 32)".

@@ -83,3 +83,14 @@ def energy_records(path):
         if line.strip():
             rows.append([float(line[15 * c:15 * (c + 1)].replace("D", "E")) for c in range(4)])
     return np.array(rows).reshape(-1, 4)
+
+
+BUDGET_NAMES = ("kinetic_energy_upper", "kinetic_energy_lower", "potential_energy_surface",
+                "potential_energy_interface", "energy", "volume_upper", "volume_lower", "filter_removed_energy",
+                "filter_removed_energy_total")
+
+
+def budget_records(path):
+    """Unit 13 as an array (steps, 10): time, then the columns named in BUDGET_NAMES."""
+    rows = [[float(v) for v in line.split()] for line in pathlib.Path(path).read_text().splitlines() if line.strip()]
+    return np.array(rows, dtype=float).reshape(-1, 1 + len(BUDGET_NAMES))

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The handshake names the release and the sizes of what crosses between program and module.
 TEST(NetcdfModule, HandshakeNamesReleaseAndLayout) {
   const std::string text = netcdf_handshake();
-  EXPECT_EQ(text.rfind("twolayer 1.0.0, NetCDF interface 1 (Params ", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("twolayer 1.0.0, NetCDF interface " + std::to_string(kNetcdfInterface) + " (Params ", 0), 0u) << text;
   EXPECT_NE(text.find("RunSettings " + std::to_string(sizeof(RunSettings))), std::string::npos) << text;
 }
 

@@ -87,3 +87,18 @@ def test_decks_from_recipes_match_the_tool(tmp_path):
     deck = Deck.from_recipes(["mode", "--on", "interface", "-k", "2", "-a", "0.01"], m=5, rhor=0.8)
     assert deck.points == 64 and deck.rhor == 0.8
     assert abs(np.max(deck.zeta) - 0.01) < 1e-12
+
+
+def test_budget_in_text_and_netcdf(tmp_path):
+    """--budget: unit 13 and the NetCDF file carry the same budget at every step; the file also
+    holds the initial state's, which a free run keeps (to the accuracy of a time step)."""
+    deck = free_wave_deck()
+    text = run(deck, tmp_path / "run", budget=True, netcdf="results.nc", **FREE)
+    nc = open_run(tmp_path / "run" / "results.nc")
+    for name in ("kinetic_energy_upper", "potential_energy_interface", "energy", "volume_lower",
+                 "filter_removed_energy_total"):
+        assert np.array_equal(text[name].values[1:], nc[name].values[1:]), name
+        assert np.isnan(text[name].values[0]) and np.isfinite(nc[name].values[0]), name
+    energy = nc["energy"].values
+    assert energy[0] > 0 and abs(energy[1] - energy[0]) < 1e-6 * energy[0]
+    assert np.all(nc["filter_removed_energy_total"].values == 0)  # order 1: no filter
