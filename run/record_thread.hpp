@@ -5,7 +5,7 @@
 // The time loop hands a recorded step over by copying the fields its records need into a free
 // slot of a ring and goes on stepping; the record thread gives the slots to the writers in step
 // order, so the files hold exactly the records a writer called from the loop would write. The
-// ring is sized when the run starts (a few MiB, at least two slots), so the loop allocates
+// ring is sized when the run starts (about 1 MiB, at least two slots), so the loop allocates
 // nothing; when every slot is full the loop waits for the thread.
 //
 // A failure of a writer (a full disk, a broken pipe) stops the thread; the loop rethrows its error
@@ -49,7 +49,7 @@ class RecordThread final : public StepWriter {
 
   std::size_t slots() const { return ring_.size(); }
 
-  static constexpr std::size_t kRingMemory = std::size_t{8} << 20;
+  static constexpr std::size_t kRingMemory = std::size_t{1} << 20;
 
  private:
   struct Slot {

@@ -128,7 +128,11 @@ std::unique_ptr<RecordThread> start_records(const Params& P, const RunSettings& 
     fields.start_ETA = fields.end_elevations = true;
   }
   if (writers.empty()) return nullptr;
-  return std::make_unique<RecordThread>(P.points(), fields, std::move(writers));
+  try {
+    return std::make_unique<RecordThread>(P.points(), fields, std::move(writers));
+  } catch (const std::bad_alloc&) {
+    throw RunError(memory_refusal(P));
+  }
 }
 
 }  // namespace

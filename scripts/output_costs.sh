@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints what the result records cost a run of the example deck (375 steps, 4096 points): the
-# CPU time (user + system, the smallest of REPETITIONS runs, default 5: on a shared machine other
-# loads only add to it) and the peak resident memory of a run with no records (--text off), with
+# wall time and the CPU time (user + system; each the smallest of REPETITIONS runs, default 5: on
+# a shared machine other loads only add to it; the records are written on a second thread, so the
+# wall time is what a run costs its user) and the peak resident memory of a run with no records (--text off), with
 # the NetCDF file only, with the text units only (the default) and with both, and the ratios the
 # output targets are about; then the peak memory of NetCDF-only runs of 200 and 2000 steps.
 #
@@ -22,32 +23,36 @@ cd "$work"
   packet --on surface --direction 1 --carrier 10 --width 0.4 --centre 1.5 --amplitude 0.01 \
   ripple --wavenumber 16 --amplitude 0.2 --centre 3.1 --patch-width 0.4
 
-# The smallest CPU time in seconds and the largest peak memory in kB of the runs with these options.
+# The smallest wall and CPU times in seconds and the largest peak memory in kB of the runs with
+# these options.
 measure() {
-  local best="" peak=0 line cpu kb
+  local wall="" best="" peak=0 line cpu kb elapsed
   for ((r = 0; r < repetitions; ++r)); do
     rm -f run.nc fort.11 fort.16
-    line=$(/usr/bin/time -f "%U %S %M" "$build/app/twolayer" "$@" 2>&1 >/dev/null | tail -1)
-    cpu=$(awk '{print $1 + $2}' <<<"$line")
-    kb=$(awk '{print $3}' <<<"$line")
+    line=$(/usr/bin/time -f "%e %U %S %M" "$build/app/twolayer" --quiet "$@" 2>&1 >/dev/null | tail -1)
+    elapsed=$(awk '{print $1}' <<<"$line")
+    cpu=$(awk '{print $2 + $3}' <<<"$line")
+    kb=$(awk '{print $4}' <<<"$line")
     if [[ -z $best ]] || awk -v a="$cpu" -v b="$best" 'BEGIN{exit !(a < b)}'; then best=$cpu; fi
+    if [[ -z $wall ]] || awk -v a="$elapsed" -v b="$wall" 'BEGIN{exit !(a < b)}'; then wall=$elapsed; fi
     ((kb > peak)) && peak=$kb
   done
-  echo "$best $peak"
+  echo "$wall $best $peak"
 }
 
-read -r none none_kb < <(measure --text off)
-read -r netcdf netcdf_kb < <(measure --text off --netcdf run.nc)
-read -r text text_kb < <(measure)
-read -r both both_kb < <(measure --netcdf run.nc)
-printf '%-28s %8s %10s\n' "375 steps, 4096 points" "CPU s" "peak kB"
-printf '%-28s %8.2f %10d\n' "no records (--text off)" "$none" "$none_kb" "NetCDF only" "$netcdf" "$netcdf_kb" \
-  "text only (default)" "$text" "$text_kb" "text and NetCDF" "$both" "$both_kb"
+read -r none none_cpu none_kb < <(measure --text off)
+read -r netcdf netcdf_cpu netcdf_kb < <(measure --text off --netcdf run.nc)
+read -r text text_cpu text_kb < <(measure)
+read -r both both_cpu both_kb < <(measure --netcdf run.nc)
+printf '%-28s %8s %8s %10s\n' "375 steps, 4096 points" "wall s" "CPU s" "peak kB"
+printf '%-28s %8.2f %8.2f %10d\n' "no records (--text off)" "$none" "$none_cpu" "$none_kb" \
+  "NetCDF only" "$netcdf" "$netcdf_cpu" "$netcdf_kb" "text only (default)" "$text" "$text_cpu" "$text_kb" \
+  "text and NetCDF" "$both" "$both_cpu" "$both_kb"
 awk -v n="$none" -v c="$netcdf" -v t="$text" -v b="$both" 'BEGIN {
-  printf "NetCDF only / no records: %.2f (target at most 1.2)\n", c / n
-  printf "both / text only:         %.2f (target at most 1.2)\n", b / t }'
+  printf "wall time, NetCDF only / no records: %.2f (target at most 1.2)\n", c / n
+  printf "wall time, both / text only:         %.2f (target at most 1.2)\n", b / t }'
 
 for steps in 200 2000; do
-  read -r cpu kb < <(REPETITIONS=1 measure --text off --netcdf run.nc --steps "$steps")
+  read -r wall cpu kb < <(REPETITIONS=1 measure --text off --netcdf run.nc --steps "$steps")
   printf 'NetCDF only, %4d steps: peak %d kB\n' "$steps" "$kb"
 done
