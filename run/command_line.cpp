@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "io/finite_number.hpp"
 #include "io/io_error.hpp"
 #include "io/message_text.hpp"
 #include "io/number_text.hpp"
@@ -19,13 +20,7 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kRunFailure = 1;
 
-const CLI::Validator kFinite(
-    [](std::string& text) {
-      double value = 0.0;
-      return CLI::detail::lexical_cast(text, value) && std::isfinite(value) ? std::string()
-                                                                             : "must be a finite number";
-    },
-    "FINITE");
+const CLI::Validator kFinite = finite_number();
 
 const std::string kPointsRange = "a power of two from 16 to " + std::to_string(kMaxPoints);
 

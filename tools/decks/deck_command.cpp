@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "io/finite_number.hpp"
 #include "tools/decks/data_recipes.hpp"
 #include "tools/decks/recipes.hpp"
 
@@ -15,13 +16,7 @@ constexpr int kUsageError = 2;
 // The simulator runs at most 2^20 points (m = 19).
 constexpr int kMaxExponent = 19;
 
-const CLI::Validator kFinite(
-    [](std::string& text) {
-      double value = 0.0;
-      return CLI::detail::lexical_cast(text, value) && std::isfinite(value) ? std::string()
-                                                                             : "must be a finite number";
-    },
-    "FINITE");
+const CLI::Validator kFinite = finite_number();
 
 // --patch-width: 0 means "everywhere", so a negative width must not silently mean it too.
 const CLI::Validator kFiniteNotNegative(
