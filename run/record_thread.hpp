@@ -1,5 +1,5 @@
 #pragma once
-// The result records (units 11 and 16, the NetCDF file) formatted and written on a second thread,
+// Result records (units 11 and 16, or the NetCDF file) formatted and written on a thread of their own,
 // overlapped with the steps that follow.
 //
 // The time loop hands a recorded step over by copying the fields its records need into a free

@@ -105,34 +105,38 @@ std::unique_ptr<RunMemory> take_memory(const DeckContents& deck, const RunSettin
   }
 }
 
-// The result records of the output schedule, written on their own thread (run/record_thread.hpp);
-// the files are made here, before step 1, the NetCDF file first. None when the run writes no
-// result records.
-std::unique_ptr<RecordThread> start_records(const Params& P, const RunSettings& settings, const DeckContents& deck,
-                                            TwoLayerModel& model, const State& initial, double initial_time) {
-  std::vector<std::unique_ptr<StepWriter>> writers;
-  RecordedFields fields;
+// The result records of the output schedule, written on threads of their own
+// (run/record_thread.hpp): the NetCDF file on one, units 11 and 16 on another, so that a run with
+// both keeps pace with the steps on two cores. The files are made here, before step 1, the NetCDF
+// file first.
+std::vector<std::unique_ptr<RecordThread>> start_records(const Params& P, const RunSettings& settings,
+                                                         const DeckContents& deck, TwoLayerModel& model,
+                                                         const State& initial, double initial_time) {
+  std::vector<std::unique_ptr<StepWriter>> netcdf, text;
+  RecordedFields netcdf_fields, text_fields;
   if (!settings.netcdf.empty()) {
     const NetcdfBudgetRecord budget = settings.budget ? initial_budget(model, initial) : NetcdfBudgetRecord{};
-    writers.push_back(std::make_unique<NetcdfRecords>(P, settings.netcdf_options,
-                                                      open_netcdf_writer(P, settings, deck.TREF), initial,
-                                                      initial_time, deck.grid.bottom,
-                                                      settings.budget ? &budget : nullptr));
-    fields.start_ETA = fields.end_elevations = true;
-    fields.start_ZETA = settings.netcdf_options.interface_spectrum;
-    fields.end_potentials = settings.netcdf_options.potentials;
+    netcdf.push_back(std::make_unique<NetcdfRecords>(P, settings.netcdf_options,
+                                                     open_netcdf_writer(P, settings, deck.TREF), initial,
+                                                     initial_time, deck.grid.bottom,
+                                                     settings.budget ? &budget : nullptr));
+    netcdf_fields.start_ETA = netcdf_fields.end_elevations = true;
+    netcdf_fields.start_ZETA = settings.netcdf_options.interface_spectrum;
+    netcdf_fields.end_potentials = settings.netcdf_options.potentials;
   }
   if (settings.text) {
-    writers.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11)));
-    writers.push_back(std::make_unique<GridRecords>(P, unit_path(16)));
-    fields.start_ETA = fields.end_elevations = true;
+    text.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11)));
+    text.push_back(std::make_unique<GridRecords>(P, unit_path(16)));
+    text_fields.start_ETA = text_fields.end_elevations = true;
   }
-  if (writers.empty()) return nullptr;
+  std::vector<std::unique_ptr<RecordThread>> threads;
   try {
-    return std::make_unique<RecordThread>(P.points(), fields, std::move(writers));
+    if (!netcdf.empty()) threads.push_back(std::make_unique<RecordThread>(P.points(), netcdf_fields, std::move(netcdf)));
+    if (!text.empty()) threads.push_back(std::make_unique<RecordThread>(P.points(), text_fields, std::move(text)));
   } catch (const std::bad_alloc&) {
     throw RunError(memory_refusal(P));
   }
+  return threads;
 }
 
 }  // namespace
@@ -177,7 +181,8 @@ void run_simulation(const RunSettings& settings) {
   // that no file of an earlier run survives beside this run's. The result records follow the
   // output schedule; units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
-  std::unique_ptr<RecordThread> records = start_records(P, settings, deck, model, state, stepper.clock().time);
+  const std::vector<std::unique_ptr<RecordThread>> records =
+      start_records(P, settings, deck, model, state, stepper.clock().time);
   std::vector<std::unique_ptr<StepWriter>> every_step;
   if (settings.energy) every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
   BudgetRecords* budget = nullptr;  // also evaluates the budget the NetCDF records carry
@@ -199,15 +204,12 @@ void run_simulation(const RunSettings& settings) {
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
   const auto write_records = [&](const StepView& step) {
-    if (!records) return;
-    if (recorded_budget) {
-      records->write(StepView{step.clock, step.start, step.end, step.start_time, &budget->evaluate(step)});
-    } else {
-      records->write(step);
-    }
+    const NetcdfBudgetRecord* carried = recorded_budget ? &budget->evaluate(step) : nullptr;
+    for (const auto& thread : records)
+      thread->write(StepView{step.clock, step.start, step.end, step.start_time, carried});
   };
   const auto close_all = [&] {
-    if (records) records->close();
+    for (const auto& thread : records) thread->close();
     for (auto& writer : every_step) writer->close();
   };
 
