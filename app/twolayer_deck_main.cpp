@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "diagnostics/bottom_expansion.hpp"
 #include "io/message_text.hpp"
 #include "io/standard_streams.hpp"
 #include "tools/decks/data_recipes.hpp"
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
                 << ", HLOWER = " << shortest(run.HLOWER) << ", RHOR = " << shortest(run.RHOR) << '\n';
       for (const auto& line : made.account) std::cerr << "  " << line << '\n';
       if (const std::string w = time_step_warnings(run); !w.empty()) std::cerr << w << '\n';
+      // The bottom acts from order 2 on; beyond the steepness limit its expansion does not converge.
+      if (const std::string w = bottom_expansion_warning(bottom_steepness_of_grid(made.deck.bottom)); !w.empty())
+        std::cerr << "twolayer-deck: at order 2 or more, " << w << '\n';
     }
     // The simulator's own check, so that a deck it would refuse gets its message here already.
     if (const std::string refusal = simulator_refusal(made.deck); !refusal.empty())

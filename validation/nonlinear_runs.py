@@ -3,16 +3,21 @@
 
 1. The example deck (scripts/run-example.sh) at orders 2, 3, 4 and 5 on 4096 points completes its 375
    steps with the defaults; the largest difference of the surface and interface elevations at the
-   last step between successive orders falls from order to order; the energy the filter removed
-   over the run (unit 13) against the energy of the run.
+   last step between successive orders: the interface's falls from order to order; the surface's
+   falls every two orders (2->3 against 4->5), while 3->4 (a bound harmonic, which stays bounded)
+   and 4->5 (the next correction of the carrier's frequency, whose phase error grows with time) do
+   not compare; the energy the filter removed over the run (unit 13) against the energy of the run.
 2. An interface packet on 1024, 2048 and 4096 points with the window off: the low modes (|k| <= 64)
    of the interface elevation after 100 steps agree between the grids.
 3. The interface wave of amplitude 0.03 completes with the setting the warning names, and with an
    interfacial tension.
 4. A free run (window, stream, source and filter off) keeps the two-layer energy and the volumes.
+5. The expansion about the mean bottom: the ripple's effect on the example (the run with the ripple
+   minus the run over a flat bottom) converges from order 3 to 5 to 7 at k a = 16 * 0.05 = 0.8 and
+   grows at the example's k a = 16 * 0.2 = 3.2.
 
 Usage: validation/nonlinear_runs.py BUILD_DIR [--check]   (BUILD_DIR holds app/twolayer and app/twolayer-deck)
-About a minute on one core. With --check the script exits non-zero when a figure is out of bounds.
+About a minute and a half on one core. With --check the script exits non-zero when a figure is out of bounds.
 """
 
 import os
@@ -28,12 +33,18 @@ TWOLAYER = os.path.join(build, "app", "twolayer")
 DECK = os.path.join(build, "app", "twolayer-deck")
 failures = []
 
-EXAMPLE = ["--nstep", "375", "--hupper", "1", "--hlower", "2", "--rhor", "0.8",
-           "packet", "--on", "interface", "--direction", "-1", "--carrier", "8", "--width", "0.5", "--centre", "4.3",
-           "--amplitude", "0.02",
-           "packet", "--on", "surface", "--direction", "1", "--carrier", "10", "--width", "0.4", "--centre", "1.5",
-           "--amplitude", "0.01",
-           "ripple", "--wavenumber", "16", "--amplitude", "0.2", "--centre", "3.1", "--patch-width", "0.4"]
+WAVES = ["--nstep", "375", "--hupper", "1", "--hlower", "2", "--rhor", "0.8",
+         "packet", "--on", "interface", "--direction", "-1", "--carrier", "8", "--width", "0.5", "--centre", "4.3",
+         "--amplitude", "0.02",
+         "packet", "--on", "surface", "--direction", "1", "--carrier", "10", "--width", "0.4", "--centre", "1.5",
+         "--amplitude", "0.01"]
+
+
+def ripple(amplitude):
+    return ["ripple", "--wavenumber", "16", "--amplitude", str(amplitude), "--centre", "3.1", "--patch-width", "0.4"]
+
+
+EXAMPLE = WAVES + ripple(0.2)
 
 
 def interface_packet(amplitude, nstep):
@@ -77,15 +88,24 @@ def main():
                 print(f"     energy removed by the filter over the run {removed:.3e}, {abs(removed) / energy:.1e} of the "
                       f"energy {energy:.4e} (window, stream and source change it by "
                       f"{(budget[-1, 5] - budget[0, 5]) / energy:+.2e})")
-        diffs = []
+        diffs = {}
         for order in (3, 4, 5):
             if order in grids and order - 1 in grids:
                 d = np.abs(grids[order] - grids[order - 1])
-                diffs.append((d[0::2].max(), d[1::2].max()))
-                print(f"     order {order - 1} -> {order}: max |d eta| {diffs[-1][0]:.3e}, max |d zeta| {diffs[-1][1]:.3e}")
+                diffs[order] = (d[0::2].max(), d[1::2].max())
+                print(f"     order {order - 1} -> {order}: max |d eta| {diffs[order][0]:.3e}, "
+                      f"max |d zeta| {diffs[order][1]:.3e}")
         if len(diffs) == 3:
-            expect(all(diffs[i + 1][0] < diffs[i][0] and diffs[i + 1][1] < diffs[i][1] for i in range(2)),
-                   "the difference between successive orders falls from order to order")
+            print("     successive differences, eta: " + ", ".join(f"{diffs[o][0]:.2e}" for o in (3, 4, 5)) +
+                  "; zeta: " + ", ".join(f"{diffs[o][1]:.2e}" for o in (3, 4, 5)))
+            expect(diffs[5][1] < diffs[4][1] < diffs[3][1],
+                   "the interface's difference between successive orders falls from order to order")
+            # The odd orders add to the surface packet's frequency (their change grows with time: 4 -> 5
+            # is 5e-7 after 25 steps and 6e-6 after 375), the even ones a bound harmonic at twice its
+            # wavenumber (3 -> 4 stays near 3e-6): the surface converges every two orders. The same
+            # holds over a flat bottom, without the source and with the packet alone.
+            expect(diffs[5][0] < diffs[3][0] / 10,
+                   "the surface's difference falls every two orders: 4 -> 5 below a tenth of 2 -> 3")
 
         print("2. An interface packet on 1024, 2048 and 4096 points, window off, order 2, 100 steps:")
         low = {}
@@ -145,6 +165,33 @@ def main():
         # At order M the truncated expansion keeps the energy up to terms of relative size a^M.
         if len(drifts) == 3:
             expect(drifts[3] < drifts[2], "the drift falls from order 2 to order 3")
+        print("5. The ripple's effect (run minus the run over a flat bottom) at orders 3, 5 and 7, 4096 points, defaults:")
+        effect = {}
+        for label, bottom in (("flat", []), ("0.05", ripple(0.05)), ("0.2", ripple(0.2))):
+            for order in (3, 5, 7):
+                if label == "0.2" and order in grids:
+                    effect[label, order] = grids[order]
+                    continue
+                status, err, grid, _ = run(os.path.join(tmp, f"bottom{label}o{order}"), 11, WAVES + bottom,
+                                           ["--order", str(order)])
+                expect(status == 0, f"ripple {label} at order {order} completes (status {status}) "
+                                    + (err[-200:] if status else ""))
+                if status == 0:
+                    effect[label, order] = grid
+        if len(effect) == 9:
+            change = {}
+            for label in ("0.05", "0.2"):
+                r = {o: effect[label, o] - effect["flat", o] for o in (3, 5, 7)}
+                change[label] = [(np.abs(r[b] - r[a])[0::2].max(), np.abs(r[b] - r[a])[1::2].max())
+                                 for a, b in ((3, 5), (5, 7))]
+                print(f"     k a = {16 * float(label):.1f}: the ripple's effect changes from order 3 to 5 by "
+                      f"{change[label][0][0]:.1e} (eta) and {change[label][0][1]:.1e} (zeta), from 5 to 7 by "
+                      f"{change[label][1][0]:.1e} and {change[label][1][1]:.1e}")
+            # Within the expansion's range the change falls by a factor 11 to 16 (observed); beyond it grows.
+            expect(all(change["0.05"][1][f] < change["0.05"][0][f] / 3 for f in (0, 1)),
+                   "k a = 0.8: the bottom's effect converges (its change falls by 3 from 3->5 to 5->7)")
+            expect(all(change["0.2"][1][f] > change["0.2"][0][f] for f in (0, 1)),
+                   "k a = 3.2: the bottom's effect does not converge (its change grows from 3->5 to 5->7)")
     print("nonlinear_runs.py: " + (f"{len(failures)} checks failed" if failures else "every check passed"))
     return 1 if (check and failures) else 0
 

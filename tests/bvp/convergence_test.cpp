@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -143,6 +144,49 @@ TEST(Convergence, ConditionsOnDisplacedBoundaries) {
   for (int M = 3; M <= kOrders; ++M)
     for (int c = 0; c < 4; ++c)
       EXPECT_LT(residuals[M - 1][c], residuals[M - 3][c] / 20.0) << names[c] << " after order " << M;
+}
+
+// A bottom raised uniformly by c is a flat bottom at z = -(h1 + h2 - c): the exact potentials are
+// the order-1 solution of a lower layer c thinner. The expansion about the still bottom level must
+// converge to it, order by order: the sum of orders 1..M is the Taylor polynomial of degree M - 1
+// in c of the exact solution, whose terms (k c)^n/n! for k c = 2.4 grow up to n = 2 before they
+// fall. A wrong factorial or sign in any order's bottom term would stop the convergence there.
+TEST(Convergence, RaisedBottomConvergesToTheThinnerLowerLayer) {
+  constexpr int kHighOrder = 14;
+  const double h1 = 0.6, h2 = 1.5, r = 0.8, c = 0.6;
+  const std::vector<Wave> surface_potential{{1, 0.4, 0.0}, {2, 0.2, 0.9}, {4, 0.05, -0.3}};
+  const std::vector<Wave> interface_potential{{1, -0.3, 0.5}, {3, 0.1, 0.0}, {4, 0.04, 1.1}};
+  auto set_potentials = [&](BvpProblem& b) {
+    b.POTFS = spectrum_of(b.P(), [&](double x) { return waves(surface_potential, x); });
+    b.PSI = spectrum_of(b.P(), [&](double x) { return waves(interface_potential, x); });
+  };
+
+  BvpProblem thinner(5, 1, h1, h2 - c, r);
+  set_potentials(thinner);
+  thinner.form_powers();
+  thinner.solve();
+
+  BvpProblem raised(5, kHighOrder, h1, h2, r);
+  set_potentials(raised);
+  raised.BOTTOM = spectrum_of(raised.P(), [&](double) { return c; });
+  raised.form_powers();
+  raised.solve();
+
+  // The vertical-velocity amplitudes at the surface and about the interface (the potentials
+  // themselves are fixed by the Dirichlet data at every order).
+  std::vector<double> errors;
+  for (int M = 1; M <= kHighOrder; ++M) {
+    const double surface = max_abs_diff(partial_sum(raised.CSB, M), thinner.CSB.column(1));
+    const double jump = max_abs_diff(partial_sum(raised.CDB, M), thinner.CDB.column(1));
+    const double combination = max_abs_diff(partial_sum(raised.CPB, M), thinner.CPB.column(1));
+    errors.push_back(std::max({surface, jump, combination}));
+  }
+  // The exact solution is analytic in c within about the lower layer's depth, so the error falls
+  // geometrically once the factorials win: by at least a factor 2 every two orders from order 4
+  // (a factor 9 to 17 is seen), and below 1e-4 of the order-1 error by order 14 (1.4e-7 is seen).
+  // A factorial that is wrong from order 6 on leaves 1e-3 of it there.
+  for (int M = 6; M <= kHighOrder; ++M) EXPECT_LT(errors[M - 1], errors[M - 3] / 2.0) << "after order " << M;
+  EXPECT_LT(errors[kHighOrder - 1], 1e-4 * errors[0]);
 }
 
 }  // namespace
