@@ -34,6 +34,13 @@ int band_of(double k, double kmax) {
 
 }  // namespace
 
+double initial_time_step_limit(TwoLayerModel& model, const State& y, double stream) {
+  const Params& P = model.params();
+  if (P.order() < 2) return time_step_limit(P.points(), stream);
+  const double u = flow_speeds(P, model.wavenumbers(), y.POTFS, {}, {}, model.workspace()).surface;
+  return time_step_limit(P.points(), stream, u, model.spectral_filter().carried_kmax());
+}
+
 void check_initial_time_step(TwoLayerModel& model, const State& y, double stream) {
   const Params& P = model.params();
   if (P.order() < 2) return;

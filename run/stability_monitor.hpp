@@ -29,6 +29,10 @@ namespace twolayer {
 // " TIME STEP TOO LARGE " with the figures on a second line when it is above.
 void check_initial_time_step(TwoLayerModel& model, const State& y, double stream);
 
+// The limit that check holds DT to: at order 1 the classic one (the stream and the shortest kept
+// wave), at order >= 2 also the initial surface velocity and the waves the filter leaves.
+double initial_time_step_limit(TwoLayerModel& model, const State& y, double stream);
+
 // At order 1 the expansion stops at the still levels, so an uneven bottom has no effect: warns
 // (to `warnings`) when the bottom is not flat and the order is 1.
 void warn_if_bottom_is_ignored(const TwoLayerModel& model, std::FILE* warnings);

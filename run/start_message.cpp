@@ -6,7 +6,6 @@
 
 #include "io/number_text.hpp"
 #include "io/units.hpp"
-#include "model/time_step_limit.hpp"
 
 namespace twolayer {
 namespace {
@@ -41,12 +40,12 @@ std::string records_text(const RunSettings& s) {
 
 }  // namespace
 
-std::string start_message(const Params& P, const RunSettings& s, const Clock& start) {
+std::string start_message(const Params& P, const RunSettings& s, const Clock& start, double dt_limit) {
   const Forcing& F = s.forcing;
   const int n = P.points();
   std::string first = "twolayer: " + std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
                       ", kept |k| <= " + std::to_string(n / 4) + "), order " + std::to_string(P.order()) +
-                      ", DT = " + number_text(P.DT) + " (limit " + number_text(time_step_limit(n, F.USTRM)) + "), " +
+                      ", DT = " + number_text(P.DT) + " (limit " + number_text(dt_limit) + "), " +
                       std::to_string(P.NSTEP) + " steps from step " + std::to_string(start.step + 1) +
                       " (t = " + number_text(start.time) + "), HUPPER " + number_text(P.HUPPER) + ", HLOWER " +
                       number_text(P.HLOWER) + ", RHOR " + number_text(P.RHOR) + "\n";

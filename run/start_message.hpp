@@ -13,9 +13,10 @@
 
 namespace twolayer {
 
-// Two lines, each ending in a line end: the grid, order, time step and its limit, the steps;
-// then the stream, the source, the window and the files written.
-std::string start_message(const Params& P, const RunSettings& settings, const Clock& start);
+// Two lines, each ending in a line end: the grid, order, time step and `dt_limit` (the limit the
+// run's check holds it to), the steps; then the stream, the source, the window, the filter and
+// the files written on their schedules.
+std::string start_message(const Params& P, const RunSettings& settings, const Clock& start, double dt_limit);
 
 // "\r step n/N, t = ..., S steps/s, R s left" on `out`, redrawn at most four times a second and
 // at the last step; close() ends the line.

@@ -389,8 +389,9 @@ TEST_F(Executable, StartLinesTellTheSettings) {
   EXPECT_EQ(o.out, " TIME STEP 1\n TIME STEP 2\n");
   EXPECT_EQ(o.err,
             "twolayer: --source-x 7 is outside [0, 2 pi): the source row is periodic, taken at 0.7168146928204138\n"
-            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1), 2 steps from step 1 (t = 0), "
-            "HUPPER 1, HLOWER 2, RHOR 0.9\n"
+            // The limit of the check at order 2: the filter leaves no wave near the band's edge.
+            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1.4939672177673073), 2 steps "
+            "from step 1 (t = 0), HUPPER 1, HLOWER 2, RHOR 0.9\n"
             "twolayer: stream 0 toward -x, source 1e-07 sin(4 t) at x = 0.7168146928204138, z = -0.001 (upper layer), "
             "window on, filter smooth (cut 4); records of every step to fort.11 and fort.16; every step to fort.12 "
             "and fort.17 (1 probe)\n");
