@@ -52,6 +52,13 @@ awk -v n="$none" -v c="$netcdf" -v t="$text" -v b="$both" 'BEGIN {
   printf "wall time, NetCDF only / no records: %.2f (target at most 1.2)\n", c / n
   printf "wall time, both / text only:         %.2f (target at most 1.2)\n", b / t }'
 
+# A longer run spreads the file's fixed cost (loading the NetCDF library stack, creating and
+# closing the file) over more steps.
+read -r none_long _ _ < <(measure --text off --steps 2000)
+read -r netcdf_long _ _ < <(measure --text off --netcdf run.nc --steps 2000)
+awk -v n="$none_long" -v c="$netcdf_long" 'BEGIN {
+  printf "2000 steps: no records %.2f s, NetCDF only %.2f s: %.2f\n", n, c, c / n }'
+
 for steps in 200 2000; do
   read -r wall cpu kb < <(REPETITIONS=1 measure --text off --netcdf run.nc --steps "$steps")
   printf 'NetCDF only, %4d steps: peak %d kB\n' "$steps" "$kb"

@@ -45,7 +45,9 @@ struct RecordVariable {
   int id = -1;
   std::string name;
   std::size_t values = 0;     // per record
-  std::vector<double> block;  // chunk records of `values`
+  // Chunk records of `values`, left untouched until the records fill them: the pages of a block
+  // are then taken by the thread that writes the records, not at the file's creation.
+  std::unique_ptr<double[]> block;
 };
 
 // A time axis: its coordinate variable, the record variables along it and the records held.
@@ -235,7 +237,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   auto records = [&](Axis& axis, const char* name, int record_dim, int value_dim, int values, const char* long_name) {
     const int var = variable(name, NC_DOUBLE, {record_dim, value_dim}, long_name, "1");
     axis.variables.push_back({var, name, static_cast<std::size_t>(values),
-                              std::vector<double>(chunk_ * static_cast<std::size_t>(values))});
+                              std::make_unique_for_overwrite<double[]>(chunk_ * static_cast<std::size_t>(values))});
     const std::size_t shape[2] = {static_cast<std::size_t>(chunk), static_cast<std::size_t>(values)};
     check(nc_def_var_chunking(id, var, NC_CHUNKED, shape), std::string("set the chunks of ") + name);
     if (options.deflate > 0)
@@ -278,7 +280,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     auto budget = [&](const char* name, const char* long_name) {
       const int var = variable(name, NC_DOUBLE, {time_dim}, long_name, "1");
       check(nc_def_var_chunking(id, var, NC_CHUNKED, &time_chunk), std::string("set the chunks of ") + name);
-      grid_axis_.variables.push_back({var, name, 1, std::vector<double>(chunk_)});
+      grid_axis_.variables.push_back({var, name, 1, std::make_unique_for_overwrite<double[]>(chunk_)});
     };
     budget("kinetic_energy_upper", "kinetic energy of the upper layer");
     budget("kinetic_energy_lower", "kinetic energy of the lower layer");
@@ -345,7 +347,7 @@ void NetcdfFile::flush(Axis& axis) {
   for (const RecordVariable& variable : axis.variables) {
     const std::size_t start[2] = {axis.written, 0}, count[2] = {axis.held, variable.values};
     errno = 0;
-    check(nc_put_vara_double(ncid_, variable.id, start, count, variable.block.data()), "write " + variable.name);
+    check(nc_put_vara_double(ncid_, variable.id, start, count, variable.block.get()), "write " + variable.name);
   }
   errno = 0;
   check(nc_put_vara_double(ncid_, axis.time, &axis.written, &axis.held, axis.times.data()), "write " + axis.name);
@@ -363,7 +365,7 @@ void NetcdfFile::write_budget(const NetcdfBudgetRecord& b) {
 void NetcdfFile::write_grid(double time, const NetcdfGridRecord& record) {
   const std::span<const cplx> fields[] = {record.eta, record.zeta, record.phi, record.psi};
   for (std::size_t v = 0; v < grid_fields_; ++v) {
-    double* row = grid_axis_.variables[v].block.data() + grid_axis_.held * static_cast<std::size_t>(n_);
+    double* row = grid_axis_.variables[v].block.get() + grid_axis_.held * static_cast<std::size_t>(n_);
     for (std::size_t i = 0; i < static_cast<std::size_t>(n_); ++i) row[i] = fields[v][i].real();
   }
   last_time_ = time;
@@ -377,7 +379,7 @@ void NetcdfFile::write_coefficients(double time, std::span<const cplx> ETA, std:
   for (std::size_t v = 0; v < coefficient_axis_.variables.size(); ++v) {
     const std::span<const cplx> field = v < 2 ? ETA : ZETA;
     const bool imaginary = v % 2 == 1;
-    double* row = coefficient_axis_.variables[v].block.data() + coefficient_axis_.held * static_cast<std::size_t>(kept_);
+    double* row = coefficient_axis_.variables[v].block.get() + coefficient_axis_.held * static_cast<std::size_t>(kept_);
     for (std::size_t j = 0; j < static_cast<std::size_t>(kept_); ++j) {
       const cplx& c = field[j < negative ? first + j : j - negative];
       row[j] = imaginary ? c.imag() : c.real();
