@@ -50,7 +50,7 @@ def minima(path):
     for r in runs:
         if r.get("run_type") != "iteration":
             continue
-        name = r["run_name"]
+        name = r["run_name"].removesuffix("/real_time")
         time = r["real_time"] if name.startswith("BM_step") else r["cpu_time"]
         best[name] = min(best.get(name, float("inf")), time)
         if "bytes" in r:
@@ -85,11 +85,13 @@ row("step, order 1, without the records", step1 / unit, 80)
 row("step, order 3, without the records", step3 / unit, 400)
 row("step, order 3, with the records (for information)", step3_rec / unit)
 row("step with the records / step without, order 1 (wall time)", step1_rec / step1, 1.15)
-share = 100.0 * records / step1_rec
-row("formatting and writing the records, % of the step", share, 25, "%")
+# The records are formatted and written on their own thread: what they add to the loop's step.
+share = 100.0 * (step1_rec - step1) / step1_rec
+row("what the records add to a step (wall), % of the step", share, 25, "%")
 row("peak resident memory / model arrays", peak_run * 1024.0 / model_bytes, 3)
 print()
-print(f"records alone: {records / unit:.1f} units; step with records minus step: {(step1_rec - step1) / unit:.1f} units")
+print(f"records alone (formatted and written on the calling thread): {records / unit:.1f} units; "
+      f"step with records minus step: {(step1_rec - step1) / unit:.1f} units")
 print(f"record writer: {writer['BM_record_writer'] / 8192:.1f} ns a number; snprintf(\"%.17g\"): "
       f"{writer['BM_snprintf_17g'] / 8192:.1f} ns ({writer['BM_snprintf_17g'] / writer['BM_record_writer']:.1f} times "
       f"slower); std::to_chars: {writer['BM_std_to_chars'] / 8192:.1f} ns"
