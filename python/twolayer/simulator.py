@@ -49,9 +49,11 @@ def execute(deck, directory=None, **options):
         options.setdefault("points", deck.points)
         deck.write(folder / "fort.10")
     (folder / METADATA).write_text(json.dumps({"options": options}, indent=1))
-    done = subprocess.run([programs.simulator(), *command_options(options)], cwd=folder, capture_output=True,
-                          text=True)
-    (folder / "console.log").write_text(done.stdout)
+    # Standard output (a line a step) goes straight into console.log: through a pipe, Python would
+    # wake up for every line. Standard error, the start lines or the message, is read here.
+    with open(folder / "console.log", "wb") as console:
+        done = subprocess.run([programs.simulator(), *command_options(options)], cwd=folder, stdout=console,
+                              stderr=subprocess.PIPE, text=True)
     if done.returncode != 0:
         message = done.stderr.strip() or f"the simulator exited with status {done.returncode}"
         raise SimulatorError(message, done.returncode, folder)
