@@ -1,5 +1,5 @@
 """Sweeps: one run per combination of the values along the sweep axes, each a task on a
-dask.distributed cluster (a local cluster on this machine by default, or any scheduler).
+dask.distributed cluster (a local cluster of threads on this machine by default, or any scheduler).
 
 Every member writes one NetCDF file into the sweep folder, by an atomic rename once its run has
 succeeded, so a file there is always a complete result: a sweep run again skips the members whose
@@ -98,35 +98,51 @@ def run_member(base, options, values, directory):
     return "done", str(result), ""
 
 
-def combine(members, axes):
-    """The complete members' results as one dataset with one dimension per sweep axis."""
-    done = [m for m in members if m.path]
-    if not done:
+def member_dataset(member, axes):
+    """A complete member's result (lazily read) with one dimension of length 1 per sweep axis."""
+    return open_run(member.path).expand_dims({name: [member.values[name]] for name in axes})
+
+
+def combine_datasets(datasets):
+    """Member datasets (member_dataset) as one dataset along the sweep axes; None when there are none
+    or they do not align."""
+    if not datasets:
         return None
-    datasets = []
-    for m in done:
-        ds = open_run(m.path)
-        ds = ds.expand_dims({name: [m.values[name]] for name in axes})
-        datasets.append(ds)
     try:
         return xr.combine_by_coords(datasets, combine_attrs="drop_conflicts")
     except (ValueError, TypeError):
         return None
 
 
-def _client(client, scheduler, workers):
-    """The client to submit to, and what to close afterwards (what this sweep made)."""
+def combine(members, axes):
+    """The complete members' results as one dataset with one dimension per sweep axis."""
+    return combine_datasets([member_dataset(m, axes) for m in members if m.path])
+
+
+def local_cluster(workers=None):
+    """The sweep's local cluster: one worker of `workers` threads (default: one per core), in this
+    process. A member is the simulator's process; the thread that runs it waits on it without the
+    GIL, so threads run members side by side as well as processes would, without the cost of worker
+    processes (their start, and their event loops and heartbeats competing with the runs for the
+    cores)."""
     import logging
 
-    from distributed import Client, LocalCluster
+    from distributed import LocalCluster
+
+    return LocalCluster(n_workers=1, threads_per_worker=workers or os.cpu_count(), processes=False,
+                        dashboard_address=None, silence_logs=logging.ERROR)
+
+
+def _client(client, scheduler, workers):
+    """The client to submit to, and what to close afterwards (what this sweep made)."""
+    from distributed import Client
 
     if client is not None:
         return client, []
     if scheduler:
         created = Client(scheduler)
         return created, [created]
-    cluster = LocalCluster(n_workers=workers or os.cpu_count(), threads_per_worker=1, processes=True,
-                           dashboard_address=None, silence_logs=logging.ERROR)
+    cluster = local_cluster(workers)
     created = Client(cluster)
     return created, [created, cluster]
 
@@ -135,9 +151,10 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     """Runs one member per combination of `axes` (name -> list of values; a name is a deck parameter
     m, ndiv, nstep, tref, hupper, hlower, rhor, or a simulator option such as order or stream) on a
     dask.distributed cluster: `client` if given, else the scheduler at `scheduler`
-    (tcp://host:8786), else a local cluster of `workers` processes (default: one per core).
-    `base` is a Deck, a deck file or a Recipes; `options` the simulator options of every member.
-    Returns a SweepResult: the members with their status and message, and the combined dataset."""
+    (tcp://host:8786), else a local cluster running `workers` members at once (local_cluster;
+    default: one per core). `base` is a Deck, a deck file or a Recipes; `options` the simulator
+    options of every member. Returns a SweepResult: the members with their status and message, and
+    the combined dataset."""
     from distributed import as_completed
 
     if not isinstance(base, (Deck, Recipes)):
@@ -159,11 +176,25 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     report = (lambda text: print(text, file=sys.stderr, flush=True)) if progress else (lambda text: None)
     report(f"sweep: {len(members)} members, {len(members) - len(pending)} complete already, {len(pending)} to run")
 
+    # Each complete member's result is opened as soon as it is known, while the other members run,
+    # so that little of the combining is left for the end. A file that does not open here is opened
+    # again at the end, where its error is raised as from combine().
+    opened = {}
+
+    def collect(m):
+        try:
+            opened[m.name] = member_dataset(m, axes)
+        except Exception:
+            pass
+
     if pending:
         active, made = _client(client, scheduler, workers)
         try:
             futures = {active.submit(run_member, base, options, m.values, str(directory), key=f"member-{m.name}",
                                      pure=False): m for m in pending}
+            for m in members:
+                if m.status == "skipped":
+                    collect(m)
             for count, future in enumerate(as_completed(futures), start=1):
                 m = futures[future]
                 try:
@@ -171,6 +202,8 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
                 except Exception as error:  # a task the cluster could not finish (e.g. its workers kept dying)
                     m.status, m.message = "failed", f"{type(error).__name__}: {error}"
                 report(f"sweep: {count}/{len(pending)} {m.name}: {m.status}" + (f" ({m.message})" if m.message else ""))
+                if m.path:
+                    collect(m)
         finally:
             for thing in made:
                 thing.close()
@@ -179,4 +212,6 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
         shutil.rmtree(directory / "work", ignore_errors=True)
     report(f"sweep: {len(members) - len(failed)} of {len(members)} members complete" +
            (f"; failed: {', '.join(m.name for m in failed)}" if failed else ""))
-    return SweepResult(directory, axes, members, combine(members, axes))
+    dataset = combine_datasets([opened[m.name] if m.name in opened else member_dataset(m, axes)
+                                for m in members if m.path])
+    return SweepResult(directory, axes, members, dataset)
