@@ -85,7 +85,10 @@ def test_a_lost_worker_loses_nothing_and_counts_nothing_twice(tmp_path, cluster)
         assert swept.sizes["time"] == alone.sizes["time"] == 241
         assert np.array_equal(swept["eta"].values[1:], alone["eta"].values[1:])
         assert np.array_equal(swept["zeta"].values[1:], alone["zeta"].values[1:])
-    # The combined dataset runs along both axes.
+        # The combined dataset holds the member at its values along the axes, whatever order the
+        # members completed in.
+        at = result.dataset.sel(rhor=m.values["rhor"], order=m.values["order"])
+        assert np.array_equal(at["zeta"].values, swept["zeta"].values)
     assert result.dataset.sizes["rhor"] == 3 and result.dataset.sizes["order"] == 2
 
 
@@ -106,6 +109,9 @@ def test_a_failing_member_is_reported_and_a_rerun_skips_the_complete_ones(tmp_pa
     status = {m.name: m.status for m in again.members}
     assert status == {member_name({"ndiv": 40}): "skipped", member_name({"ndiv": 1}): "failed"}
     assert complete.stat().st_mtime_ns == stamp
+    # The skipped member is in the combined dataset, the failed one is not.
+    assert again.dataset["ndiv"].values.tolist() == [40]
+    assert np.array_equal(again.dataset["zeta"].sel(ndiv=40).values, open_run(complete)["zeta"].values)
 
 
 def test_the_command_runs_a_toml_description(tmp_path):
