@@ -72,6 +72,16 @@ def MEMBER_OPTIONS(result):
     return {"netcdf": str(result), "text": "off"}
 
 
+def member_environment():
+    """The environment of a member's run: this process's without MALLOC_TRIM_THRESHOLD_, which
+    dask's nanny sets (64 KiB) for the Python of its worker processes. Inherited by the simulator,
+    it has glibc hand freed memory back to the system at once and fault it in again: a run of 4096
+    points takes 1.3 times as long."""
+    environment = dict(os.environ)
+    environment.pop("MALLOC_TRIM_THRESHOLD_", None)
+    return environment
+
+
 def run_member(base, options, values, directory):
     """The task of one member (runs on a worker): builds the member's deck, runs the simulator in a
     fresh work folder, writes the result file by an atomic rename. Returns (status, path, message)."""
@@ -88,9 +98,11 @@ def run_member(base, options, values, directory):
         if isinstance(base, Recipes):  # the deck tool writes the member's deck in place
             work.mkdir(parents=True, exist_ok=True)
             points = base.write(work / "fort.10", **deck_changes)
-            execute(None, work, points=points, **run_options, **MEMBER_OPTIONS(partial))
+            execute(None, work, environment=member_environment(), points=points, **run_options,
+                    **MEMBER_OPTIONS(partial))
         else:
-            execute(base.replace(**deck_changes), work, **run_options, **MEMBER_OPTIONS(partial))
+            execute(base.replace(**deck_changes), work, environment=member_environment(), **run_options,
+                    **MEMBER_OPTIONS(partial))
         os.replace(partial, result)
     except (SimulatorError, ValueError) as error:
         return "failed", "", str(error)

@@ -136,3 +136,13 @@ rhor = [0.8, 0.9]
     assert sorted(p.name for p in (tmp_path / "out").glob("rhor=*.nc")) == ["rhor=0.8.nc", "rhor=0.9.nc"]
     combined = open_run(tmp_path / "out" / "combined.nc")
     assert combined.sizes["rhor"] == 2
+
+
+def test_members_run_without_the_malloc_setting_of_dask_worker_processes(monkeypatch):
+    from twolayer.sweep import member_environment
+
+    monkeypatch.setenv("MALLOC_TRIM_THRESHOLD_", "65536")
+    monkeypatch.setenv("OMP_NUM_THREADS", "1")
+    environment = member_environment()
+    assert "MALLOC_TRIM_THRESHOLD_" not in environment
+    assert environment["OMP_NUM_THREADS"] == "1"  # the rest of the environment is kept
