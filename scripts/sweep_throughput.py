@@ -63,18 +63,21 @@ def runs(folders):
 
 
 def swept(client, directory):
-    shutil.rmtree(directory, ignore_errors=True)
     result = sweep(BASE, {"rhor": RATIOS}, client=client, directory=directory, options=OPTIONS, progress=False)
     assert not result.failed, [m.message for m in result.failed]
     assert result.dataset is not None and result.dataset.sizes["rhor"] == len(RATIOS)
 
 
 def in_process(directory):
-    shutil.rmtree(directory, ignore_errors=True)
     directory.mkdir(parents=True)
     for r in RATIOS:
         status, _, message = run_member(BASE, OPTIONS, {"rhor": r}, str(directory))
         assert status == "done", message
+
+
+def clear(*folders):
+    for folder in folders:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def started(make):
@@ -98,23 +101,27 @@ def main():
     pool = ThreadPoolExecutor(2)
     two_client, two_cluster, two_start = started(lambda: local_cluster(2))
     one_client, one_cluster, one_start = started(lambda: local_cluster(1))
-    measures = {
-        "sequential": lambda i: [deck_and_run(f, r) for f, r in zip(alone, RATIOS)],
-        "in process": lambda i: in_process(work / "in-process"),
-        "pool": lambda i: list(pool.map(deck_and_run, [work / f"pool-{r}" for r in RATIOS], RATIOS)),
-        "sweep 2": lambda i: swept(two_client, work / "sweep-2"),
-        "sweep 1": lambda i: swept(one_client, work / "sweep-1"),
-        "alone": lambda i: runs(alone[:1]),
-        "pair": lambda i: runs(alone[:2]),
-    }
+    pooled = [work / f"pool-{r}" for r in RATIOS]
     members = [Member(member_name({"rhor": r}), {"rhor": r}, "done", str(work / "in-process" / f"{member_name({'rhor': r})}.nc"))
                for r in RATIOS]
-    measures["combine"] = lambda i: combine(members, {"rhor": RATIOS})
+    # name: (what is measured, what clears the last round's results first, off the clock: every
+    # measurement writes into folders without result files, as a new sweep does)
+    measures = {
+        "sequential": (lambda: [deck_and_run(f, r) for f, r in zip(alone, RATIOS)], lambda: clear(*alone)),
+        "in process": (lambda: in_process(work / "in-process"), lambda: clear(work / "in-process")),
+        "pool": (lambda: list(pool.map(deck_and_run, pooled, RATIOS)), lambda: clear(*pooled)),
+        "sweep 2": (lambda: swept(two_client, work / "sweep-2"), lambda: clear(work / "sweep-2")),
+        "sweep 1": (lambda: swept(one_client, work / "sweep-1"), lambda: clear(work / "sweep-1")),
+        "alone": (lambda: runs(alone[:1]), lambda: [(f / "r.nc").unlink(missing_ok=True) for f in alone[:1]]),
+        "pair": (lambda: runs(alone[:2]), lambda: [(f / "r.nc").unlink(missing_ok=True) for f in alone[:2]]),
+        "combine": (lambda: combine(members, {"rhor": RATIOS}), lambda: None),
+    }
     times = {name: [] for name in measures}
     for round_ in range(args.repeat + 1):  # a first round, not counted: executables and modules into memory
-        for name, measure in measures.items():
+        for name, (measure, prepare) in measures.items():
+            prepare()
             start = time.perf_counter()
-            measure(round_)
+            measure()
             if round_:
                 times[name].append(time.perf_counter() - start)
     for client, cluster in ((two_client, two_cluster), (one_client, one_cluster)):
@@ -125,6 +132,7 @@ def main():
                                                                     dashboard_address=None))
     times["processes"] = []
     for round_ in range(args.repeat + 1):
+        clear(work / "sweep-processes")
         start = time.perf_counter()
         swept(client, work / "sweep-processes")
         if round_:
