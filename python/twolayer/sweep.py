@@ -202,8 +202,12 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     if pending:
         active, made = _client(client, scheduler, workers)
         try:
-            futures = {active.submit(run_member, base, options, m.values, str(directory), key=f"member-{m.name}",
-                                     pure=False): m for m in pending}
+            # Keys of this sweep's own: the scheduler takes a key it still holds for the same task,
+            # and would hand this sweep the result of an earlier or concurrent one (its file in
+            # another folder, or one since removed).
+            token = uuid.uuid4().hex[:8]
+            futures = {active.submit(run_member, base, options, m.values, str(directory),
+                                     key=f"member-{m.name}-{token}", pure=False): m for m in pending}
             for m in members:
                 if m.status == "skipped":
                     collect(m)

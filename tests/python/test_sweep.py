@@ -146,3 +146,20 @@ def test_members_run_without_the_malloc_setting_of_dask_worker_processes(monkeyp
     environment = member_environment()
     assert "MALLOC_TRIM_THRESHOLD_" not in environment
     assert environment["OMP_NUM_THREADS"] == "1"  # the rest of the environment is kept
+
+
+def test_two_sweeps_of_the_same_members_at_once_on_one_client_each_run_their_own(tmp_path, cluster):
+    client, _ = cluster
+    deck = base_deck().replace(nstep=10)
+    axes = {"rhor": [0.8, 0.9]}
+    results = {}
+    threads = [threading.Thread(target=lambda name=name: results.setdefault(name, sweep(
+        deck, axes, client=client, directory=tmp_path / name, options=FREE, progress=False))) for name in ("a", "b")]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=300)
+    for name in ("a", "b"):
+        assert [m.status for m in results[name].members] == ["done"] * 2
+        for m in results[name].members:
+            assert pathlib.Path(m.path).parent == tmp_path / name and pathlib.Path(m.path).is_file()
