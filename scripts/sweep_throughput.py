@@ -18,10 +18,14 @@ tool, then the simulator), and where a member's time goes:
 - combining afterwards: opening and combining the 8 files once all the members are done (the sweep
   opens each file as its member completes).
 
-The measurements are taken in rounds, one of each per round, and every figure is the best of N
-rounds (default 3); the medians follow. Clusters are started before the clock runs (their start
-is printed apart). Other loads of the machine slow the figures unevenly: run it on a quiet
-machine (the load averages are printed before and after).
+The measurements are taken in rounds, one of each per round (default 5 rounds), and each figure
+is given as the best and the median of the rounds; a share of the runs one after another is the
+median over the rounds of the ratio within a round, whose measurements are seconds apart, so that
+slower and faster spells of the machine (a virtual one) cancel. A cluster is started before the
+clock runs and closed after it stops, for each measurement on it (its start is printed apart), so
+that no idle cluster loads the others; the CPU time of this process is printed too. Other loads of
+the machine slow the figures unevenly: run it on a quiet machine (the load averages are printed
+before and after).
 """
 
 import argparse
@@ -80,17 +84,32 @@ def clear(*folders):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def started(make):
-    """A client on the cluster make() returns, and the seconds the cluster took to start."""
-    start = time.perf_counter()
-    cluster = make()
-    return Client(cluster), cluster, time.perf_counter() - start
+class OnCluster:
+    """The sweep on a cluster that is started before the clock runs and closed after it stops, so
+    that no idle cluster loads the other measurements."""
+
+    def __init__(self, make, directory):
+        self.make, self.directory, self.starts = make, directory, []
+
+    def prepare(self):
+        clear(self.directory)
+        start = time.perf_counter()
+        self.cluster = self.make()
+        self.client = Client(self.cluster)
+        self.starts.append(time.perf_counter() - start)
+
+    def measure(self):
+        swept(self.client, self.directory)
+
+    def finish(self):
+        self.client.close()
+        self.cluster.close()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("work", nargs="?", help="work folder (default: a new temporary folder)")
-    parser.add_argument("--repeat", type=int, default=3, help="rounds of measurements; the best of each is kept")
+    parser.add_argument("--repeat", type=int, default=5, help="rounds of measurements")
     args = parser.parse_args()
     work = pathlib.Path(args.work or tempfile.mkdtemp(prefix="sweep-throughput-"))
     work.mkdir(parents=True, exist_ok=True)
@@ -98,69 +117,77 @@ def main():
     print("load averages before: " + " ".join(f"{v:.2f}" for v in os.getloadavg()), flush=True)
 
     alone = [work / f"alone-{r}" for r in RATIOS]
-    pool = ThreadPoolExecutor(2)
-    two_client, two_cluster, two_start = started(lambda: local_cluster(2))
-    one_client, one_cluster, one_start = started(lambda: local_cluster(1))
     pooled = [work / f"pool-{r}" for r in RATIOS]
+    pool = ThreadPoolExecutor(2)
     members = [Member(member_name({"rhor": r}), {"rhor": r}, "done", str(work / "in-process" / f"{member_name({'rhor': r})}.nc"))
                for r in RATIOS]
-    # name: (what is measured, what clears the last round's results first, off the clock: every
-    # measurement writes into folders without result files, as a new sweep does)
+    two = OnCluster(lambda: local_cluster(2), work / "sweep-2")
+    one = OnCluster(lambda: local_cluster(1), work / "sweep-1")
+    processes = OnCluster(lambda: LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None),
+                          work / "sweep-processes")
+    nothing = lambda: None  # noqa: E731
+    # name: (what is measured; what comes first, off the clock: clearing the last round's results,
+    # so that every measurement writes into folders without result files as a new sweep does, and
+    # starting a cluster; what comes after, off the clock)
     measures = {
-        "sequential": (lambda: [deck_and_run(f, r) for f, r in zip(alone, RATIOS)], lambda: clear(*alone)),
-        "in process": (lambda: in_process(work / "in-process"), lambda: clear(work / "in-process")),
-        "pool": (lambda: list(pool.map(deck_and_run, pooled, RATIOS)), lambda: clear(*pooled)),
-        "sweep 2": (lambda: swept(two_client, work / "sweep-2"), lambda: clear(work / "sweep-2")),
-        "sweep 1": (lambda: swept(one_client, work / "sweep-1"), lambda: clear(work / "sweep-1")),
-        "alone": (lambda: runs(alone[:1]), lambda: [(f / "r.nc").unlink(missing_ok=True) for f in alone[:1]]),
-        "pair": (lambda: runs(alone[:2]), lambda: [(f / "r.nc").unlink(missing_ok=True) for f in alone[:2]]),
-        "combine": (lambda: combine(members, {"rhor": RATIOS}), lambda: None),
+        "sequential": (lambda: [deck_and_run(f, r) for f, r in zip(alone, RATIOS)], lambda: clear(*alone), nothing),
+        "sweep 2": (two.measure, two.prepare, two.finish),
+        "sweep 1": (one.measure, one.prepare, one.finish),
+        "processes": (processes.measure, processes.prepare, processes.finish),
+        "in process": (lambda: in_process(work / "in-process"), lambda: clear(work / "in-process"), nothing),
+        "pool": (lambda: list(pool.map(deck_and_run, pooled, RATIOS)), lambda: clear(*pooled), nothing),
+        "alone": (lambda: runs(alone[:1]), lambda: [(f / "r.nc").unlink(missing_ok=True) for f in alone[:1]], nothing),
+        "pair": (lambda: runs(alone[:2]), lambda: [(f / "r.nc").unlink(missing_ok=True) for f in alone[:2]], nothing),
+        "combine": (lambda: combine(members, {"rhor": RATIOS}), nothing, nothing),
     }
     times = {name: [] for name in measures}
+    cpu = {name: [] for name in measures}  # CPU time of this process (its threads, not the programs it starts)
     for round_ in range(args.repeat + 1):  # a first round, not counted: executables and modules into memory
-        for name, (measure, prepare) in measures.items():
+        for name, (measure, prepare, finish) in measures.items():
             prepare()
-            start = time.perf_counter()
+            start, start_cpu = time.perf_counter(), time.process_time()
             measure()
             if round_:
                 times[name].append(time.perf_counter() - start)
-    for client, cluster in ((two_client, two_cluster), (one_client, one_cluster)):
-        client.close()
-        cluster.close()
-    # The worker processes run alone: their own processes would load the other measurements.
-    client, cluster, processes_start = started(lambda: LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                                                    dashboard_address=None))
-    times["processes"] = []
-    for round_ in range(args.repeat + 1):
-        clear(work / "sweep-processes")
-        start = time.perf_counter()
-        swept(client, work / "sweep-processes")
-        if round_:
-            times["processes"].append(time.perf_counter() - start)
-    client.close()
-    cluster.close()
+                cpu[name].append(time.process_time() - start_cpu)
+            finish()
 
     best = {name: min(t) for name, t in times.items()}
     median = {name: statistics.median(t) for name, t in times.items()}
-    sequential = best["sequential"]
 
-    def line(text, name, ratio=True):
-        share = f" = {best[name] / sequential:.2f} of one after another" if ratio else ""
-        print(f"{text}: {best[name]:.2f} s{share} (median {median[name]:.2f} s)")
+    def ratio(name, to="sequential"):
+        """The median over the rounds of name's time over the time of `to` in the same round
+        (measured a few seconds apart, so that slower and faster spells of the machine cancel)."""
+        return statistics.median(a / b for a, b in zip(times[name], times[to]))
 
-    print(f"best of {args.repeat} rounds, wall times")
-    line(f"{n} runs one after another (deck tool, simulator)", "sequential", ratio=False)
-    line(f"sweep, 2 members at once (local cluster of 2 threads; its start {two_start:.2f} s not counted)", "sweep 2")
-    line(f"sweep on 2 worker processes (their start {processes_start:.2f} s not counted)", "processes")
+    def per_member(name, to):
+        return statistics.median(a - b for a, b in zip(times[name], times[to])) / n * 1000
+
+    def line(text, name, share=True):
+        of = f", {ratio(name):.2f} of one after another" if share else ""
+        print(f"{text}: best {best[name]:.2f} s, median {median[name]:.2f} s{of}")
+
+    print(f"{args.repeat} rounds, wall times; a share is the median over the rounds of the figure over the runs "
+          f"one after another in the same round")
+    line(f"{n} runs one after another (deck tool, simulator)", "sequential", share=False)
+    line(f"sweep, 2 members at once (local cluster of 2 threads; its start, {statistics.median(two.starts):.2f} s, "
+         f"not counted)", "sweep 2")
+    line(f"sweep on 2 worker processes (their start, {statistics.median(processes.starts):.2f} s, not counted)",
+         "processes")
     line("plain pool of 2 threads, deck tool and simulator, nothing else", "pool")
     line("sweep, 1 member at a time", "sweep 1")
     line(f"{n} members in this process, no cluster", "in process")
-    print(f"overhead per member, 1 at a time: {(best['sweep 1'] - sequential) / n * 1000:.0f} ms, of which "
-          f"{(best['in process'] - sequential) / n * 1000:.0f} ms the member's own work (work folder, metadata, "
-          f"rename, clean-up) and {(best['sweep 1'] - best['in process']) / n * 1000:.0f} ms the cluster's and the "
-          f"client's (task start, result, opening the member's file)")
-    print(f"a run alone: {best['alone']:.3f} s; two side by side: {best['pair']:.3f} s "
-          f"({best['pair'] / best['alone']:.2f} times one)")
+    overhead, own = per_member("sweep 1", "sequential"), per_member("in process", "sequential")
+    print(f"overhead per member, 1 at a time (median of the rounds' differences): {overhead:.0f} ms, of which "
+          f"{own:.0f} ms the member's own work (work folder, metadata, rename, clean-up; median likewise) and the "
+          f"rest, {overhead - own:.0f} ms, the cluster's and the client's (task start, result, opening the "
+          f"member's file)")
+    print(f"this process's CPU time a member (median): sweep 2 at once {statistics.median(cpu['sweep 2']) / n * 1000:.0f} ms, "
+          f"1 at a time {statistics.median(cpu['sweep 1']) / n * 1000:.0f} ms, members in this process "
+          f"{statistics.median(cpu['in process']) / n * 1000:.0f} ms, plain pool {statistics.median(cpu['pool']) / n * 1000:.0f} ms, "
+          f"opening and combining the files afterwards {statistics.median(cpu['combine']) / n * 1000:.0f} ms")
+    print(f"a run alone: best {best['alone']:.3f} s; two side by side: best {best['pair']:.3f} s "
+          f"({ratio('pair', 'alone'):.2f} times one)")
     print(f"opening and combining the {n} files after the members: {best['combine']:.2f} s "
           f"(the sweep opens each file as its member completes)")
     print("load averages after: " + " ".join(f"{v:.2f}" for v in os.getloadavg()))
