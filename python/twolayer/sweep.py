@@ -131,6 +131,20 @@ def combine(members, axes):
     return combine_datasets([member_dataset(m, axes) for m in members if m.path])
 
 
+# The housekeeping of the local cluster, made rarer: its tasks only wait on the members' runs, and
+# every wake-up of this process takes a core from them. The worker's statistical profiler (every
+# 10 ms) and the checks of the event loop (20 ms), of the worker's memory (100 ms), of the system
+# (500 ms) and work stealing (100 ms, nothing to steal from one worker) took about 12 ms of CPU a
+# member of 4096 points and 200 steps, a quarter of what the sweep's own process spends.
+LOCAL_CLUSTER_CONFIG = {
+    "distributed.worker.profile.enabled": False,
+    "distributed.admin.tick.interval": "1s",
+    "distributed.worker.memory.monitor-interval": "1s",
+    "distributed.admin.system-monitor.interval": "10s",
+    "distributed.scheduler.work-stealing": False,
+}
+
+
 def local_cluster(workers=None):
     """The sweep's local cluster: one worker of `workers` threads (default: one per core), in this
     process. A member is the simulator's process; the thread that runs it waits on it without the
@@ -139,10 +153,12 @@ def local_cluster(workers=None):
     cores)."""
     import logging
 
+    import dask
     from distributed import LocalCluster
 
-    return LocalCluster(n_workers=1, threads_per_worker=workers or os.cpu_count(), processes=False,
-                        dashboard_address=None, silence_logs=logging.ERROR)
+    with dask.config.set(LOCAL_CLUSTER_CONFIG):
+        return LocalCluster(n_workers=1, threads_per_worker=workers or os.cpu_count(), processes=False,
+                            dashboard_address=None, silence_logs=logging.ERROR)
 
 
 def _client(client, scheduler, workers):
