@@ -233,6 +233,12 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
                     m.status, m.path, m.message = future.result()
                 except Exception as error:  # a task the cluster could not finish (e.g. its workers kept dying)
                     m.status, m.message = "failed", f"{type(error).__name__}: {error}"
+                if m.status == "skipped":
+                    # The file was not there when the sweep began: the member's task ran before, on a
+                    # worker lost after it had renamed the file into place and before the scheduler
+                    # heard of it, and its run again found the file complete (or another sweep into
+                    # this folder wrote it meanwhile). Either way the member is complete, once.
+                    m.status = "done"
                 report(f"sweep: {count}/{len(pending)} {m.name}: {m.status}" + (f" ({m.message})" if m.message else ""))
                 if m.path:
                     collect(m)
