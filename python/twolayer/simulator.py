@@ -36,10 +36,11 @@ def command_options(options):
     return arguments
 
 
-def execute(deck, directory=None, **options):
+def execute(deck, directory=None, *, environment=None, **options):
     """Runs the simulator on `deck` in `directory` as run() does, without opening the results;
     returns the folder. `deck` may also be None when the folder holds its fort.10 already (then
-    `points` must be among the options)."""
+    `points` must be among the options). `environment`: the simulator's environment variables
+    (default: this process's)."""
     folder = pathlib.Path(directory) if directory is not None else pathlib.Path(tempfile.mkdtemp(prefix="twolayer-"))
     folder.mkdir(parents=True, exist_ok=True)
     options = dict(options)
@@ -49,9 +50,11 @@ def execute(deck, directory=None, **options):
         options.setdefault("points", deck.points)
         deck.write(folder / "fort.10")
     (folder / METADATA).write_text(json.dumps({"options": options}, indent=1))
-    done = subprocess.run([programs.simulator(), *command_options(options)], cwd=folder, capture_output=True,
-                          text=True)
-    (folder / "console.log").write_text(done.stdout)
+    # Standard output (a line a step) goes straight into console.log: through a pipe, Python would
+    # wake up for every line. Standard error, the start lines or the message, is read here.
+    with open(folder / "console.log", "wb") as console:
+        done = subprocess.run([programs.simulator(), *command_options(options)], cwd=folder, stdout=console,
+                              stderr=subprocess.PIPE, text=True, env=environment)
     if done.returncode != 0:
         message = done.stderr.strip() or f"the simulator exited with status {done.returncode}"
         raise SimulatorError(message, done.returncode, folder)

@@ -1,5 +1,5 @@
 """Sweeps: one run per combination of the values along the sweep axes, each a task on a
-dask.distributed cluster (a local cluster on this machine by default, or any scheduler).
+dask.distributed cluster (a local cluster of threads on this machine by default, or any scheduler).
 
 Every member writes one NetCDF file into the sweep folder, by an atomic rename once its run has
 succeeded, so a file there is always a complete result: a sweep run again skips the members whose
@@ -72,6 +72,16 @@ def MEMBER_OPTIONS(result):
     return {"netcdf": str(result), "text": "off"}
 
 
+def member_environment():
+    """The environment of a member's run: this process's without MALLOC_TRIM_THRESHOLD_, which
+    dask's nanny sets (64 KiB) for the Python of its worker processes. Inherited by the simulator,
+    it has glibc hand freed memory back to the system at once and fault it in again: a run of 4096
+    points takes 1.3 times as long."""
+    environment = dict(os.environ)
+    environment.pop("MALLOC_TRIM_THRESHOLD_", None)
+    return environment
+
+
 def run_member(base, options, values, directory):
     """The task of one member (runs on a worker): builds the member's deck, runs the simulator in a
     fresh work folder, writes the result file by an atomic rename. Returns (status, path, message)."""
@@ -88,9 +98,11 @@ def run_member(base, options, values, directory):
         if isinstance(base, Recipes):  # the deck tool writes the member's deck in place
             work.mkdir(parents=True, exist_ok=True)
             points = base.write(work / "fort.10", **deck_changes)
-            execute(None, work, points=points, **run_options, **MEMBER_OPTIONS(partial))
+            execute(None, work, environment=member_environment(), points=points, **run_options,
+                    **MEMBER_OPTIONS(partial))
         else:
-            execute(base.replace(**deck_changes), work, **run_options, **MEMBER_OPTIONS(partial))
+            execute(base.replace(**deck_changes), work, environment=member_environment(), **run_options,
+                    **MEMBER_OPTIONS(partial))
         os.replace(partial, result)
     except (SimulatorError, ValueError) as error:
         return "failed", "", str(error)
@@ -98,35 +110,67 @@ def run_member(base, options, values, directory):
     return "done", str(result), ""
 
 
-def combine(members, axes):
-    """The complete members' results as one dataset with one dimension per sweep axis."""
-    done = [m for m in members if m.path]
-    if not done:
+def member_dataset(member, axes):
+    """A complete member's result (lazily read) with one dimension of length 1 per sweep axis."""
+    return open_run(member.path).expand_dims({name: [member.values[name]] for name in axes})
+
+
+def combine_datasets(datasets):
+    """Member datasets (member_dataset) as one dataset along the sweep axes; None when there are none
+    or they do not align."""
+    if not datasets:
         return None
-    datasets = []
-    for m in done:
-        ds = open_run(m.path)
-        ds = ds.expand_dims({name: [m.values[name]] for name in axes})
-        datasets.append(ds)
     try:
         return xr.combine_by_coords(datasets, combine_attrs="drop_conflicts")
     except (ValueError, TypeError):
         return None
 
 
-def _client(client, scheduler, workers):
-    """The client to submit to, and what to close afterwards (what this sweep made)."""
+def combine(members, axes):
+    """The complete members' results as one dataset with one dimension per sweep axis."""
+    return combine_datasets([member_dataset(m, axes) for m in members if m.path])
+
+
+# The housekeeping of the local cluster, made rarer: its tasks only wait on the members' runs, and
+# every wake-up of this process takes a core from them. The worker's statistical profiler (every
+# 10 ms) and the checks of the event loop (20 ms), of the worker's memory (100 ms), of the system
+# (500 ms) and work stealing (100 ms, nothing to steal from one worker) took about 12 ms of CPU a
+# member of 4096 points and 200 steps, a quarter of what the sweep's own process spends.
+LOCAL_CLUSTER_CONFIG = {
+    "distributed.worker.profile.enabled": False,
+    "distributed.admin.tick.interval": "1s",
+    "distributed.worker.memory.monitor-interval": "1s",
+    "distributed.admin.system-monitor.interval": "10s",
+    "distributed.scheduler.work-stealing": False,
+}
+
+
+def local_cluster(workers=None):
+    """The sweep's local cluster: one worker of `workers` threads (default: one per core), in this
+    process. A member is the simulator's process; the thread that runs it waits on it without the
+    GIL, so threads run members side by side as well as processes would, without the cost of worker
+    processes (their start, and their event loops and heartbeats competing with the runs for the
+    cores)."""
     import logging
 
-    from distributed import Client, LocalCluster
+    import dask
+    from distributed import LocalCluster
+
+    with dask.config.set(LOCAL_CLUSTER_CONFIG):
+        return LocalCluster(n_workers=1, threads_per_worker=workers or os.cpu_count(), processes=False,
+                            dashboard_address=None, silence_logs=logging.ERROR)
+
+
+def _client(client, scheduler, workers):
+    """The client to submit to, and what to close afterwards (what this sweep made)."""
+    from distributed import Client
 
     if client is not None:
         return client, []
     if scheduler:
         created = Client(scheduler)
         return created, [created]
-    cluster = LocalCluster(n_workers=workers or os.cpu_count(), threads_per_worker=1, processes=True,
-                           dashboard_address=None, silence_logs=logging.ERROR)
+    cluster = local_cluster(workers)
     created = Client(cluster)
     return created, [created, cluster]
 
@@ -135,9 +179,10 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     """Runs one member per combination of `axes` (name -> list of values; a name is a deck parameter
     m, ndiv, nstep, tref, hupper, hlower, rhor, or a simulator option such as order or stream) on a
     dask.distributed cluster: `client` if given, else the scheduler at `scheduler`
-    (tcp://host:8786), else a local cluster of `workers` processes (default: one per core).
-    `base` is a Deck, a deck file or a Recipes; `options` the simulator options of every member.
-    Returns a SweepResult: the members with their status and message, and the combined dataset."""
+    (tcp://host:8786), else a local cluster running `workers` members at once (local_cluster;
+    default: one per core). `base` is a Deck, a deck file or a Recipes; `options` the simulator
+    options of every member. Returns a SweepResult: the members with their status and message, and
+    the combined dataset."""
     from distributed import as_completed
 
     if not isinstance(base, (Deck, Recipes)):
@@ -159,18 +204,44 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     report = (lambda text: print(text, file=sys.stderr, flush=True)) if progress else (lambda text: None)
     report(f"sweep: {len(members)} members, {len(members) - len(pending)} complete already, {len(pending)} to run")
 
+    # Each complete member's result is opened as soon as it is known, while the other members run,
+    # so that little of the combining is left for the end. A file that does not open here is opened
+    # again at the end, where its error is raised as from combine().
+    opened = {}
+
+    def collect(m):
+        try:
+            opened[m.name] = member_dataset(m, axes)
+        except Exception:
+            pass
+
     if pending:
         active, made = _client(client, scheduler, workers)
         try:
-            futures = {active.submit(run_member, base, options, m.values, str(directory), key=f"member-{m.name}",
-                                     pure=False): m for m in pending}
+            # Keys of this sweep's own: the scheduler takes a key it still holds for the same task,
+            # and would hand this sweep the result of an earlier or concurrent one (its file in
+            # another folder, or one since removed).
+            token = uuid.uuid4().hex[:8]
+            futures = {active.submit(run_member, base, options, m.values, str(directory),
+                                     key=f"member-{m.name}-{token}", pure=False): m for m in pending}
+            for m in members:
+                if m.status == "skipped":
+                    collect(m)
             for count, future in enumerate(as_completed(futures), start=1):
                 m = futures[future]
                 try:
                     m.status, m.path, m.message = future.result()
                 except Exception as error:  # a task the cluster could not finish (e.g. its workers kept dying)
                     m.status, m.message = "failed", f"{type(error).__name__}: {error}"
+                if m.status == "skipped":
+                    # The file was not there when the sweep began: the member's task ran before, on a
+                    # worker lost after it had renamed the file into place and before the scheduler
+                    # heard of it, and its run again found the file complete (or another sweep into
+                    # this folder wrote it meanwhile). Either way the member is complete, once.
+                    m.status = "done"
                 report(f"sweep: {count}/{len(pending)} {m.name}: {m.status}" + (f" ({m.message})" if m.message else ""))
+                if m.path:
+                    collect(m)
         finally:
             for thing in made:
                 thing.close()
@@ -179,4 +250,6 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
         shutil.rmtree(directory / "work", ignore_errors=True)
     report(f"sweep: {len(members) - len(failed)} of {len(members)} members complete" +
            (f"; failed: {', '.join(m.name for m in failed)}" if failed else ""))
-    return SweepResult(directory, axes, members, combine(members, axes))
+    dataset = combine_datasets([opened[m.name] if m.name in opened else member_dataset(m, axes)
+                                for m in members if m.path])
+    return SweepResult(directory, axes, members, dataset)

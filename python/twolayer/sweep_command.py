@@ -22,7 +22,7 @@ def main(argv=None):
     parser = argparse.ArgumentParser(prog="twolayer-sweep", description="Runs a sweep described by a TOML file.")
     parser.add_argument("file", help="the sweep's TOML description (docs/python.md)")
     parser.add_argument("--scheduler", help="address of a dask scheduler, e.g. tcp://host:8786 (default: a local cluster)")
-    parser.add_argument("--workers", type=int, help="worker processes of the local cluster (default: one per core)")
+    parser.add_argument("--workers", type=int, help="members run at once on the local cluster (default: one per core)")
     parser.add_argument("--directory", help="the sweep folder (default: the file's `directory`, else sweep)")
     args = parser.parse_args(argv)
     try:

@@ -85,7 +85,10 @@ def test_a_lost_worker_loses_nothing_and_counts_nothing_twice(tmp_path, cluster)
         assert swept.sizes["time"] == alone.sizes["time"] == 241
         assert np.array_equal(swept["eta"].values[1:], alone["eta"].values[1:])
         assert np.array_equal(swept["zeta"].values[1:], alone["zeta"].values[1:])
-    # The combined dataset runs along both axes.
+        # The combined dataset holds the member at its values along the axes, whatever order the
+        # members completed in.
+        at = result.dataset.sel(rhor=m.values["rhor"], order=m.values["order"])
+        assert np.array_equal(at["zeta"].values, swept["zeta"].values)
     assert result.dataset.sizes["rhor"] == 3 and result.dataset.sizes["order"] == 2
 
 
@@ -106,6 +109,9 @@ def test_a_failing_member_is_reported_and_a_rerun_skips_the_complete_ones(tmp_pa
     status = {m.name: m.status for m in again.members}
     assert status == {member_name({"ndiv": 40}): "skipped", member_name({"ndiv": 1}): "failed"}
     assert complete.stat().st_mtime_ns == stamp
+    # The skipped member is in the combined dataset, the failed one is not.
+    assert again.dataset["ndiv"].values.tolist() == [40]
+    assert np.array_equal(again.dataset["zeta"].sel(ndiv=40).values, open_run(complete)["zeta"].values)
 
 
 def test_the_command_runs_a_toml_description(tmp_path):
@@ -130,3 +136,30 @@ rhor = [0.8, 0.9]
     assert sorted(p.name for p in (tmp_path / "out").glob("rhor=*.nc")) == ["rhor=0.8.nc", "rhor=0.9.nc"]
     combined = open_run(tmp_path / "out" / "combined.nc")
     assert combined.sizes["rhor"] == 2
+
+
+def test_members_run_without_the_malloc_setting_of_dask_worker_processes(monkeypatch):
+    from twolayer.sweep import member_environment
+
+    monkeypatch.setenv("MALLOC_TRIM_THRESHOLD_", "65536")
+    monkeypatch.setenv("OMP_NUM_THREADS", "1")
+    environment = member_environment()
+    assert "MALLOC_TRIM_THRESHOLD_" not in environment
+    assert environment["OMP_NUM_THREADS"] == "1"  # the rest of the environment is kept
+
+
+def test_two_sweeps_of_the_same_members_at_once_on_one_client_each_run_their_own(tmp_path, cluster):
+    client, _ = cluster
+    deck = base_deck().replace(nstep=10)
+    axes = {"rhor": [0.8, 0.9]}
+    results = {}
+    threads = [threading.Thread(target=lambda name=name: results.setdefault(name, sweep(
+        deck, axes, client=client, directory=tmp_path / name, options=FREE, progress=False))) for name in ("a", "b")]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=300)
+    for name in ("a", "b"):
+        assert [m.status for m in results[name].members] == ["done"] * 2
+        for m in results[name].members:
+            assert pathlib.Path(m.path).parent == tmp_path / name and pathlib.Path(m.path).is_file()
