@@ -43,7 +43,8 @@ from distributed import Client, LocalCluster
 from twolayer import programs
 from twolayer.deck import Recipes
 from twolayer.simulator import command_options
-from twolayer.sweep import MEMBER_OPTIONS, Member, combine, local_cluster, member_name, run_member, sweep
+from twolayer.sweep import (MEMBER_OPTIONS, Member, combine, local_cluster, member_environment, member_name, run_member,
+                            sweep)
 
 RATIOS = [0.55, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9]
 OPTIONS = {"order": 1}
@@ -52,15 +53,18 @@ RUN = [programs.simulator(), *command_options({**OPTIONS, **MEMBER_OPTIONS("r.nc
 
 
 def deck_and_run(folder, r):
-    """A member as a shell command line runs it: the deck tool, then the simulator."""
+    """A member as a shell command line runs it: the deck tool, then the simulator (in the
+    environment a sweep's member runs it in)."""
     folder.mkdir(parents=True, exist_ok=True)
     BASE.write(folder / "fort.10", rhor=r)
-    subprocess.run(RUN, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(RUN, cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=member_environment())
 
 
 def runs(folders):
     """The simulator on each folder's deck at once."""
-    started = [subprocess.Popen(RUN, cwd=f, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for f in folders]
+    started = [subprocess.Popen(RUN, cwd=f, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=member_environment())
+               for f in folders]
     for p in started:
         if p.wait() != 0:
             raise RuntimeError(f"the simulator failed in {p.args}")
@@ -86,13 +90,17 @@ def clear(*folders):
 
 class OnCluster:
     """The sweep on a cluster that is started before the clock runs and closed after it stops, so
-    that no idle cluster loads the other measurements."""
+    that no idle cluster loads the other measurements. This process's environment is put back as it
+    was once the cluster is closed: dask's nanny sets MALLOC_TRIM_THRESHOLD_ in it when it starts a
+    worker process, and the programs of the other measurements would inherit it (the simulator then
+    takes 1.3 times as long)."""
 
     def __init__(self, make, directory):
         self.make, self.directory, self.starts = make, directory, []
 
     def prepare(self):
         clear(self.directory)
+        self.environment = dict(os.environ)
         start = time.perf_counter()
         self.cluster = self.make()
         self.client = Client(self.cluster)
@@ -104,6 +112,8 @@ class OnCluster:
     def finish(self):
         self.client.close()
         self.cluster.close()
+        os.environ.clear()
+        os.environ.update(self.environment)
 
 
 def main():

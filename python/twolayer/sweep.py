@@ -74,9 +74,10 @@ def MEMBER_OPTIONS(result):
 
 def member_environment():
     """The environment of a member's run: this process's without MALLOC_TRIM_THRESHOLD_, which
-    dask's nanny sets (64 KiB) for the Python of its worker processes. Inherited by the simulator,
-    it has glibc hand freed memory back to the system at once and fault it in again: a run of 4096
-    points takes 1.3 times as long."""
+    dask's nanny sets (64 KiB) for the Python of its worker processes, in their environment and in
+    that of the process that started them (where it stays). Inherited by the simulator, it has glibc
+    hand freed memory back to the system at once and fault it in again: a run of 4096 points takes
+    1.3 times as long."""
     environment = dict(os.environ)
     environment.pop("MALLOC_TRIM_THRESHOLD_", None)
     return environment
