@@ -14,7 +14,7 @@
 //                                           of each grid record (the unit-13 columns)
 //   x, wavenumber                           grid positions 2 pi i/N; k = -N/4 .. N/4, increasing
 //
-// Records are chunked several steps to a chunk (about 1 MiB) and the file is synced on the
+// Records are chunked several steps to a chunk (about 256 KiB) and the file is synced on the
 // writer's schedule (run/writers.hpp), at the end and when a signal stops the run. Every library
 // call is checked; a failure throws RunError naming the file, what failed and, for a full disk or
 // a file-size limit, that reason. Writing a record allocates nothing of ours: the buffers are
@@ -73,9 +73,12 @@ class NetcdfWriter {
   virtual const std::string& path() const = 0;
 };
 
-// Records per chunk of a record variable: about 1 MiB of doubles per chunk of a grid variable,
-// between 1 and 64 records. The writer syncs after as many records unless told otherwise.
-inline int netcdf_chunk_records(int points) { return std::clamp((1 << 17) / points, 1, 64); }
+// Records per chunk of a record variable: about 256 KiB of doubles per chunk of a grid variable,
+// between 1 and 64 records. The writer syncs after as many records unless told otherwise. Larger
+// chunks cost more than they save: the writer holds a whole chunk per variable, and the library
+// writes the last, partial chunk of each variable through a fresh chunk-sized buffer of its own;
+// at 4096 points 1 MiB chunks took 1500 more page faults a run (about 30 ms of CPU here).
+inline int netcdf_chunk_records(int points) { return std::clamp((1 << 15) / points, 1, 64); }
 
 // Loads the writer module and creates settings.netcdf (replacing any file of that name), with
 // its layout, the attributes and the two coordinates that do not change, synced. Throws RunError

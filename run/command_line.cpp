@@ -168,7 +168,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
       ->check(CLI::IsMember({"potentials", "interface_spectrum"}))
       ->type_name("LIST");
   app.add_option("--netcdf-sync", settings.netcdf_options.sync_every,
-                 "records between syncs of the NetCDF file to disk (default: one chunk, about 1 MiB a variable)")
+                 "records between syncs of the NetCDF file to disk (default: one chunk, about 256 KiB a variable)")
       ->check(CLI::PositiveNumber)
       ->type_name("K");
   app.add_option("--netcdf-deflate", settings.netcdf_options.deflate,
