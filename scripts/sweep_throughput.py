@@ -15,8 +15,8 @@ tool, then the simulator), and where a member's time goes:
   dataset included; 1 at a time shows what a member costs beyond its run;
 - sweep on 2 worker processes: the same on a LocalCluster of 2 single-thread worker processes;
 - a run alone / two side by side: the simulator only, from its deck;
-- combining afterwards: opening and combining the 8 files once all the members are done (the sweep
-  opens each file as its member completes).
+- combining: the 8 files as one dataset, once all the members are done (what the sweep does at its
+  end).
 
 The measurements are taken in rounds, one of each per round (default 5 rounds), and each figure
 is given as the best and the median of the rounds; a share of the runs one after another is the
@@ -41,9 +41,10 @@ from concurrent.futures import ThreadPoolExecutor
 from distributed import Client, LocalCluster
 
 from twolayer import programs
+from twolayer.combine import combine
 from twolayer.deck import Recipes
 from twolayer.simulator import command_options
-from twolayer.sweep import (MEMBER_OPTIONS, Member, combine, local_cluster, member_environment, member_name, run_member,
+from twolayer.sweep import (MEMBER_OPTIONS, Member, local_cluster, member_environment, member_name, run_member,
                             sweep)
 
 RATIOS = [0.55, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9]
@@ -190,16 +191,15 @@ def main():
     overhead, own = per_member("sweep 1", "sequential"), per_member("in process", "sequential")
     print(f"overhead per member, 1 at a time (median of the rounds' differences): {overhead:.0f} ms, of which "
           f"{own:.0f} ms the member's own work (work folder, metadata, rename, clean-up; median likewise) and the "
-          f"rest, {overhead - own:.0f} ms, the cluster's and the client's (task start, result, opening the "
+          f"rest, {overhead - own:.0f} ms, the cluster's and the client's (task start, result, combining the "
           f"member's file)")
     print(f"this process's CPU time a member (median): sweep 2 at once {statistics.median(cpu['sweep 2']) / n * 1000:.0f} ms, "
           f"1 at a time {statistics.median(cpu['sweep 1']) / n * 1000:.0f} ms, members in this process "
           f"{statistics.median(cpu['in process']) / n * 1000:.0f} ms, plain pool {statistics.median(cpu['pool']) / n * 1000:.0f} ms, "
-          f"opening and combining the files afterwards {statistics.median(cpu['combine']) / n * 1000:.0f} ms")
+          f"combining the files afterwards {statistics.median(cpu['combine']) / n * 1000:.0f} ms")
     print(f"a run alone: best {best['alone']:.3f} s; two side by side: best {best['pair']:.3f} s "
           f"({ratio('pair', 'alone'):.2f} times one)")
-    print(f"opening and combining the {n} files after the members: {best['combine']:.2f} s "
-          f"(the sweep opens each file as its member completes)")
+    print(f"combining the {n} files after the members (the end of a sweep): {best['combine']:.3f} s")
     print("load averages after: " + " ".join(f"{v:.2f}" for v in os.getloadavg()))
 
 

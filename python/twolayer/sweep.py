@@ -19,8 +19,8 @@ import uuid
 
 import xarray as xr
 
+from .combine import combine
 from .deck import Deck, Recipes
-from .reader import open_run
 from .simulator import SimulatorError, execute
 
 DECK_PARAMETERS = ("m", "ndiv", "nstep", "tref", "hupper", "hlower", "rhor")
@@ -111,27 +111,6 @@ def run_member(base, options, values, directory):
     return "done", str(result), ""
 
 
-def member_dataset(member, axes):
-    """A complete member's result (lazily read) with one dimension of length 1 per sweep axis."""
-    return open_run(member.path).expand_dims({name: [member.values[name]] for name in axes})
-
-
-def combine_datasets(datasets):
-    """Member datasets (member_dataset) as one dataset along the sweep axes; None when there are none
-    or they do not align."""
-    if not datasets:
-        return None
-    try:
-        return xr.combine_by_coords(datasets, combine_attrs="drop_conflicts")
-    except (ValueError, TypeError):
-        return None
-
-
-def combine(members, axes):
-    """The complete members' results as one dataset with one dimension per sweep axis."""
-    return combine_datasets([member_dataset(m, axes) for m in members if m.path])
-
-
 # The housekeeping of the local cluster, made rarer: its tasks only wait on the members' runs, and
 # every wake-up of this process takes a core from them. The worker's statistical profiler (every
 # 10 ms) and the checks of the event loop (20 ms), of the worker's memory (100 ms), of the system
@@ -205,17 +184,6 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     report = (lambda text: print(text, file=sys.stderr, flush=True)) if progress else (lambda text: None)
     report(f"sweep: {len(members)} members, {len(members) - len(pending)} complete already, {len(pending)} to run")
 
-    # Each complete member's result is opened as soon as it is known, while the other members run,
-    # so that little of the combining is left for the end. A file that does not open here is opened
-    # again at the end, where its error is raised as from combine().
-    opened = {}
-
-    def collect(m):
-        try:
-            opened[m.name] = member_dataset(m, axes)
-        except Exception:
-            pass
-
     if pending:
         active, made = _client(client, scheduler, workers)
         try:
@@ -225,9 +193,6 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
             token = uuid.uuid4().hex[:8]
             futures = {active.submit(run_member, base, options, m.values, str(directory),
                                      key=f"member-{m.name}-{token}", pure=False): m for m in pending}
-            for m in members:
-                if m.status == "skipped":
-                    collect(m)
             for count, future in enumerate(as_completed(futures), start=1):
                 m = futures[future]
                 try:
@@ -241,8 +206,6 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
                     # this folder wrote it meanwhile). Either way the member is complete, once.
                     m.status = "done"
                 report(f"sweep: {count}/{len(pending)} {m.name}: {m.status}" + (f" ({m.message})" if m.message else ""))
-                if m.path:
-                    collect(m)
         finally:
             for thing in made:
                 thing.close()
@@ -251,6 +214,6 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
         shutil.rmtree(directory / "work", ignore_errors=True)
     report(f"sweep: {len(members) - len(failed)} of {len(members)} members complete" +
            (f"; failed: {', '.join(m.name for m in failed)}" if failed else ""))
-    dataset = combine_datasets([opened[m.name] if m.name in opened else member_dataset(m, axes)
-                                for m in members if m.path])
-    return SweepResult(directory, axes, members, dataset)
+    # The results are combined once every member is done: opened while members run, they would take
+    # cores from them (twice the CPU time of opening them afterwards on this 2-core machine).
+    return SweepResult(directory, axes, members, combine(members, axes))

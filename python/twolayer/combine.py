@@ -1,0 +1,161 @@
+"""The complete members of a sweep as one dataset with one dimension per sweep axis.
+
+Members of a sweep over physical parameters (density ratio, order, amplitude, ...) write files of
+one layout: the same variables, times and grid. Their dataset is built from the first member's,
+opened by open_run, and from each other member's file only its coordinates and attributes,
+checked against the first's: the values of every member stay in its file and are read when asked
+for (dask). That costs about a millisecond a member against ten for opening each with xarray.
+Members whose files differ in layout (a sweep of the grid, of the time step or of the step count)
+are combined by coordinates instead, as xarray.combine_by_coords does it.
+"""
+
+import os
+
+import dask.array as da
+import netCDF4
+import numpy as np
+import xarray as xr
+from dask.base import tokenize
+from xarray.backends import CachingFileManager
+from xarray.backends.locks import HDF5_LOCK
+
+from .reader import open_run
+
+
+def member_dataset(member, axes):
+    """A complete member's result (lazily read) with one dimension of length 1 per sweep axis."""
+    return open_run(member.path).expand_dims({name: [member.values[name]] for name in axes})
+
+
+def combine_datasets(datasets):
+    """Member datasets (member_dataset) as one dataset along the sweep axes; None when there are none
+    or they do not align."""
+    if not datasets:
+        return None
+    try:
+        return xr.combine_by_coords(datasets, combine_attrs="drop_conflicts")
+    except (ValueError, TypeError):
+        return None
+
+
+def combine(members, axes):
+    """The complete members' results (those with a path) as one dataset with one dimension per sweep
+    axis, its values in increasing order; None when there are none or they do not align."""
+    complete = [m for m in members if m.path]
+    if not complete:
+        return None
+    stacked = _stacked(complete, axes)
+    if stacked is not None:
+        return stacked
+    return combine_datasets([member_dataset(m, axes) for m in complete])
+
+
+class _FileVariable:
+    """A variable of a member's NetCDF file as an array dask can slice, read through xarray's cache
+    of open files (under the lock xarray's readers of HDF5 files share). A complex variable is read
+    from its real and imaginary parts."""
+
+    def __init__(self, file, sources, shape, dtype):
+        self.file, self.sources, self.shape, self.dtype = file, sources, shape, np.dtype(dtype)
+        self.ndim = len(shape)
+
+    def __getitem__(self, key):
+        with HDF5_LOCK:
+            f = _opened(self.file)
+            parts = [np.asarray(f.variables[name][key]) for name in self.sources]
+        return (parts[0] + 1j * parts[1] if len(parts) == 2 else parts[0]).astype(self.dtype, copy=False)
+
+
+def _opened(file):
+    """The open netCDF4.Dataset of a CachingFileManager, raw values (no masking of fill values)."""
+    f = file.acquire()
+    f.set_auto_mask(False)
+    return f
+
+
+def _sources(name, variable, names):
+    """The file variables a dataset variable is read from (open_run's names: the bottom is beta in
+    the file, a complex variable two real ones); None when the file has none."""
+    if name in names:
+        return (name,)
+    if name == "bottom" and "beta" in names:
+        return ("beta",)
+    if np.iscomplexobj(variable) and f"{name}_re" in names and f"{name}_im" in names:
+        return (f"{name}_re", f"{name}_im")
+    return None
+
+
+def _same(a, b):
+    return np.array_equal(a, b) if isinstance(a, np.ndarray) or isinstance(b, np.ndarray) else a == b
+
+
+def _merged_attributes(attribute_sets):
+    """Attributes of all members, those with different values in different members left out."""
+    merged, conflicting = {}, set()
+    for attributes in attribute_sets:
+        for key, value in attributes.items():
+            if key in conflicting:
+                continue
+            if key in merged and not _same(merged[key], value):
+                del merged[key]
+                conflicting.add(key)
+            else:
+                merged.setdefault(key, value)
+    return merged
+
+
+def _stacked(members, axes):
+    """The members' dataset when their files share the first member's layout and they fill the
+    sweep's axes, each combination once; None otherwise."""
+    names = list(axes)
+    try:
+        values = {n: sorted(set(m.values[n] for m in members)) for n in names}
+    except TypeError:  # values along an axis that do not order
+        return None
+    by_values = {tuple(m.values[n] for n in names): m for m in members}
+    if len(by_values) != len(members) or len(members) != np.prod([len(v) for v in values.values()]):
+        return None
+
+    template = open_run(members[0].path)
+    try:
+        index_coordinates = {name: template[name].values for name in template.dims if name in template.coords}
+        layout = dict(template.data_vars)
+        attribute_sets, files = [], {}
+        for m in members:
+            # Opened here, in this thread, and kept in xarray's cache of open files for the reads:
+            # the library (HDF5) reports its internal look-ups on standard error in a thread that
+            # opens a file without having set it up.
+            file = CachingFileManager(netCDF4.Dataset, m.path, mode="r")
+            with HDF5_LOCK:
+                f = _opened(file)
+                if any(name not in f.dimensions or len(f.dimensions[name]) != size
+                       for name, size in template.sizes.items()):
+                    return None
+                if not all(name in f.variables and np.array_equal(f.variables[name][:], coordinate)
+                           for name, coordinate in index_coordinates.items()):
+                    return None
+                sources = {name: _sources(name, variable, f.variables) for name, variable in layout.items()}
+                if any(s is None for s in sources.values()):
+                    return None
+                attribute_sets.append({key: f.getncattr(key) for key in f.ncattrs()})
+            stat = os.stat(m.path)
+            files[m.name] = (file, sources, tokenize(m.path, stat.st_mtime_ns, stat.st_size))
+    finally:
+        template.close()
+
+    def member_array(m, name, variable):
+        file, sources, token = files[m.name]
+        lazy = _FileVariable(file, sources[name], variable.shape, variable.dtype)
+        return da.from_array(lazy, chunks=variable.chunks or variable.shape, name=f"twolayer-{name}-{token}",
+                             meta=np.empty((0,) * variable.ndim, variable.dtype))
+
+    def nested(name, variable, prefix=()):
+        """The variable stacked along the axes from the one at `prefix` on."""
+        if len(prefix) == len(names):
+            return member_array(by_values[prefix], name, variable)
+        return da.stack([nested(name, variable, prefix + (v,)) for v in values[names[len(prefix)]]])
+
+    data = {name: (tuple(names) + variable.dims, nested(name, variable), variable.attrs)
+            for name, variable in layout.items()}
+    coords = {**{n: (n, values[n]) for n in names}, **{n: template[n].variable for n in template.coords}}
+    return xr.Dataset(data, coords=coords, attrs=_merged_attributes(attribute_sets))
