@@ -31,18 +31,15 @@ const NetcdfBudgetRecord& BudgetRecords::evaluate(const StepView& step) {
   if (evaluated_step_ == step.clock.step) return record_;
   evaluated_step_ = step.clock.step;
   const Params& P = model_.params();
+  last_ = two_layer_budget(P, model_.wavenumbers(), step.end, model_.boundary_values_of(step.end), model_.bottom(),
+                           model_.workspace());
   double removed = 0.0;
   if (model_.spectral_filter().active()) {
     const State& before = model_.unfiltered_state();
-    const double unfiltered = two_layer_budget(P, model_.wavenumbers(), before, model_.boundary_values_of(before),
-                                               model_.bottom(), model_.workspace())
-                                  .energy();
-    last_ = two_layer_budget(P, model_.wavenumbers(), step.end, model_.boundary_values_of(step.end), model_.bottom(),
-                             model_.workspace());
-    removed = unfiltered - last_.energy();
-  } else {
-    last_ = two_layer_budget(P, model_.wavenumbers(), step.end, model_.boundary_values_of(step.end), model_.bottom(),
-                             model_.workspace());
+    removed = two_layer_budget(P, model_.wavenumbers(), before, model_.boundary_values_of(before), model_.bottom(),
+                               model_.workspace())
+                  .energy() -
+              last_.energy();
   }
   removed_total_ += removed;
   const TwoLayerBudget& b = last_;

@@ -167,17 +167,15 @@ void run_simulation(const RunSettings& settings) {
   Stepper& stepper = *memory->stepper;
   warn_if_bottom_is_ignored(model, stderr);
   warn_if_bottom_beyond_expansion(P, model.bottom(), stderr);
+  const InitialTimeStepLimit dt_limit = initial_time_step_limit(model, state, settings.forcing.USTRM);
   if (settings.scheme == "etdrk4") {
     for (const std::string& warning : exponential_step_warnings(P, settings))
       std::fprintf(stderr, "%s\n", warning.c_str());
   } else {
-    check_initial_time_step(model, state, settings.forcing.USTRM);
+    check_initial_time_step(P, dt_limit, settings.forcing.USTRM);
   }
   const int first_step = saved.clock.step + 1;
-  if (!settings.quiet)
-    std::fputs(
-        start_message(P, settings, saved.clock, initial_time_step_limit(model, state, settings.forcing.USTRM)).c_str(),
-        stderr);
+  if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock, dt_limit.limit).c_str(), stderr);
 
   // From here SIGINT, SIGTERM or SIGHUP stops the run at the end of a step (run/interrupt.hpp), so
   // that no result file (the NetCDF one included) is left half made.

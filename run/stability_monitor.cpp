@@ -34,21 +34,18 @@ int band_of(double k, double kmax) {
 
 }  // namespace
 
-double initial_time_step_limit(TwoLayerModel& model, const State& y, double stream) {
+InitialTimeStepLimit initial_time_step_limit(TwoLayerModel& model, const State& y, double stream) {
   const Params& P = model.params();
-  if (P.order() < 2) return time_step_limit(P.points(), stream);
-  const double u = flow_speeds(P, model.wavenumbers(), y.POTFS, {}, {}, model.workspace()).surface;
-  return time_step_limit(P.points(), stream, u, model.spectral_filter().carried_kmax());
-}
-
-void check_initial_time_step(TwoLayerModel& model, const State& y, double stream) {
-  const Params& P = model.params();
-  if (P.order() < 2) return;
+  if (P.order() < 2) return {time_step_limit(P.points(), stream)};
   const double u = flow_speeds(P, model.wavenumbers(), y.POTFS, {}, {}, model.workspace()).surface;
   const double kmax = model.spectral_filter().carried_kmax();
-  if (P.DT > time_step_limit(P.points(), stream, u, kmax))
-    throw RunError(" TIME STEP TOO LARGE \n" + time_step_figures(P.DT, P.points(), stream, u, kmax) +
-                   " (u: the largest surface velocity of the initial state; docs/nonlinear.md)");
+  return {time_step_limit(P.points(), stream, u, kmax), u, kmax};
+}
+
+void check_initial_time_step(const Params& P, const InitialTimeStepLimit& limit, double stream) {
+  if (P.order() < 2 || P.DT <= limit.limit) return;
+  throw RunError(" TIME STEP TOO LARGE \n" + time_step_figures(P.DT, P.points(), stream, limit.u, limit.kmax) +
+                 " (u: the largest surface velocity of the initial state; docs/nonlinear.md)");
 }
 
 void warn_if_bottom_is_ignored(const TwoLayerModel& model, std::FILE* warnings) {

@@ -24,14 +24,18 @@
 
 namespace twolayer {
 
-// At order >= 2, the deck's DT against the Runge-Kutta limit with the stream and the largest
-// surface velocity of the initial state y, for the waves the run carries: throws RunError
-// " TIME STEP TOO LARGE " with the figures on a second line when it is above.
-void check_initial_time_step(TwoLayerModel& model, const State& y, double stream);
+// The Runge-Kutta limit on DT for the initial state y: at order 1 the classic one (the stream and
+// the shortest kept wave), at order >= 2 also the largest surface velocity u of y and the waves
+// the filter leaves (up to kmax).
+struct InitialTimeStepLimit {
+  double limit = 0.0;
+  double u = 0.0, kmax = 0.0;  // order >= 2 only
+};
+InitialTimeStepLimit initial_time_step_limit(TwoLayerModel& model, const State& y, double stream);
 
-// The limit that check holds DT to: at order 1 the classic one (the stream and the shortest kept
-// wave), at order >= 2 also the initial surface velocity and the waves the filter leaves.
-double initial_time_step_limit(TwoLayerModel& model, const State& y, double stream);
+// At order >= 2, the deck's DT against that limit: throws RunError " TIME STEP TOO LARGE " with
+// the figures on a second line when it is above. (At order 1 the deck's check has held it.)
+void check_initial_time_step(const Params& P, const InitialTimeStepLimit& limit, double stream);
 
 // At order 1 the expansion stops at the still levels, so an uneven bottom has no effect: warns
 // (to `warnings`) when the bottom is not flat and the order is 1.
