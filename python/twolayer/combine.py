@@ -4,7 +4,7 @@ Members of a sweep over physical parameters (density ratio, order, amplitude, ..
 one layout: the same variables, times and grid. Their dataset is built from the first member's,
 opened by open_run, and from each other member's file only its coordinates and attributes,
 checked against the first's: the values of every member stay in its file and are read when asked
-for (dask). That costs about a millisecond a member against ten for opening each with xarray.
+for (dask). That costs a few milliseconds a member against about ten for opening each with xarray.
 Members whose files differ in layout (a sweep of the grid, of the time step or of the step count)
 are combined by coordinates instead, as xarray.combine_by_coords does it.
 """
