@@ -10,7 +10,7 @@ import xarray as xr
 from twolayer import Deck
 from twolayer.combine import combine, combine_datasets, member_dataset
 from twolayer.simulator import execute
-from twolayer.sweep import Member, member_name
+from twolayer.sweep import DECK_PARAMETERS, Member, member_name
 
 FREE = dict(stream=0.0, source_strength=0.0, window="off")
 
@@ -23,13 +23,13 @@ def deck(**changes):
 
 
 def members(tmp_path, axes, options=None):
-    """Every combination of `axes` run with its NetCDF file (rhor, ndiv, nstep change the deck, the
+    """Every combination of `axes` run with its NetCDF file (deck parameters change the deck, the
     rest are options), listed in the order the axes give."""
     made = []
     for combination in itertools.product(*axes.values()):
         values = dict(zip(axes, combination))
         name = member_name(values)
-        deck_changes = {k: v for k, v in values.items() if k in ("rhor", "ndiv", "nstep")}
+        deck_changes = {k: v for k, v in values.items() if k in DECK_PARAMETERS}
         run_options = {**FREE, **(options or {}), **{k: v for k, v in values.items() if k not in deck_changes}}
         path = tmp_path / f"{name}.nc"
         execute(deck(**deck_changes), tmp_path / name, netcdf=str(path), text="off", **run_options)
