@@ -190,9 +190,9 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
             # Keys of this sweep's own: the scheduler takes a key it still holds for the same task,
             # and would hand this sweep the result of an earlier or concurrent one (its file in
             # another folder, or one since removed).
+            token = uuid.uuid4().hex[:8]
             # All members in one call: one graph and one message to the scheduler (8 tasks submitted
             # one by one cost the client and the scheduler about 40 ms of CPU, in one call 25).
-            token = uuid.uuid4().hex[:8]
             n = len(pending)
             submitted = active.map(run_member, [base] * n, [options] * n, [m.values for m in pending],
                                    [str(directory)] * n, key=[f"member-{m.name}-{token}" for m in pending],
