@@ -9,7 +9,10 @@ Members whose files differ in layout (a sweep of the grid, of the time step or o
 are combined by coordinates instead, as xarray.combine_by_coords does it.
 """
 
+import ctypes
+import functools
 import os
+import threading
 
 import dask.array as da
 import netCDF4
@@ -60,10 +63,45 @@ class _FileVariable:
         self.ndim = len(shape)
 
     def __getitem__(self, key):
+        _quiet_hdf5_in_this_thread()
         with HDF5_LOCK:
             f = _opened(self.file)
             parts = [np.asarray(f.variables[name][key]) for name in self.sources]
         return (parts[0] + 1j * parts[1] if len(parts) == 2 else parts[0]).astype(self.dtype, copy=False)
+
+
+# HDF5 keeps its error settings per thread. The NetCDF library turns the printing of errors off in
+# the thread where it starts, but in another thread (dask's, where a file is opened again
+# once xarray's cache of open files, 128 by default, has let it go) every opening prints dozens of
+# lines of "HDF5-DIAG" for look-ups that fail by design (of optional attributes): a sweep of
+# hundreds of members would bury its own output. The reads turn the printing off in their
+# thread first, as the NetCDF library does in its own.
+_thread = threading.local()
+
+
+@functools.cache
+def _hdf5_library():
+    """The HDF5 library this process has loaded (the one beneath netCDF4), or None."""
+    try:
+        with open("/proc/self/maps") as maps:
+            paths = {line.split()[-1] for line in maps if "/libhdf5" in line and "_hl" not in line}
+    except OSError:
+        return None
+    for path in sorted(paths):
+        try:
+            return ctypes.CDLL(path)
+        except OSError:
+            continue
+    return None
+
+
+def _quiet_hdf5_in_this_thread():
+    if getattr(_thread, "quiet", False):
+        return
+    _thread.quiet = True
+    library = _hdf5_library()
+    if library is not None:
+        library.H5Eset_auto2(ctypes.c_int64(0), None, None)  # H5E_DEFAULT: this thread's error stack
 
 
 def _opened(file):

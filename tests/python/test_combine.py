@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 import xarray as xr
 
-from twolayer import Deck
+from twolayer import Deck, open_run
 from twolayer.combine import combine, combine_datasets, member_dataset
 from twolayer.simulator import execute
 from twolayer.sweep import DECK_PARAMETERS, Member, member_name
@@ -79,3 +79,13 @@ def test_members_of_other_layouts_are_combined_by_coordinates(tmp_path, axes, fa
         assert combined is None
     else:
         assert_same(combined, expected)
+
+
+def test_files_opened_again_in_dask_threads_print_nothing(tmp_path, capfd):
+    # More members than xarray keeps files open: dask's threads open them again to read them.
+    axes = {"rhor": [0.7, 0.8, 0.9]}
+    made = members(tmp_path, axes)
+    with xr.set_options(file_cache_maxsize=1):
+        values = combine(made, axes)["zeta"].values
+    assert np.array_equal(values[2], open_run(made[2].path)["zeta"].values)
+    assert "HDF5-DIAG" not in capfd.readouterr().err
