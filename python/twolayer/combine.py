@@ -22,7 +22,7 @@ from dask.base import tokenize
 from xarray.backends import CachingFileManager
 from xarray.backends.locks import HDF5_LOCK
 
-from .reader import open_run
+from .reader import netcdf_sources, open_run
 
 
 def member_dataset(member, axes):
@@ -111,18 +111,6 @@ def _opened(file):
     return f
 
 
-def _sources(name, variable, names):
-    """The file variables a dataset variable is read from (open_run's names: the bottom is beta in
-    the file, a complex variable two real ones); None when the file has none."""
-    if name in names:
-        return (name,)
-    if name == "bottom" and "beta" in names:
-        return ("beta",)
-    if np.iscomplexobj(variable) and f"{name}_re" in names and f"{name}_im" in names:
-        return (f"{name}_re", f"{name}_im")
-    return None
-
-
 def _same(a, b):
     return np.array_equal(a, b) if isinstance(a, np.ndarray) or isinstance(b, np.ndarray) else a == b
 
@@ -172,7 +160,7 @@ def _stacked(members, axes):
                 if not all(name in f.variables and np.array_equal(f.variables[name][:], coordinate)
                            for name, coordinate in index_coordinates.items()):
                     return None
-                sources = {name: _sources(name, variable, f.variables) for name, variable in layout.items()}
+                sources = {name: netcdf_sources(name, variable, f.variables) for name, variable in layout.items()}
                 if any(s is None for s in sources.values()):
                     return None
                 attribute_sets.append({key: f.getncattr(key) for key in f.ncattrs()})

@@ -125,14 +125,38 @@ def _attribute(value):
     return value if isinstance(value, (int, float, str)) else json.dumps(value)
 
 
+# A NetCDF file of the simulator holds the bottom as beta, and a complex variable (the surface
+# coefficients) as its real and imaginary parts: NetCDF has no complex type.
+BOTTOM_IN_FILE = "beta"
+
+
+def complex_parts(name):
+    """The names of a complex variable's real and imaginary parts in a NetCDF file."""
+    return f"{name}_re", f"{name}_im"
+
+
+def netcdf_sources(name, variable, names):
+    """The variables of a NetCDF file (its variable names `names`) that open_run's variable `name`
+    (`variable`) is read from; None when the file has none."""
+    if name in names:
+        return (name,)
+    if name == "bottom" and BOTTOM_IN_FILE in names:
+        return (BOTTOM_IN_FILE,)
+    parts = complex_parts(name)
+    if np.iscomplexobj(variable) and all(part in names for part in parts):
+        return parts
+    return None
+
+
 def _open_netcdf(path):
     ds = xr.open_dataset(path, chunks={})
-    if "eta_hat_re" in ds and "eta_hat_im" in ds:
-        eta_hat = ds["eta_hat_re"] + 1j * ds["eta_hat_im"]
+    re, im = complex_parts("eta_hat")
+    if re in ds and im in ds:
+        eta_hat = ds[re] + 1j * ds[im]
         eta_hat.attrs = {"long_name": "surface Fourier coefficients", "units": "1"}
-        ds = ds.drop_vars(["eta_hat_re", "eta_hat_im"]).assign(eta_hat=eta_hat)
-    if "beta" in ds and "bottom" not in ds:
-        ds = ds.rename({"beta": "bottom"})
+        ds = ds.drop_vars([re, im]).assign(eta_hat=eta_hat)
+    if BOTTOM_IN_FILE in ds and "bottom" not in ds:
+        ds = ds.rename({BOTTOM_IN_FILE: "bottom"})
     if "wavenumber" in ds.dims:
         n = ds.sizes["wavenumber"]
         k = ds["wavenumber"].values

@@ -21,6 +21,7 @@ import xarray as xr
 
 from .combine import combine
 from .deck import Deck, Recipes
+from .reader import complex_parts
 from .simulator import SimulatorError, execute
 
 DECK_PARAMETERS = ("m", "ndiv", "nstep", "tref", "hupper", "hlower", "rhor")
@@ -61,9 +62,10 @@ def _members(axes):
 
 
 def netcdf_ready(ds):
-    """Complex coefficients as real and imaginary parts (NetCDF has no complex type)."""
+    """Complex coefficients as real and imaginary parts, as the simulator's files hold them."""
     if "eta_hat" in ds:
-        ds = ds.assign(eta_hat_re=ds["eta_hat"].real, eta_hat_im=ds["eta_hat"].imag).drop_vars("eta_hat")
+        re, im = complex_parts("eta_hat")
+        ds = ds.assign({re: ds["eta_hat"].real, im: ds["eta_hat"].imag}).drop_vars("eta_hat")
     return ds
 
 
@@ -98,12 +100,10 @@ def run_member(base, options, values, directory):
         partial = work / f"{name}.nc"
         if isinstance(base, Recipes):  # the deck tool writes the member's deck in place
             work.mkdir(parents=True, exist_ok=True)
-            points = base.write(work / "fort.10", **deck_changes)
-            execute(None, work, environment=member_environment(), points=points, **run_options,
-                    **MEMBER_OPTIONS(partial))
+            deck, grid = None, {"points": base.write(work / "fort.10", **deck_changes)}
         else:
-            execute(base.replace(**deck_changes), work, environment=member_environment(), **run_options,
-                    **MEMBER_OPTIONS(partial))
+            deck, grid = base.replace(**deck_changes), {}
+        execute(deck, work, environment=member_environment(), **grid, **run_options, **MEMBER_OPTIONS(partial))
         os.replace(partial, result)
     except (SimulatorError, ValueError) as error:
         return "failed", "", str(error)
