@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "diagnostics/bottom_expansion.hpp"
 #include "io/message_text.hpp"
@@ -42,14 +43,22 @@ int main(int argc, char** argv) {
                 << " (to time " << shortest(run.NSTEP * run.dt()) << "), HUPPER = " << shortest(run.HUPPER)
                 << ", HLOWER = " << shortest(run.HLOWER) << ", RHOR = " << shortest(run.RHOR) << '\n';
       for (const auto& line : made.account) std::cerr << "  " << line << '\n';
-      if (const std::string w = time_step_warnings(run); !w.empty()) std::cerr << w << '\n';
-      // The bottom acts from order 2 on; beyond the steepness limit its expansion does not converge.
-      if (const std::string w = bottom_expansion_warning(bottom_steepness_of_grid(made.deck.bottom)); !w.empty())
-        std::cerr << "twolayer-deck: at order 2 or more, " << w << '\n';
     }
+    // Warnings are given with -q too, each on a line of its own starting "twolayer-deck: warning:"
+    // (its further lines indented), so that a program driving the tool can pass them on.
+    std::vector<std::string> warnings = made.warnings;
+    if (const std::string w = time_step_warnings(run); !w.empty()) warnings.push_back(w);
+    // The bottom acts from order 2 on; beyond the steepness limit its expansion does not converge.
+    if (const std::string w = bottom_expansion_warning(bottom_steepness_of_grid(made.deck.bottom)); !w.empty())
+      warnings.push_back("at order 2 or more, " + w);
     // The simulator's own check, so that a deck it would refuse gets its message here already.
     if (const std::string refusal = simulator_refusal(made.deck); !refusal.empty())
-      std::cerr << "twolayer-deck: twolayer with its default options refuses this deck:\n" << refusal << '\n';
+      warnings.push_back("twolayer with its default options refuses this deck:\n" + refusal);
+    for (const std::string& w : warnings) {
+      std::cerr << "twolayer-deck: warning: ";
+      for (const char c : w) std::cerr << c << (c == '\n' ? "  " : "");
+      std::cerr << '\n';
+    }
   } catch (const std::bad_alloc&) {
     std::cerr << "twolayer-deck: not enough memory for a deck of " << run.points() << " points\n";
     return 1;

@@ -6,10 +6,12 @@ run sweeps of runs on a dask.distributed cluster.
     ds = run(deck, order=2, stream=0.0)
 """
 
-from . import linear
+from . import linear, recipes, units
 from .deck import Deck, parse_deck
+from .programs import SimulatorWarning
 from .reader import open_run
 from .simulator import SimulatorError, run
 from .sweep import sweep
 
-__all__ = ["Deck", "SimulatorError", "linear", "open_run", "parse_deck", "run", "sweep"]
+__all__ = ["Deck", "SimulatorError", "SimulatorWarning", "linear", "open_run", "parse_deck", "recipes", "run",
+           "sweep", "units"]

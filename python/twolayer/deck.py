@@ -83,9 +83,10 @@ class Deck:
         return parse_deck(pathlib.Path(path).read_text())
 
     @staticmethod
-    def write_from_recipes(path, *recipes, **parameters):
+    def write_from_recipes(path, *recipes, stacklevel=3, **parameters):
         """Has the deck tool write the deck of `recipes` and `parameters` (as from_recipes) to `path`,
-        without reading it into Python: what a sweep member needs, fast."""
+        without reading it into Python: what a sweep member needs, fast. The tool's warnings are
+        passed on as twolayer.SimulatorWarning (its description of the deck is left out)."""
         arguments = [programs.deck_tool(), "-q"]
         for name, value in parameters.items():
             arguments += [f"-{name}" if name == "m" else f"--{name}", str(value)]
@@ -94,6 +95,7 @@ class Deck:
         done = subprocess.run(arguments + ["-o", str(path)], capture_output=True, text=True)
         if done.returncode != 0:
             raise ValueError(f"twolayer-deck: {done.stderr.strip()}")
+        programs.pass_on_warnings(done.stderr, "twolayer-deck", stacklevel=stacklevel)
 
     @classmethod
     def from_recipes(cls, *recipes, **parameters):
@@ -103,7 +105,7 @@ class Deck:
         hupper, hlower, rhor)."""
         with tempfile.TemporaryDirectory() as work:
             out = pathlib.Path(work) / "fort.10"
-            cls.write_from_recipes(out, *recipes, **parameters)
+            cls.write_from_recipes(out, *recipes, stacklevel=4, **parameters)
             return cls.read(out)
 
 

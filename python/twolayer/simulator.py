@@ -36,11 +36,12 @@ def command_options(options):
     return arguments
 
 
-def execute(deck, directory=None, *, environment=None, **options):
+def execute(deck, directory=None, *, environment=None, stacklevel=3, **options):
     """Runs the simulator on `deck` in `directory` as run() does, without opening the results;
     returns the folder. `deck` may also be None when the folder holds its fort.10 already (then
     `points` must be among the options). `environment`: the simulator's environment variables
-    (default: this process's)."""
+    (default: this process's). The simulator's warnings are passed on as twolayer.SimulatorWarning
+    (`stacklevel` as warnings.warn's, counted from the caller of execute)."""
     folder = pathlib.Path(directory) if directory is not None else pathlib.Path(tempfile.mkdtemp(prefix="twolayer-"))
     folder.mkdir(parents=True, exist_ok=True)
     options = dict(options)
@@ -58,6 +59,7 @@ def execute(deck, directory=None, *, environment=None, **options):
     if done.returncode != 0:
         message = done.stderr.strip() or f"the simulator exited with status {done.returncode}"
         raise SimulatorError(message, done.returncode, folder)
+    programs.pass_on_warnings(done.stderr, "twolayer", stacklevel=stacklevel)
     return folder
 
 
@@ -66,4 +68,4 @@ def run(deck, directory=None, **options):
     missing; a new temporary folder when None, kept so the dataset can read it) and returns
     open_run(directory). The grid size is passed as --points from the deck. Raises SimulatorError
     with the simulator's message when it exits with a failure."""
-    return open_run(execute(deck, directory, **options))
+    return open_run(execute(deck, directory, stacklevel=4, **options))

@@ -67,7 +67,9 @@ std::string add_bump(DeckSpectra& s, const BumpRecipe& r) {
   std::string text = "bottom bump at x = " + shortest(r.centre) + ", width " + shortest(r.width) + ", height " +
                      shortest(r.amplitude);
   // Its spectrum falls as exp(-(k w)^2/2): at the kept band's edge it should be negligible.
-  if (r.width * P.kmax() < 6.0) text += " (WARNING: narrower than the grid resolves; the bottom is truncated at |k| = N/4)";
+  if (r.width * P.kmax() < 6.0)
+    s.warnings.push_back("the bottom bump at x = " + shortest(r.centre) +
+                         " is narrower than the grid resolves; the bottom is truncated at |k| = N/4");
   return text;
 }
 

@@ -37,7 +37,7 @@ std::string time_step_warnings(const DeckParameters& run, double stream) {
 
   const double kmax = n / 4;
   const double still = time_step_limit(n, 0.0);  // sqrt(8/kmax)
-  std::string text = "WARNING: DT = " + shortest(dt) + " exceeds the time-step limit " + shortest(limit) + " of the " +
+  std::string text = "DT = " + shortest(dt) + " exceeds the time-step limit " + shortest(limit) + " of the " +
                      std::to_string(n) + "-point grid with a stream of " + shortest(stream) +
                      ": the simulator will refuse this deck with \" TIME STEP TOO LARGE \".\n";
   text += "  The limit is 2 sqrt(2), the stability radius of classical Runge-Kutta, over the fastest frequency on "

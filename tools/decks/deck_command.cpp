@@ -80,7 +80,7 @@ DeckCommand parse_deck_command(int argc, const char* const* argv, std::ostream& 
       ->check(kFinite)->capture_default_str();
   app.add_option("--rhor", run.RHOR, "RHOR: density of the upper layer over that of the lower")
       ->check(kFinite)->capture_default_str();
-  app.add_flag("-q,--quiet", quiet, "do not describe the deck on standard error");
+  app.add_flag("-q,--quiet", quiet, "do not describe the deck on standard error (its warnings are still given)");
 
   std::vector<Recipe>& recipes = command.recipes;
   app.add_subcommand("flat", "a flat still state (also the starting point of every other recipe)");
@@ -208,9 +208,10 @@ DeckCommand parse_deck_command(int argc, const char* const* argv, std::ostream& 
 
 MadeDeck make_deck(const DeckCommand& command) {
   DeckSpectra spectra(command.run);
-  MadeDeck made{Deck{}, {}};
+  MadeDeck made{Deck{}, {}, {}};
   for (const Recipe& recipe : command.recipes) made.account.push_back(recipe(spectra));
   made.deck = synthesise_deck(spectra);
+  made.warnings = spectra.warnings;
   const std::pair<const char*, const std::vector<double>*> fields[] = {{"eta", &made.deck.eta},
                                                                       {"phi", &made.deck.phi},
                                                                       {"zeta", &made.deck.zeta},

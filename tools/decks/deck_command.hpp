@@ -18,7 +18,7 @@ struct DeckCommand {
   DeckParameters run;
   std::vector<Recipe> recipes;  // in the order given
   std::string output;           // empty: standard output
-  bool quiet = false;
+  bool quiet = false;  // no description of the deck (its warnings are still given)
   // -1: make the deck; otherwise the program ends with this status (0 after --help, 2 for a
   // usage error), the text already written to the streams.
   int exit_status = -1;
@@ -29,7 +29,8 @@ DeckCommand parse_deck_command(int argc, const char* const* argv, std::ostream& 
 
 struct MadeDeck {
   Deck deck;
-  std::vector<std::string> account;  // one line per recipe
+  std::vector<std::string> account;   // one line per recipe
+  std::vector<std::string> warnings;  // what the recipes made that the grid or the period cannot hold
 };
 
 // Applies the recipes to a flat still state and synthesises the grid values. Throws

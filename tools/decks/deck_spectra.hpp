@@ -3,6 +3,7 @@
 // only kept wavenumbers, with the conjugate symmetry of real fields, so the grid values of the
 // deck are band-limited and the simulator's analysis recovers these coefficients to rounding.
 
+#include <string>
 #include <vector>
 
 #include "spectral/params.hpp"
@@ -17,6 +18,9 @@ struct DeckSpectra {
   DeckParameters run;
   Params P;  // grid and layers of the deck (deck_params)
   std::vector<cplx> ETA, POTFS, ZETA, PSI, BOTTOM;
+  // What a recipe made that the grid or the period cannot hold, one sentence each; the deck tool
+  // gives them as warnings even when it does not describe the deck.
+  std::vector<std::string> warnings;
 
   // A flat still state: every coefficient zero.
   explicit DeckSpectra(const DeckParameters& run);

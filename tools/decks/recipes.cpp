@@ -45,17 +45,16 @@ std::vector<cplx> gaussian_packet(const Params& P, double amplitude, double x0, 
   return c;
 }
 
-// Warnings about a Gaussian packet that the grid or the period cannot hold.
-std::string packet_warnings(const Params& P, double w, double k0) {
-  std::string text;
+// Warnings about a Gaussian packet (`what`) that the grid or the period cannot hold.
+void warn_of_packet(DeckSpectra& s, const std::string& what, double w, double k0) {
+  const Params& P = s.P;
   const double beyond = std::exp(-0.5 * w * w * (P.kmax() - std::abs(k0)) * (P.kmax() - std::abs(k0)));
   if (std::abs(k0) > P.kmax() || beyond > 1e-8)
-    text += sprint("; WARNING: the packet's spectrum reaches the highest kept wavenumber %d (cut at %.1e)", P.kmax(),
-                   beyond);
+    s.warnings.push_back(what + sprint("'s spectrum reaches the highest kept wavenumber %d (cut at %.1e)", P.kmax(),
+                                       beyond));
   const double overlap = std::exp(-0.5 * std::numbers::pi * std::numbers::pi / (w * w));
   if (overlap > 1e-6)
-    text += sprint("; WARNING: the packet overlaps its periodic images (%.1e at half a period)", overlap);
-  return text;
+    s.warnings.push_back(what + sprint(" overlaps its periodic images (%.1e at half a period)", overlap));
 }
 
 // A uniform variate in (0, 1) from the raw 32-bit output of the engine, which the standard fixes,
@@ -86,10 +85,10 @@ std::string add_packet(DeckSpectra& s, const PacketRecipe& r) {
   if (!(r.carrier > 0.0)) throw std::invalid_argument("the packet's carrier wavenumber must be positive");
   add_one_way_wave(s, r.branch, r.direction, gaussian_packet(P, r.amplitude, r.centre, r.width, r.carrier));
   const double travel = r.direction * group_velocity(P, r.carrier, r.branch) * P.NSTEP * P.DT;
+  warn_of_packet(s, sprint("the %s packet at x = %g", branch_name(r.branch), r.centre), r.width, r.carrier);
   return sprint("%s packet at x = %g, width %g, carrier k = %g, amplitude %g, travelling toward %cx: ",
                 branch_name(r.branch), r.centre, r.width, r.carrier, r.amplitude, r.direction > 0 ? '+' : '-') +
-         describe_wave(P, r.carrier, r.branch) + sprint("; its centre moves %.4g over the run (no stream)", travel) +
-         packet_warnings(P, r.width, r.carrier);
+         describe_wave(P, r.carrier, r.branch) + sprint("; its centre moves %.4g over the run (no stream)", travel);
 }
 
 SolitonTheory soliton_theory(const Params& P, double amplitude) {
@@ -133,7 +132,8 @@ std::string add_soliton(DeckSpectra& s, const SolitonRecipe& r) {
                             r.centre, r.amplitude, r.direction > 0 ? '+' : '-', t.c0, t.alpha, t.beta, t.lambda, t.level,
                             t.speed,
                             r.direction * t.speed * P.NSTEP * P.DT);
-  if (t.lambda > 0.5) text += sprint("; WARNING: lambda %.3g is wide for the 2 pi period", t.lambda);
+  if (t.lambda > 0.5)
+    s.warnings.push_back(sprint("the solitary wave's lambda %.3g is wide for the 2 pi period", t.lambda));
   return text;
 }
 
@@ -179,11 +179,11 @@ std::string add_ripple(DeckSpectra& s, const RippleRecipe& r) {
   if (!(r.k >= 0.0)) throw std::invalid_argument("the ripple wavenumber must not be negative");
   std::string text;
   if (r.patch_width > 0.0) {
+    warn_of_packet(s, sprint("the bottom ripple patch at x = %g", r.centre), r.patch_width, r.k);
     const auto c = gaussian_packet(P, r.amplitude, r.centre, r.patch_width, r.k);
     for (std::size_t i = 0; i < c.size(); ++i) s.BOTTOM[i] += c[i];
     text = sprint("bottom ripple patch at x = %g, width %g, k = %g, amplitude %g", r.centre, r.patch_width, r.k,
-                  r.amplitude) +
-           packet_warnings(P, r.patch_width, r.k);
+                  r.amplitude);
   } else {
     const int k = static_cast<int>(r.k);
     if (k != r.k || k < 1 || k > P.kmax())

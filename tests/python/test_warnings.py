@@ -1,0 +1,36 @@
+"""The simulator's and the deck tool's warnings reaching Python."""
+
+import warnings
+
+import numpy as np
+import pytest
+
+from twolayer import SimulatorWarning, programs, recipes, run
+
+SMALL = dict(m=4, ndiv=40, nstep=4, hupper=2.0, hlower=1.0, rhor=0.9)
+
+
+def test_warnings_are_read_line_by_line():
+    text = ("twolayer: 16 points\n"
+            "twolayer: warning: first\n  goes on\n"
+            "twolayer: stream 0\n"
+            "twolayer: warning: second\n")
+    assert programs.warnings_in(text, "twolayer") == ["first\ngoes on", "second"]
+    assert programs.warnings_in(text, "twolayer-deck") == []
+
+
+def test_both_programs_warnings_reach_python(tmp_path):
+    # The deck tool: a solitary wave wider than the period holds (and -q leaves only the description out).
+    with pytest.warns(SimulatorWarning, match="lambda .* is wide for the 2 pi period"):
+        deck = recipes.deck(recipes.soliton(amplitude=0.005), **dict(SMALL, hupper=2.0, hlower=1.0))
+    # The simulator: a bottom at order 1; a run without warnings gives none.
+    with pytest.warns(SimulatorWarning, match="the bottom is not flat but the order is 1"):
+        run(deck.replace(bottom=0.1 * np.cos(deck.x)), tmp_path / "a", stream=0.0, window="off")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", SimulatorWarning)
+        run(deck, tmp_path / "b", stream=0.0, window="off")
+    # Filtered as any warning.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", SimulatorWarning)
+        with pytest.raises(SimulatorWarning):
+            run(deck.replace(bottom=0.1 * np.cos(deck.x)), tmp_path / "c", stream=0.0, window="off")
