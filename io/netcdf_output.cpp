@@ -56,14 +56,23 @@ class ModuleWriter final : public NetcdfWriter {
 };
 
 // Where the module is looked up: beside the program (where the build puts it, and where a copied
-// build folder keeps it), then in the library folder of the installation. Both are fixed by where
-// the program lives or was installed; no path comes from the build tree, the environment, the deck
-// or the command line, so no other user can put a module in the program's way.
+// build folder keeps it), in the installation's library folder reached from the program's own
+// folder (an installation under any prefix, moved or not), then in the library folder the
+// installation was configured for. All are fixed by where the program lives or was installed; no
+// path comes from the build tree, the environment, the deck or the command line, so no other user
+// can put a module in the program's way.
 std::vector<std::string> module_candidates() {
   std::vector<std::string> candidates;
-  if (const std::string folder = program_folder(); !folder.empty()) candidates.push_back(folder + kModuleFile);
-  const std::string installed = std::string(TWOLAYER_INSTALL_LIBDIR) + "/" + kModuleFile;
-  if (candidates.empty() || candidates.front() != installed) candidates.push_back(installed);
+  const auto add = [&candidates](const std::string& path) {
+    for (const std::string& c : candidates)
+      if (c == path) return;
+    candidates.push_back(path);
+  };
+  if (const std::string folder = program_folder(); !folder.empty()) {
+    add(folder + kModuleFile);
+    add(folder + TWOLAYER_LIBDIR_FROM_BINDIR + "/" + kModuleFile);
+  }
+  add(std::string(TWOLAYER_INSTALL_LIBDIR) + "/" + kModuleFile);
   return candidates;
 }
 

@@ -1,9 +1,14 @@
-# The Python package (python/twolayer) with pytest: the reader against runs with known content,
+# The Python package (python/twolayer, from the source tree: PYTHONPATH) with pytest: the reader against runs with known content,
 # decks, linear theory, and sweeps on a dask scheduler with worker processes on 127.0.0.1.
 if(TARGET twolayer AND TARGET twolayer-deck)
   add_test(NAME python.package
            COMMAND /usr/bin/python3 -m pytest ${CMAKE_CURRENT_SOURCE_DIR}/python -q -p no:cacheprovider
                    -W ignore::DeprecationWarning)
   set_tests_properties(python.package PROPERTIES LABELS python TIMEOUT 900
-                       ENVIRONMENT "TWOLAYER_BIN=$<TARGET_FILE_DIR:twolayer>")
+                       ENVIRONMENT "TWOLAYER_BIN=$<TARGET_FILE_DIR:twolayer>;PYTHONPATH=${PROJECT_SOURCE_DIR}/python")
+  # The installation under a fresh prefix, and the wheel.
+  add_test(NAME python.install
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/python/install_test.py ${CMAKE_BINARY_DIR}
+                   ${PROJECT_SOURCE_DIR} ${TWOLAYER_PYTHON_DIR})
+  set_tests_properties(python.install PROPERTIES LABELS python TIMEOUT 300)
 endif()
