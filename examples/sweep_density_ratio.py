@@ -21,6 +21,8 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt
 import numpy as np
 
+# The package of this source tree (an installed one needs no path).
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
 from twolayer import linear, open_run
 from twolayer.deck import Recipes
 from twolayer.sweep import sweep

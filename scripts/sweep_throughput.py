@@ -40,6 +40,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 from distributed import Client, LocalCluster
 
+# The package of this source tree (an installed one needs no path).
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
 from twolayer import programs
 from twolayer.combine import combine
 from twolayer.deck import Recipes
