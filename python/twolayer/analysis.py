@@ -35,9 +35,12 @@ def _layers(ds):
         raise ValueError(f"the run has a stream of {stream}: the split into free waves holds in still water only "
                          "(run with stream=0)")
     try:
-        return float(ds.attrs["HUPPER"]), float(ds.attrs["HLOWER"]), float(ds.attrs["RHOR"])
+        h1, h2, r = float(ds.attrs["HUPPER"]), float(ds.attrs["HLOWER"]), float(ds.attrs["RHOR"])
     except KeyError as missing:
         raise ValueError(f"the dataset has no attribute {missing}: not a run of twolayer (open_run)") from None
+    if not 0.0 <= r < 1.0:
+        raise ValueError(f"RHOR = {r}: the interface carries no waves unless the upper layer is the lighter")
+    return h1, h2, r
 
 
 def _modes(k, h1, h2, r):

@@ -36,7 +36,7 @@ _SCALES = {
     "surface_flux": (2, -1, 0, "m2 s-1"),
 }
 _ENERGY = (3, 0, 1, "J m-1")
-_ENERGIES = ("surface_energy", "kinetic_energy_upper", "kinetic_energy_lower", "potential_energy_surface",
+_ENERGIES = ("kinetic_energy_upper", "kinetic_energy_lower", "potential_energy_surface",
              "potential_energy_interface", "energy", "filter_removed_energy", "filter_removed_energy_total")
 
 
@@ -123,7 +123,8 @@ class Setup:
     # From the model to SI.
     def physical(self, ds):
         """A copy of a run's dataset (open_run, run) in SI units: coordinates and variables scaled and
-        given CF `units` attributes; the set-up as attributes. Quantities that carry no unit stay."""
+        given CF `units` attributes; the set-up as attributes. The classic surface energy of unit 12
+        (no density in it) and quantities without a unit stay in model units."""
         factors = {**_SCALES, **{name: _ENERGY for name in _ENERGIES}}
         g = self.lower_density * self.gravity
         out = ds.copy()

@@ -47,6 +47,11 @@ def test_a_one_way_packet_splits_to_its_own_side(tmp_path, branch, direction):
             for d in analysis.DIRECTIONS:
                 if (b, d) != (branch, direction):
                     assert float(abs(parts[name].sel(branch=b, direction=d)).max()) < rounding, (name, b, d)
+    # Nothing goes back; what went on keeps its energy but for Runge-Kutta's damping, (omega DT)^6 / 72
+    # of it a step: 3e-7 over the 10 steps of DT 0.05 at the surface carrier (omega 2.2).
+    fractions = analysis.fractions(ds, (1, 8), branch=branch, direction=direction)
+    assert fractions["reflected"] < 1e-26
+    assert fractions["transmitted"] == pytest.approx(1.0, abs=1e-6)
     # A band that leaves out the carrier leaves out nearly all of the packet (exp(-(0.6 * 3)^2) of its energy).
     energy = analysis.energy(analysis.split(ds, band=(8, 16))).sel(branch=branch, direction=direction)
     whole = analysis.energy(parts).sel(branch=branch, direction=direction)

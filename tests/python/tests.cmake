@@ -8,7 +8,7 @@ if(TARGET twolayer AND TARGET twolayer-deck)
                        ENVIRONMENT "TWOLAYER_BIN=$<TARGET_FILE_DIR:twolayer>;PYTHONPATH=${PROJECT_SOURCE_DIR}/python")
   # The installation under a fresh prefix, and the wheel.
   add_test(NAME python.install
-           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/python/install_test.py ${CMAKE_BINARY_DIR}
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/python/check_install.py ${CMAKE_BINARY_DIR}
                    ${PROJECT_SOURCE_DIR} ${TWOLAYER_PYTHON_DIR})
   set_tests_properties(python.install PROPERTIES LABELS python TIMEOUT 300)
 endif()

@@ -4,7 +4,7 @@ NetCDF module, the Python package and twolayer-sweep, which work from another fo
 prefix's bin/ on the PATH and its Python folder on the path (no build tree, no TWOLAYER_BIN); and the
 Python package builds as a wheel.
 
-Usage: install_test.py BUILD_DIR SOURCE_DIR PYTHON_DIR   (PYTHON_DIR: the package's folder under the prefix)
+Usage: check_install.py BUILD_DIR SOURCE_DIR PYTHON_DIR   (PYTHON_DIR: the package's folder under the prefix)
 """
 
 import os
@@ -81,5 +81,5 @@ with tempfile.TemporaryDirectory() as work:
         check(entry and "twolayer-sweep" in zipfile.ZipFile(wheels[0]).read(entry[0]).decode(),
               "the wheel has no twolayer-sweep command")
 
-print("install_test.py: " + (f"{len(failures)} checks failed" if failures else "every check passed"))
+print("check_install.py: " + (f"{len(failures)} checks failed" if failures else "every check passed"))
 sys.exit(1 if failures else 0)
