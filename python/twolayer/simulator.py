@@ -41,7 +41,7 @@ def execute(deck, directory=None, *, environment=None, stacklevel=3, **options):
     returns the folder. `deck` may also be None when the folder holds its fort.10 already (then
     `points` must be among the options). `environment`: the simulator's environment variables
     (default: this process's). The simulator's warnings are passed on as twolayer.SimulatorWarning
-    (`stacklevel` as warnings.warn's, counted from the caller of execute)."""
+    (`stacklevel`: the frame they are reported at, 3 being the caller of execute)."""
     folder = pathlib.Path(directory) if directory is not None else pathlib.Path(tempfile.mkdtemp(prefix="twolayer-"))
     folder.mkdir(parents=True, exist_ok=True)
     options = dict(options)
