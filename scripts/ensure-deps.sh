@@ -22,3 +22,14 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
 fi
+
+# Earlier versions of this script made the clone that ran it last importable by a path file and
+# installed a twolayer-sweep naming it; both would shadow an installed package. Removed when they
+# are the ones it wrote.
+site=$(/usr/bin/python3 -c 'import sys; print("/usr/local/lib/python%d.%d/dist-packages" % sys.version_info[:2])')
+if [[ -f "$site/twolayer.pth" && "$(cat "$site/twolayer.pth")" == */python ]]; then
+  rm -f "$site/twolayer.pth"
+fi
+if [[ "$(cat /usr/local/bin/twolayer-sweep 2>/dev/null)" == $'#!/bin/sh\nexec /usr/bin/python3 -m twolayer.sweep_command "$@"' ]]; then
+  rm -f /usr/local/bin/twolayer-sweep
+fi
