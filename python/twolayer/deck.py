@@ -98,14 +98,14 @@ class Deck:
         programs.pass_on_warnings(done.stderr, "twolayer-deck", stacklevel=stacklevel)
 
     @classmethod
-    def from_recipes(cls, *recipes, **parameters):
+    def from_recipes(cls, *recipes, stacklevel=2, **parameters):
         """A deck made by the deck tool: `recipes` are its recipe arguments, e.g.
         Deck.from_recipes(["packet", "--on", "interface", "--amplitude", "0.02"], ["ripple"], m=9, rhor=0.8).
         A plain string is split at blanks. Parameters are the tool's run options (m, ndiv, nstep, tref,
-        hupper, hlower, rhor)."""
+        hupper, hlower, rhor). The tool's warnings are reported at the frame `stacklevel` (2: the caller)."""
         with tempfile.TemporaryDirectory() as work:
             out = pathlib.Path(work) / "fort.10"
-            cls.write_from_recipes(out, *recipes, stacklevel=4, **parameters)
+            cls.write_from_recipes(out, *recipes, stacklevel=stacklevel + 2, **parameters)
             return cls.read(out)
 
 
