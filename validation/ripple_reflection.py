@@ -11,7 +11,7 @@ went back (reflected) and on (transmitted) in the band 6 <= |k| <= 18 (the carri
 spectral width of the packet's energy), over the packet's energy toward +x at the start.
 
 Usage: validation/ripple_reflection.py BUILD_DIR [WORK_DIR]
-(two runs of 1275 steps: about 5 minutes each on a free core; the runs are kept in WORK_DIR and
+(two runs of 1275 steps: about a minute for both on this 2-core machine; the runs are kept in WORK_DIR and
 used again when their files are there.)
 """
 
