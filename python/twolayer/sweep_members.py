@@ -43,19 +43,21 @@ def checked_axes(axes):
         values = list(values)
         if not values:
             raise SweepError(f"axis {name} has no values")
-        for i, v in enumerate(values):
-            if not isinstance(v, (numbers.Real, str)):
-                raise SweepError(f"axis {name}: {v!r} is not a number or a word")
-            if isinstance(v, float) and not math.isfinite(v):
-                raise SweepError(f"axis {name}: {v!r} is not a finite number")
-            twice = [w for w in values[:i] if w == v]
-            if twice:
-                raise SweepError(f"axis {name} gives the value {v!r} twice (also as {twice[0]!r}): each member once")
         checked[name] = values
     count = math.prod(len(v) for v in checked.values())
     if count > MAX_MEMBERS:
         raise SweepError(f"the axes give {count} members, more than the {MAX_MEMBERS} a sweep runs; "
                          "split it into several sweeps")
+    for name, values in checked.items():
+        seen = {}  # equal numbers hash alike: 1 and 1.0, 1e-5 and 0.00001
+        for v in values:
+            if not isinstance(v, (numbers.Real, str)):
+                raise SweepError(f"axis {name}: {v!r} is not a number or a word")
+            if isinstance(v, numbers.Real) and not math.isfinite(v):
+                raise SweepError(f"axis {name}: {v!r} is not a finite number")
+            if v in seen:
+                raise SweepError(f"axis {name} gives the value {v!r} twice (also as {seen[v]!r}): each member once")
+            seen[v] = v
     return checked
 
 
