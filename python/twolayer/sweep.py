@@ -104,11 +104,12 @@ def run_options_of(options, values):
     return {**options, **{k: v for k, v in values.items() if k not in DECK_PARAMETERS}}
 
 
-def run_member(base, options, values, directory, stale=None):
+def run_member(base, options, values, directory, stale=None, token=""):
     """The task of one member (runs on a worker): builds the member's deck, runs the simulator in a
-    fresh work folder, writes the result file by an atomic rename. Returns (status, path, message).
-    A result file there already is the member's (an earlier run of this task, on a worker lost
-    since) unless it is the file the sweep found incomplete (`stale`, its signature)."""
+    fresh work folder (named by the member, the sweep's `token` and its own), writes the result file
+    by an atomic rename. Returns (status, path, message). A result file there already is the
+    member's (an earlier run of this task, on a worker lost since) unless it is the file the sweep
+    found incomplete (`stale`, its signature)."""
     directory = pathlib.Path(directory)
     name = member_name(values)
     result = directory / f"{name}.nc"
@@ -116,7 +117,7 @@ def run_member(base, options, values, directory, stale=None):
         return "skipped", str(result), ""
     deck_changes = {k: v for k, v in values.items() if k in DECK_PARAMETERS}
     run_options = run_options_of(options, values)
-    work = directory / sweep_folder.WORK_NAME / f"{name}-{uuid.uuid4().hex[:8]}"
+    work = directory / sweep_folder.WORK_NAME / f"{name}-{token}-{uuid.uuid4().hex[:8]}"
     try:
         partial = work / f"{name}.nc"
         work.mkdir(parents=True)
@@ -261,7 +262,7 @@ def _run(pending, base, options, directory, client, scheduler, workers, report):
             batch = list(itertools.islice(queue, count))
             n = len(batch)
             submitted = active.map(run_member, [base] * n, [options] * n, [m.values for m in batch],
-                                   [str(directory)] * n, [m.stale for m in batch],
+                                   [str(directory)] * n, [m.stale for m in batch], [token] * n,
                                    key=[f"member-{m.name}-{token}" for m in batch], pure=False) if n else []
             futures.update(zip(submitted, batch))
             return submitted
@@ -285,6 +286,9 @@ def _run(pending, base, options, directory, client, scheduler, workers, report):
             report(f"sweep: {count}/{len(pending)} {m.name}: {m.status}" + (f" ({m.message})" if m.message else ""))
             if len(futures) <= IN_FLIGHT // 2:
                 completed.update(submit(IN_FLIGHT - len(futures)))
+            if m.status == "done":  # what runs of it on workers lost meanwhile left behind
+                for left in (directory / sweep_folder.WORK_NAME).glob(f"{m.name}-{token}-*"):
+                    shutil.rmtree(left, ignore_errors=True)
     finally:
         for thing in made:
             thing.close()
