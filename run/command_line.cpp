@@ -11,6 +11,7 @@
 #include "io/io_error.hpp"
 #include "io/message_text.hpp"
 #include "io/number_text.hpp"
+#include "io/option_suggestion.hpp"
 #include "io/state_file.hpp"
 #include "io/version.hpp"
 
@@ -226,6 +227,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
     return line;
   } catch (const CLI::ParseError& e) {
     app.exit(e, out, err);
+    suggest_names(app, "twolayer", err);
     line.exit_status = kUsageError;
     return line;
   }

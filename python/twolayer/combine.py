@@ -22,12 +22,13 @@ from dask.base import tokenize
 from xarray.backends import CachingFileManager
 from xarray.backends.locks import HDF5_LOCK
 
-from .reader import netcdf_sources, open_run
+from . import netcdf_check
+from .reader import netcdf_sources, open_netcdf
 
 
 def member_dataset(member, axes):
     """A complete member's result (lazily read) with one dimension of length 1 per sweep axis."""
-    return open_run(member.path).expand_dims({name: [member.values[name]] for name in axes})
+    return open_netcdf(member.path, checked=True).expand_dims({name: [member.values[name]] for name in axes})
 
 
 def combine_datasets(datasets):
@@ -43,10 +44,13 @@ def combine_datasets(datasets):
 
 def combine(members, axes):
     """The complete members' results (those with a path) as one dataset with one dimension per sweep
-    axis, its values in increasing order; None when there are none or they do not align."""
+    axis, its values in increasing order; None when there are none or they do not align. A file the
+    NetCDF library cannot read raises netcdf_check.UnreadableFile naming it (the files are checked
+    before any is opened here: netcdf_check)."""
     complete = [m for m in members if m.path]
     if not complete:
         return None
+    netcdf_check.check(*(m.path for m in complete))
     stacked = _stacked(complete, axes)
     if stacked is not None:
         return stacked
@@ -142,7 +146,7 @@ def _stacked(members, axes):
     if len(by_values) != len(members) or len(members) != np.prod([len(v) for v in values.values()]):
         return None
 
-    template = open_run(members[0].path)
+    template = open_netcdf(members[0].path, checked=True)
     try:
         index_coordinates = {name: template[name].values for name in template.dims if name in template.coords}
         layout = dict(template.data_vars)

@@ -80,7 +80,15 @@ class Deck:
 
     @classmethod
     def read(cls, path):
-        return parse_deck(pathlib.Path(path).read_text())
+        """The deck in the file at `path`, read as a stream: only the records it needs, each line
+        up to MAX_LINE characters, so that an endless or huge file (/dev/zero) is refused at once."""
+        try:
+            with open(path, encoding="utf-8") as f:
+                return _parse_lines(_bounded_lines(f, path), f"deck {path}")
+        except UnicodeDecodeError as error:
+            raise ValueError(f"deck {path}: not a text file ({error.reason} at byte {error.start})") from None
+        except IsADirectoryError:
+            raise ValueError(f"deck {path}: is a folder, not a file") from None
 
     @staticmethod
     def write_from_recipes(path, *recipes, stacklevel=3, **parameters):
@@ -114,30 +122,62 @@ _REPEAT = re.compile(r"^(\d+)\*(.*)$")
 
 def _values(line):
     """The values of one line of list-directed input: blanks and commas separate, `!` starts a
-    comment, `r*v` repeats, D exponents are read as E."""
+    comment, `r*v` repeats (at most as often as the longest record, 5 values, can use), D exponents
+    are read as E."""
     line = line.split("!", 1)[0].replace(",", " ")
     out = []
     for token in line.split():
         match = _REPEAT.match(token)
         count, token = (int(match.group(1)), match.group(2)) if match else (1, token)
-        out += [float(token.replace("D", "E").replace("d", "e"))] * count
+        out += [float(token.replace("D", "E").replace("d", "e"))] * min(count, 5)
     return out
+
+
+# The longest line a deck may have (a grid record is five numbers of at most 24 characters).
+MAX_LINE = 1 << 16
+# The largest grid exponent: N = 2^(m+1) up to the simulator's 2^20 points.
+MAX_M = 19
+
+
+def _bounded_lines(f, path):
+    """The lines of an open text file, each refused beyond MAX_LINE characters."""
+    number = 0
+    while True:
+        line = f.readline(MAX_LINE + 1)
+        if not line:
+            return
+        number += 1
+        if len(line) > MAX_LINE:
+            raise ValueError(f"deck {path}: line {number} is longer than {MAX_LINE} characters")
+        yield line
 
 
 def parse_deck(text):
     """A Deck from the text of a deck; each record starts on a new line and may continue on the
     next ones, and the values after those a record needs are ignored, as the simulator reads it."""
-    lines = iter(text.lstrip("\ufeff").splitlines())
+    return _parse_lines(iter(text.splitlines()), "the deck")
+
+
+def _parse_lines(lines, name):
+    first = True
 
     def record(count, what):
+        nonlocal first
         values = []
         for line in lines:
-            values += _values(line)
+            if first:
+                line, first = line.lstrip("\ufeff"), False
+            try:
+                values += _values(line)
+            except ValueError as error:
+                raise ValueError(f"{name}: {what}: {error}") from None
             if len(values) >= count:
                 return values[:count]
-        raise ValueError(f"the deck ends before {what}")
+        raise ValueError(f"{name} ends before {what}")
 
     _, m = record(2, "record 1 (u, m)")
+    if m != int(m) or not 3 <= m <= MAX_M:
+        raise ValueError(f"{name}: m = {m:g} is not a whole number from 3 to {MAX_M} (N = 2^(m+1) up to 2^20 points)")
     ndiv, nstep = record(2, "record 2 (NDIV, NSTEP)")
     _, tref = record(2, "record 3 (v, TREF)")
     hupper, hlower, rhor = record(3, "record 4 (HUPPER, HLOWER, RHOR)")

@@ -23,7 +23,7 @@ import dask.array as da
 import numpy as np
 import xarray as xr
 
-from . import records
+from . import netcdf_check, records
 from .deck import Deck
 
 METADATA = "twolayer-run.json"  # written by twolayer.run beside the units: the options of the run
@@ -44,12 +44,13 @@ def model_times(dt, steps):
 def open_run(path, output_every=None):
     """The results of a run. `path` is a run folder (fort.10 and the result units) or a NetCDF file.
     `output_every` (steps between records) is taken from the run's metadata when it has some, and
-    is 1 otherwise."""
+    is 1 otherwise. A NetCDF file the library cannot read raises netcdf_check.UnreadableFile (an
+    OSError) naming it."""
     path = pathlib.Path(path)
     if path.is_dir():
         return _open_folder(path, output_every)
     if path.is_file():
-        return _open_netcdf(path)
+        return open_netcdf(path)
     raise FileNotFoundError(f"no run folder or NetCDF file at {path}")
 
 
@@ -71,7 +72,7 @@ def _open_folder(folder, output_every):
     x = deck.x
 
     grid_path = _unit(folder, 16)
-    grid = records.lazy_rows(grid_path, 2 * n) if grid_path.is_file() else da.zeros((0, 2 * n))
+    grid = records.lazy_rows(grid_path, 2 * n) if grid_path.is_file() else da.from_array(np.zeros((0, 2 * n)))
     steps = grid.shape[0]
     eta = da.concatenate([da.from_array(deck.eta[None, :]), grid[:, 0::2]])
     zeta = da.concatenate([da.from_array(deck.zeta[None, :]), grid[:, 1::2]])
@@ -148,7 +149,11 @@ def netcdf_sources(name, variable, names):
     return None
 
 
-def _open_netcdf(path):
+def open_netcdf(path, checked=False):
+    """A NetCDF file of the simulator as open_run's dataset; the file is checked first (in a child
+    process: netcdf_check) unless `checked` says that was done."""
+    if not checked:
+        netcdf_check.check(path)
     ds = xr.open_dataset(path, chunks={})
     re, im = complex_parts("eta_hat")
     if re in ds and im in ds:

@@ -2,6 +2,7 @@
 
 import json
 import pathlib
+import signal
 import subprocess
 import tempfile
 
@@ -56,6 +57,8 @@ def execute(deck, directory=None, *, environment=None, stacklevel=3, **options):
     with open(folder / "console.log", "wb") as console:
         done = subprocess.run([programs.simulator(), *command_options(options)], cwd=folder, stdout=console,
                               stderr=subprocess.PIPE, text=True, env=environment)
+    if done.returncode < 0:  # the start lines are all it said: the signal is the message
+        raise SimulatorError(f"the simulator was killed by {_signal_name(-done.returncode)}", done.returncode, folder)
     if done.returncode != 0:
         message = done.stderr.strip() or f"the simulator exited with status {done.returncode}"
         raise SimulatorError(message, done.returncode, folder)
@@ -63,9 +66,20 @@ def execute(deck, directory=None, *, environment=None, stacklevel=3, **options):
     return folder
 
 
+def _signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return f"signal {number}"
+
+
 def run(deck, directory=None, **options):
     """Runs the simulator on `deck` (a Deck, or the path of a deck file) in `directory` (made if
     missing; a new temporary folder when None, kept so the dataset can read it) and returns
     open_run(directory). The grid size is passed as --points from the deck. Raises SimulatorError
-    with the simulator's message when it exits with a failure."""
-    return open_run(execute(deck, directory, stacklevel=4, **options))
+    with the simulator's message when it exits with a failure. With text="off" and a NetCDF file,
+    the dataset is read from that file."""
+    folder = execute(deck, directory, stacklevel=4, **options)
+    if options.get("text") == "off" and options.get("netcdf"):  # the NetCDF file holds the records
+        return open_run(folder / options["netcdf"])
+    return open_run(folder)

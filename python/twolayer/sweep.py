@@ -2,10 +2,11 @@
 dask.distributed cluster (a local cluster of threads on this machine by default, or any scheduler).
 
 Every member writes one NetCDF file into the sweep folder, by an atomic rename once its run has
-succeeded, so a file there is always a complete result: a sweep run again skips the members whose
-file exists, and a member whose worker is lost is run again elsewhere (by the scheduler) in a fresh
-work folder, writing the same file once. A member that fails is reported with the simulator's
-message and does not stop the others.
+succeeded: a sweep run again skips the members whose file is complete (sweep_members.member_problem)
+and runs the others again, saying why; a member whose worker is lost is run again elsewhere (by the
+scheduler) in a fresh work folder, writing the same file once. A member that fails is reported with
+the simulator's message and does not stop the others. The folder is held by one sweep at a time and
+the sweep removes only what it made (sweep_folder).
 """
 
 import dataclasses
@@ -19,12 +20,18 @@ import uuid
 
 import xarray as xr
 
+from . import netcdf_check, sweep_folder
 from .combine import combine
 from .deck import Deck, Recipes
 from .reader import complex_parts
 from .simulator import SimulatorError, execute
+from .sweep_folder import SweepError
+from .sweep_members import (DECK_PARAMETERS, checked_axes, distinct_names, member_problem, member_settings,
+                            written_files_problem)
 
-DECK_PARAMETERS = ("m", "ndiv", "nstep", "tref", "hupper", "hlower", "rhor")
+# Members submitted to the cluster at once: more are submitted as these complete, so that the
+# client and the scheduler hold a bounded number of tasks however large the sweep.
+IN_FLIGHT = 1000
 
 
 @dataclasses.dataclass
@@ -34,6 +41,7 @@ class Member:
     status: str = "pending"  # done, skipped (complete from an earlier sweep), failed
     path: str = ""
     message: str = ""
+    stale: tuple = None  # (size, mtime) of the member's file found incomplete, to be replaced
 
 
 @dataclasses.dataclass
@@ -85,21 +93,35 @@ def member_environment():
     return environment
 
 
-def run_member(base, options, values, directory):
+def file_signature(path):
+    """What tells one file at `path` from another written there later."""
+    stat = os.stat(path)
+    return stat.st_size, stat.st_mtime_ns
+
+
+def run_options_of(options, values):
+    """A member's simulator options: those of every member and its values that are not deck parameters."""
+    return {**options, **{k: v for k, v in values.items() if k not in DECK_PARAMETERS}}
+
+
+def run_member(base, options, values, directory, stale=None, token=""):
     """The task of one member (runs on a worker): builds the member's deck, runs the simulator in a
-    fresh work folder, writes the result file by an atomic rename. Returns (status, path, message)."""
+    fresh work folder (named by the member, the sweep's `token` and its own), writes the result file
+    by an atomic rename. Returns (status, path, message). A result file there already is the
+    member's (an earlier run of this task, on a worker lost since) unless it is the file the sweep
+    found incomplete (`stale`, its signature)."""
     directory = pathlib.Path(directory)
     name = member_name(values)
     result = directory / f"{name}.nc"
-    if result.is_file():
+    if result.is_file() and file_signature(result) != stale:
         return "skipped", str(result), ""
     deck_changes = {k: v for k, v in values.items() if k in DECK_PARAMETERS}
-    run_options = {**options, **{k: v for k, v in values.items() if k not in DECK_PARAMETERS}}
-    work = directory / "work" / f"{name}-{uuid.uuid4().hex[:8]}"
+    run_options = run_options_of(options, values)
+    work = directory / sweep_folder.WORK_NAME / f"{name}-{token}-{uuid.uuid4().hex[:8]}"
     try:
         partial = work / f"{name}.nc"
+        work.mkdir(parents=True)
         if isinstance(base, Recipes):  # the deck tool writes the member's deck in place
-            work.mkdir(parents=True, exist_ok=True)
             deck, grid = None, {"points": base.write(work / "fort.10", **deck_changes)}
         else:
             deck, grid = base.replace(**deck_changes), {}
@@ -155,70 +177,118 @@ def _client(client, scheduler, workers):
     return created, [created, cluster]
 
 
-def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=None, workers=None, progress=True):
+def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=None, workers=None, progress=True,
+          combined=None):
     """Runs one member per combination of `axes` (name -> list of values; a name is a deck parameter
     m, ndiv, nstep, tref, hupper, hlower, rhor, or a simulator option such as order or stream) on a
     dask.distributed cluster: `client` if given, else the scheduler at `scheduler`
     (tcp://host:8786), else a local cluster running `workers` members at once (local_cluster;
     default: one per core). `base` is a Deck, a deck file or a Recipes; `options` the simulator
-    options of every member. Returns a SweepResult: the members with their status and message, and
-    the combined dataset."""
-    from distributed import as_completed
-
+    options of every member. `combined`: a file name in the folder to write the combined dataset
+    to. Returns a SweepResult: the members with their status and message, and the combined dataset.
+    Raises SweepError, before anything runs, for axes, options or a folder that give no sweep or a
+    wrong one, and when another sweep holds the folder."""
+    if not isinstance(directory, (str, os.PathLike)):
+        raise SweepError(f"the sweep folder must be a path, not {directory!r}")
+    if workers is not None and (isinstance(workers, bool) or not isinstance(workers, int) or workers < 1):
+        raise SweepError(f"workers must be a whole number of at least 1, not {workers!r}")
+    axes = checked_axes(axes)
     if not isinstance(base, (Deck, Recipes)):
         base = Deck.read(base)
-    directory = pathlib.Path(directory).resolve()
-    directory.mkdir(parents=True, exist_ok=True)
     options = dict(options or {})
     members = list(_members(axes))
-    (directory / "sweep.json").write_text(json.dumps(
-        {"axes": {k: list(v) for k, v in axes.items()}, "options": options}, indent=1, default=str))
-
-    pending = []
-    for m in members:
-        result = directory / f"{m.name}.nc"
-        if result.is_file():
-            m.status, m.path = "skipped", str(result)
-        else:
-            pending.append(m)
+    distinct_names(members)
+    directory = pathlib.Path(directory).resolve()
+    written_files_problem(directory, {m.name: run_options_of(options, m.values) for m in members})
+    sweep_folder.prepare(directory)
     report = (lambda text: print(text, file=sys.stderr, flush=True)) if progress else (lambda text: None)
-    report(f"sweep: {len(members)} members, {len(members) - len(pending)} complete already, {len(pending)} to run")
+    with sweep_folder.locked(directory):
+        sweep_folder.write_atomically(directory / "sweep.json", lambda path: path.write_text(json.dumps(
+            {"axes": axes, "options": options}, indent=1, default=str)))
+        pending = _pending(members, base, options, directory, report)
+        report(f"sweep: {len(members)} members, {len(members) - len(pending)} complete already, {len(pending)} to run")
+        work = sweep_folder.work_folder(directory)
+        if pending:
+            _run(pending, base, options, directory, client, scheduler, workers, report)
+        sweep_folder.remove_if_empty(work)  # failed members' work folders stay, with their console and deck
+        failed = [m for m in members if m.status == "failed"]
+        report(f"sweep: {len(members) - len(failed)} of {len(members)} members complete" +
+               (f"; failed: {', '.join(m.name for m in failed)}" if failed else ""))
+        # The results are combined once every member is done: opened while members run, they would
+        # take cores from them (twice the CPU time of opening them afterwards on this 2-core machine).
+        dataset = combine(members, axes)
+        if combined and dataset is not None:
+            sweep_folder.write_atomically(directory / combined, lambda path: netcdf_ready(dataset).to_netcdf(path))
+    return SweepResult(directory, axes, members, dataset)
 
-    if pending:
-        active, made = _client(client, scheduler, workers)
-        try:
-            # Keys of this sweep's own: the scheduler takes a key it still holds for the same task,
-            # and would hand this sweep the result of an earlier or concurrent one (its file in
-            # another folder, or one since removed).
-            token = uuid.uuid4().hex[:8]
-            # All members in one call: one graph and one message to the scheduler (8 tasks submitted
-            # one by one cost the client and the scheduler about 40 ms of CPU, in one call 25).
-            n = len(pending)
-            submitted = active.map(run_member, [base] * n, [options] * n, [m.values for m in pending],
-                                   [str(directory)] * n, key=[f"member-{m.name}-{token}" for m in pending],
-                                   pure=False)
-            futures = dict(zip(submitted, pending))
-            for count, future in enumerate(as_completed(futures), start=1):
-                m = futures[future]
-                try:
-                    m.status, m.path, m.message = future.result()
-                except Exception as error:  # a task the cluster could not finish (e.g. its workers kept dying)
-                    m.status, m.message = "failed", f"{type(error).__name__}: {error}"
-                if m.status == "skipped":
-                    # The file was not there when the sweep began: the member's task ran before, on a
-                    # worker lost after it had renamed the file into place and before the scheduler
-                    # heard of it, and its run again found the file complete (or another sweep into
-                    # this folder wrote it meanwhile). Either way the member is complete, once.
-                    m.status = "done"
-                report(f"sweep: {count}/{len(pending)} {m.name}: {m.status}" + (f" ({m.message})" if m.message else ""))
-        finally:
-            for thing in made:
-                thing.close()
-    failed = [m for m in members if m.status == "failed"]
-    if not failed:  # the work folders of failed members stay, with their console and deck
-        shutil.rmtree(directory / "work", ignore_errors=True)
-    report(f"sweep: {len(members) - len(failed)} of {len(members)} members complete" +
-           (f"; failed: {', '.join(m.name for m in failed)}" if failed else ""))
-    # The results are combined once every member is done: opened while members run, they would take
-    # cores from them (twice the CPU time of opening them afterwards on this 2-core machine).
-    return SweepResult(directory, axes, members, combine(members, axes))
+
+def _deck_parameters(base):
+    """The deck parameters every member starts from (those the Recipes give, or the whole deck's)."""
+    return base.parameters() if isinstance(base, Deck) else dict(base.parameters)
+
+
+def _pending(members, base, options, directory, report):
+    """The members to run: those without a complete file (the others marked skipped). A file that is
+    not the member's complete result is named with the reason, and replaced when the member runs."""
+    found = [m for m in members if (directory / f"{m.name}.nc").is_file()]
+    paths = [directory / f"{m.name}.nc" for m in found]
+    parameters = _deck_parameters(base)
+    for m, path, summary in zip(found, paths, netcdf_check.summaries(paths) if found else []):
+        problem = member_problem(summary, member_settings(parameters, options, m.values))
+        if problem is None:
+            m.status, m.path = "skipped", str(path)
+        else:
+            m.stale, m.message = file_signature(path), f"ran again: {problem}"
+            report(f"sweep: {m.name} runs again: {problem}")
+    return [m for m in members if m.status != "skipped"]
+
+
+def _run(pending, base, options, directory, client, scheduler, workers, report):
+    """Runs the pending members on the cluster, at most IN_FLIGHT submitted at once."""
+    from distributed import as_completed
+
+    active, made = _client(client, scheduler, workers)
+    try:
+        # Keys of this sweep's own: the scheduler takes a key it still holds for the same task, and
+        # would hand this sweep the result of an earlier or concurrent one (its file in another
+        # folder, or one since removed).
+        token = uuid.uuid4().hex[:8]
+        queue = iter(pending)
+        futures = {}
+
+        def submit(count):
+            # A batch in one call: one graph and one message to the scheduler (8 tasks submitted one
+            # by one cost the client and the scheduler about 40 ms of CPU, in one call 25).
+            batch = list(itertools.islice(queue, count))
+            n = len(batch)
+            submitted = active.map(run_member, [base] * n, [options] * n, [m.values for m in batch],
+                                   [str(directory)] * n, [m.stale for m in batch], [token] * n,
+                                   key=[f"member-{m.name}-{token}" for m in batch], pure=False) if n else []
+            futures.update(zip(submitted, batch))
+            return submitted
+
+        completed = as_completed(submit(IN_FLIGHT))
+        for count, future in enumerate(completed, start=1):
+            m = futures.pop(future)
+            reason = m.message
+            try:
+                m.status, m.path, m.message = future.result()
+            except Exception as error:  # a task the cluster could not finish (e.g. its workers kept dying)
+                m.status, m.message = "failed", f"{type(error).__name__}: {error}"
+            future.release()
+            if m.status == "skipped":
+                # The file was not there (or was the incomplete one) when the sweep began: the
+                # member's task ran before, on a worker lost after it had renamed the file into
+                # place and before the scheduler heard of it. The member is complete, once.
+                m.status = "done"
+            if m.status == "done" and reason:
+                m.message = reason
+            report(f"sweep: {count}/{len(pending)} {m.name}: {m.status}" + (f" ({m.message})" if m.message else ""))
+            if len(futures) <= IN_FLIGHT // 2:
+                completed.update(submit(IN_FLIGHT - len(futures)))
+            if m.status == "done":  # what runs of it on workers lost meanwhile left behind
+                for left in (directory / sweep_folder.WORK_NAME).glob(f"{m.name}-{token}-*"):
+                    shutil.rmtree(left, ignore_errors=True)
+    finally:
+        for thing in made:
+            thing.close()

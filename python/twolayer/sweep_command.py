@@ -5,7 +5,8 @@ import pathlib
 import sys
 
 from .deck import Deck, Recipes
-from .sweep import netcdf_ready, sweep
+from .sweep import sweep
+from .sweep_folder import SweepError
 
 
 def _load_toml(path):
@@ -31,25 +32,45 @@ def main(argv=None):
         print(f"twolayer-sweep: cannot read {args.file}: {error}", file=sys.stderr)
         return 2
     here = pathlib.Path(args.file).resolve().parent
-    deck_part = dict(description.get("deck", {}))
     try:
-        if "file" in deck_part:
-            base = Deck.read(here / deck_part["file"])
-        else:
-            recipes = deck_part.pop("recipes", [])
-            base = Recipes(recipes, deck_part)
-        axes = description["axes"]
-    except (KeyError, OSError, ValueError) as error:
+        base, axes, options, directory = _description_parts(description, here)
+        if args.directory:
+            directory = args.directory
+        result = sweep(base, axes, directory=directory, options=options, scheduler=args.scheduler,
+                       workers=args.workers, combined="combined.nc")
+    except (OSError, ValueError) as error:  # a refusal (SweepError), a deck or a file that does not read
         print(f"twolayer-sweep: {args.file}: {error}", file=sys.stderr)
         return 2
-    directory = args.directory or here / description.get("directory", "sweep")
-    result = sweep(base, axes, directory=directory, options=description.get("options", {}),
-                   scheduler=args.scheduler, workers=args.workers)
     if result.dataset is not None:
-        combined = pathlib.Path(directory) / "combined.nc"
-        netcdf_ready(result.dataset).to_netcdf(combined)
-        print(f"twolayer-sweep: combined dataset {combined}", file=sys.stderr)
+        print(f"twolayer-sweep: combined dataset {result.directory / 'combined.nc'}", file=sys.stderr)
     return 1 if result.failed else 0
+
+
+def _table(description, key):
+    value = description.get(key, {})
+    if not isinstance(value, dict):
+        raise SweepError(f"[{key}] must be a table, not {value!r}")
+    return dict(value)
+
+
+def _description_parts(description, here):
+    """The base deck, the axes, the options and the folder a description gives."""
+    deck_part = _table(description, "deck")
+    if "file" in deck_part:
+        if not isinstance(deck_part["file"], str):
+            raise SweepError(f"[deck] file must be a path, not {deck_part['file']!r}")
+        base = Deck.read(here / deck_part["file"])
+    else:
+        recipes = deck_part.pop("recipes", [])
+        if not isinstance(recipes, list) or not all(isinstance(r, (list, str)) for r in recipes):
+            raise SweepError(f"[deck] recipes must be a list of recipes (each a list of words), not {recipes!r}")
+        base = Recipes(recipes, deck_part)
+    if "axes" not in description:
+        raise SweepError("no [axes]: the sweep needs at least one axis")
+    directory = description.get("directory", "sweep")
+    if not isinstance(directory, str):
+        raise SweepError(f"directory must be a path (a string), not {directory!r}")
+    return base, _table(description, "axes"), _table(description, "options"), here / directory
 
 
 if __name__ == "__main__":

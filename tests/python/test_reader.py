@@ -1,5 +1,7 @@
 """The reader against runs with known content."""
 
+import os
+
 import numpy as np
 import pytest
 
@@ -64,6 +66,31 @@ def test_text_and_netcdf_give_the_same_values(tmp_path):
         assert np.allclose(text[name].values[0], nc[name].values[0], rtol=0, atol=1e-16)
     assert np.array_equal(text["eta_hat"].values, nc["eta_hat"].values)
     assert np.allclose(text["bottom"].values, nc["bottom"].values, rtol=0, atol=1e-16)
+
+
+def test_a_netcdf_only_run_opens_its_file(tmp_path):
+    ds = run(free_wave_deck(m=11, nstep=2), tmp_path / "run", text="off", netcdf="run.nc", **FREE)
+    assert ds.sizes["time"] == 3 and ds.sizes["x"] == 4096
+    assert ds.attrs["text"] == "off"  # read from the file, whose attributes say so
+
+
+# A file with 50 bytes overwritten in its header (the library reports it), in an object further on
+# (the library beneath netCDF4 crashes the interpreter on it), or cut short.
+@pytest.mark.parametrize("damage", [(100, None), (20000, None), (None, 0.5)], ids=["header", "object", "cut"])
+def test_a_damaged_netcdf_file_is_named_and_the_interpreter_survives(tmp_path, damage):
+    from twolayer.netcdf_check import UnreadableFile
+
+    offset, keep = damage
+    path = tmp_path / "run" / "run.nc"
+    run(free_wave_deck(nstep=3), tmp_path / "run", text="off", netcdf="run.nc", **FREE)
+    if offset is not None:
+        with open(path, "r+b") as f:
+            f.seek(offset)
+            f.write(b"\xff" * 50)
+    else:
+        os.truncate(path, int(path.stat().st_size * keep))
+    with pytest.raises(UnreadableFile, match=f"{path}: not a readable NetCDF file"):
+        open_run(path)
 
 
 def test_a_refused_run_raises_with_the_simulator_message(tmp_path):

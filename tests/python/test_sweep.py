@@ -75,6 +75,8 @@ def test_a_lost_worker_loses_nothing_and_counts_nothing_twice(tmp_path, cluster)
     result = outcome["result"]
     assert [m.status for m in result.members] == ["done"] * 6, [(m.name, m.message) for m in result.members]
     assert sorted(p.name for p in directory.glob("*.nc")) == sorted(f"{m.name}.nc" for m in result.members)
+    # The lost run's work folder went with the others: every member is complete.
+    assert not (directory / "work").exists()
     # Every member's result equals the same member run alone.
     for m in result.members:
         alone = run(base_deck().replace(rhor=m.values["rhor"]), tmp_path / "alone" / m.name,

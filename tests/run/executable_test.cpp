@@ -368,6 +368,13 @@ TEST_F(Executable, UsageErrors) {
   }
 }
 
+// A mistyped option is refused with the option it is near to.
+TEST_F(Executable, MistypedOptionGetsASuggestion) {
+  const Outcome o = dir.run("--strem 0");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("twolayer: --strem: did you mean --stream?\n"), std::string::npos) << o.err;
+}
+
 // Orders below 1, however written, get the range in words.
 TEST_F(Executable, OrderBelowOneIsNamed) {
   for (const char* args : {"--order 0", "--order -3", "--order 1e300"}) {

@@ -73,6 +73,18 @@ for args in (["--tref", "inf", "flat"], ["--hupper", "nan", "flat"], ["mode", "-
     check(r.returncode == 2 and r.stdout == "" and r.stderr != "" and "bad_alloc" not in r.stderr,
           f"usage error {args}: exit {r.returncode}, stderr {r.stderr!r}")
 
+# A mistyped run option, recipe option or recipe is refused with the name it is near to.
+for args, line in ((["--nstp", "3", "flat"], "--nstp: did you mean --nstep?"),
+                   (["mode", "--wavenumbr", "3"], "--wavenumbr: did you mean --wavenumber?"),
+                   (["mdoe"], "mdoe: did you mean mode?")):
+    r = subprocess.run([tool, "-q", *args], capture_output=True, text=True)
+    check(r.returncode == 2 and f"twolayer-deck: {line}\n" in r.stderr, f"{args}: exit {r.returncode}, stderr {r.stderr!r}")
+
+# A recipe's help names it as it was asked for (ridge is another name of bump).
+for name in ("ridge", "bump"):
+    r = subprocess.run([tool, name, "--help"], capture_output=True, text=True)
+    check(r.returncode == 0 and f"twolayer-deck {name} [OPTIONS]" in r.stdout, f"{name} --help: {r.stdout[:200]!r}")
+
 # Recipes whose values overflow are refused (status 1) instead of writing nan or inf into a deck.
 with tempfile.TemporaryDirectory() as work:
     path = os.path.join(work, "fort.10")

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "io/finite_number.hpp"
+#include "io/option_suggestion.hpp"
 #include "tools/decks/data_recipes.hpp"
 #include "tools/decks/recipes.hpp"
 
@@ -198,9 +199,14 @@ DeckCommand parse_deck_command(int argc, const char* const* argv, std::ostream& 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
+    // A recipe asked for by another of its names (ridge for bump) shows that name in its usage line.
+    for (CLI::App* sub : app.get_subcommands())
+      for (int i = 1; i < argc; ++i)
+        if (sub->check_name(argv[i]) && sub->get_name() != argv[i]) sub->name(argv[i]);
     command.exit_status = app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
     app.exit(e, out, err);
+    suggest_names(app, "twolayer-deck", err);
     command.exit_status = kUsageError;
   }
   return command;

@@ -1,0 +1,137 @@
+"""A sweep's members: the axes checked before anything runs, and whether a member's file is complete.
+
+A member's file counts as its result only if it opens and holds what the member's settings say
+its run writes: the settings as attributes, the grid, and the records of every step. The one
+judgement is member_problem; a run's manifest, where one is written, states the same facts (and
+the records of any schedule) and would be read there.
+"""
+
+import math
+import numbers
+import os
+import pathlib
+
+from .sweep_folder import WORK_NAME, SweepError
+
+# More members than this are refused: each is a task the client and the scheduler hold (about
+# 5 KiB of the client's memory each), and the sweep's folder gets a file per member.
+MAX_MEMBERS = 100_000
+
+DECK_PARAMETERS = ("m", "ndiv", "nstep", "tref", "hupper", "hlower", "rhor")
+
+# A member's setting -> the attribute of the NetCDF file that records it.
+ATTRIBUTES = {"m": "m", "ndiv": "NDIV", "nstep": "NSTEP", "tref": "TREF", "hupper": "HUPPER", "hlower": "HLOWER",
+              "rhor": "RHOR", "order": "order", "stream": "USTRM", "omega": "OMEGA", "source_strength": "QSRC",
+              "source_z": "YSRC", "window": "window"}
+
+# Options naming a file the run writes (relative to the member's work folder).
+WRITTEN_FILES = ("save_state",)
+
+
+def checked_axes(axes):
+    """The axes as name -> list of values; SweepError for what gives no sweep or a wrong one: a
+    value where a list belongs, an empty list, a value given twice (1e-5 and 0.00001 are one),
+    more than MAX_MEMBERS combinations."""
+    if not isinstance(axes, dict) or not axes:
+        raise SweepError(f"the axes must be a table of name = [values], not {axes!r}")
+    checked = {}
+    for name, values in axes.items():
+        if not isinstance(name, str) or not name:
+            raise SweepError(f"an axis is named {name!r}: name it with a deck parameter or a simulator option")
+        if isinstance(values, (str, bytes, dict)) or not hasattr(values, "__iter__"):
+            raise SweepError(f"axis {name}: give a list of values, e.g. {name} = [{values!r}], not {values!r}")
+        values = list(values)
+        if not values:
+            raise SweepError(f"axis {name} has no values")
+        checked[name] = values
+    count = math.prod(len(v) for v in checked.values())
+    if count > MAX_MEMBERS:
+        raise SweepError(f"the axes give {count} members, more than the {MAX_MEMBERS} a sweep runs; "
+                         "split it into several sweeps")
+    for name, values in checked.items():
+        seen = {}  # equal numbers hash alike: 1 and 1.0, 1e-5 and 0.00001
+        for v in values:
+            if not isinstance(v, (numbers.Real, str)):
+                raise SweepError(f"axis {name}: {v!r} is not a number or a word")
+            if isinstance(v, numbers.Real) and not math.isfinite(v):
+                raise SweepError(f"axis {name}: {v!r} is not a finite number")
+            if v in seen:
+                raise SweepError(f"axis {name} gives the value {v!r} twice (also as {seen[v]!r}): each member once")
+            seen[v] = v
+    return checked
+
+
+def distinct_names(members):
+    """SweepError when two members would write one file (values apart that print alike)."""
+    seen = {}
+    for m in members:
+        if m.name in seen:
+            raise SweepError(f"members {seen[m.name]} and {m.values} would write the same file {m.name}.nc")
+        seen[m.name] = m.values
+
+
+def written_files_problem(directory, member_options):
+    """SweepError when a member's run would write a file (save_state) outside the sweep folder, or
+    two members the same file. `member_options`: name -> that member's run options."""
+    directory = pathlib.Path(directory)
+    owners = {}
+    for name, options in member_options.items():
+        for option in WRITTEN_FILES:
+            if not options.get(option):
+                continue
+            # Relative paths are taken in the member's work folder, as the run takes them.
+            path = pathlib.Path(os.path.normpath(directory / WORK_NAME / name / str(options[option])))
+            if not path.is_relative_to(directory):
+                raise SweepError(f"{option} = {options[option]!r} of member {name} writes outside the sweep folder "
+                                 f"{directory}: give a path inside it")
+            if path in owners:
+                raise SweepError(f"{option} = {options[option]!r}: members {owners[path]} and {name} would write "
+                                 "the same file")
+            owners[path] = name
+
+
+def member_settings(deck_parameters, options, values):
+    """What is known of a member's run: the base deck's parameters (those given), the options of
+    every member and the member's values."""
+    settings = {**deck_parameters, **options, **values}
+    if "m" in settings:
+        settings["points"] = 2 ** (int(settings["m"]) + 1)
+    return settings
+
+
+def _same(recorded, wanted):
+    if isinstance(wanted, bool) or not isinstance(wanted, (numbers.Real, str)):
+        return True  # not a value an attribute records as given
+    if isinstance(wanted, str):
+        return str(recorded) == wanted
+    try:
+        return float(recorded) == float(wanted)
+    except (TypeError, ValueError):
+        return False
+
+
+def member_problem(summary, settings):
+    """Why a member's file (its netcdf_check summary, or the reason it does not open) is not the
+    member's complete result; None when it is."""
+    if isinstance(summary, str):
+        return f"its file does not open ({summary})"
+    dimensions, attributes = summary["dimensions"], summary["attributes"]
+    for name in ("time", "x"):
+        if name not in dimensions:
+            return f"its file has no dimension {name}"
+    for setting, attribute in ATTRIBUTES.items():
+        if setting not in settings:
+            continue
+        if attribute not in attributes:
+            return f"its file does not record {attribute}"
+        if not _same(attributes[attribute], settings[setting]):
+            return f"its file holds a run of {attribute} = {attributes[attribute]}, the member's is {settings[setting]}"
+    if "points" in settings and dimensions["x"] != settings["points"]:
+        return f"its file holds {dimensions['x']} grid points, the member's run {settings['points']}"
+    steps = settings.get("steps", settings.get("nstep"))
+    # Records of every step (the default schedule) from step 1: a time per step and the initial one.
+    plain = settings.get("output_every") in (None, 1) and not settings.get("output_interval") and not settings.get(
+        "restart")
+    if steps is not None and plain and dimensions["time"] != int(steps) + 1:
+        return f"its file holds {dimensions['time']} times, the member's run writes {int(steps) + 1}"
+    return None
