@@ -38,7 +38,7 @@ using twolayer::testing::slurp;
 
 constexpr double kTolerance = 1e-12;
 
-fs::path golden_dir() { return fs::path(__FILE__).parent_path() / "golden"; }
+fs::path golden_dir() { return fs::path(TWOLAYER_TEST_SOURCE_DIR) / "golden"; }
 
 // Every number of a record in order; a complex item (re,im) gives two.
 std::vector<double> numbers_of(const std::string& record) {
