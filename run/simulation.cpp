@@ -199,6 +199,8 @@ void run_simulation(const RunSettings& settings) {
   DeckContents deck = read_deck(settings, saved);
   if (settings.steps >= 0) deck.P.NSTEP = settings.steps;  // --steps in place of the deck's NSTEP
   const Params& P = deck.P;
+  if (const std::string problem = OutputSchedule::interval_problem(settings.output_interval, P.DT); !problem.empty())
+    throw RunError(problem);
   if (P.NSTEP <= 0 && !settings.restart.empty() && !settings.quiet)
     std::fprintf(stderr, "twolayer: %s has NSTEP = %d, no step to run: set NSTEP in its record 2 (docs/restart.md)\n",
                  path_text(settings.restart).c_str(), P.NSTEP);
