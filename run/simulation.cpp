@@ -26,7 +26,7 @@
 #include "io/state_file.hpp"
 #include "io/units.hpp"
 #include "model/exponential_rk4.hpp"
-#include "model/memory_estimate.hpp"
+#include "run/run_memory.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
@@ -173,11 +173,11 @@ TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, S
     taken.writers = make_writers(deck, settings, *taken.memory, saved.clock.step + 1);
     return taken;
   } catch (const std::bad_alloc&) {
-    throw RunError(memory_refusal(deck.P));
+    throw RunError(memory_refusal(deck.P, settings));
   } catch (const std::system_error& e) {
     // A record thread that cannot be started lacks the memory of its stack.
     if (e.code() != std::errc::resource_unavailable_try_again) throw;
-    throw RunError(memory_refusal(deck.P));
+    throw RunError(memory_refusal(deck.P, settings));
   }
 }
 
