@@ -231,7 +231,11 @@ void run_simulation(const RunSettings& settings) {
   // that no file of an earlier run survives beside this run's. The result records follow the
   // output schedule; units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
-  taken.writers.open();
+  try {
+    taken.writers.open();
+  } catch (const std::bad_alloc&) {  // the NetCDF library's own memory, taken as it makes the file
+    throw RunError(memory_refusal(P, settings));
+  }
   lock.hold_created_files();
   const bool recorded_budget = settings.budget && !settings.netcdf.empty();
   OutputSchedule schedule(settings);
