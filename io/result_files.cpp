@@ -10,6 +10,7 @@
 
 #include "io/io_error.hpp"
 #include "io/message_text.hpp"
+#include "io/run_lock.hpp"
 #include "io/units.hpp"
 
 namespace twolayer {
@@ -143,6 +144,13 @@ std::vector<RunFile> run_files(const RunSettings& settings) {
 void check_distinct(const std::vector<RunFile>& files) {
   std::vector<Identity> ids;
   for (const RunFile& file : files) ids.push_back(identify(file.path));
+  // The lock files (io/run_lock.hpp) are written, truncated and removed by the run too.
+  for (std::size_t a = 0; a < files.size(); ++a) {
+    const std::string name = ids[a].resolved.filename().string();
+    if (name.starts_with('.') && name.ends_with(kLockFileName))
+      throw RunError(described(files[a]) + " has the name of a lock file of the runs (" + kLockFileName +
+                     "); it needs a file of its own");
+  }
   for (std::size_t a = 0; a < files.size(); ++a)
     for (std::size_t b = a + 1; b < files.size(); ++b)
       if (one_file(files[a], ids[a], files[b], ids[b]))

@@ -152,6 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "unit 11 (x.st.4.tmp) and the checkpoints (x.st.<step>)" + kSame},
         Refusal{"unit 16 on the state file's temporary", "", "FORT16=z.st.tmp", "--save-state z.st",
                 "unit 16 (z.st.tmp) and the state file's temporary (z.st.tmp)" + kSame},
+        Refusal{"unit 16 on a lock file's name", "", "FORT16=.twolayer.lock", "",
+                "unit 16 (.twolayer.lock) has the name of a lock file of the runs (.twolayer.lock); it needs a file of "
+                "its own"},
+        Refusal{"the deck on a state file's lock", "cp fort.10 .s.st.twolayer.lock", "FORT10=.s.st.twolayer.lock",
+                "--save-state s.st",
+                "the deck, unit 10 (.s.st.twolayer.lock) has the name of a lock file of the runs (.twolayer.lock); it "
+                "needs a file of its own"},
         Refusal{"the deck on a checkpoint's name through a link", "ln -s fort.10 deck.link", "FORT10=deck.link",
                 "--save-state fort --save-every 1 --steps 1", "the deck, unit 10 (deck.link) and the checkpoints (fort.<step>)" + kSame}),
     testing::NameFromWhat{});
@@ -242,9 +249,10 @@ TEST_F(OwnedFiles, HardLinkedResultFileIsLocked) {
   EXPECT_EQ(lines_of(slurp(other / "fort.16")).size(), 2u);
 }
 
-// A run holds the files it creates too: while it runs (here: stopped at its first step's console
-// line, its standard output a pipe nobody reads yet), the lock of its new fort.16 is taken.
+// A run holds the files it creates too: while it runs (here: a long run held by its standard
+// output, a pipe read no further than its first line), the lock of its new fort.16 is taken.
 TEST_F(OwnedFiles, CreatedResultFileIsHeld) {
+  dir.write("fort.10", small_deck(100000));  // more console lines than a pipe holds
   const std::string fifo = (dir.root() / "console").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string command = "cd '" + dir.work().string() + "' && unset FORT10 FORT11 FORT16; '" + kExe +
@@ -263,10 +271,7 @@ TEST_F(OwnedFiles, CreatedResultFileIsHeld) {
   whole.l_whence = SEEK_SET;
   EXPECT_NE(::fcntl(fd, F_OFD_SETLK, &whole), 0) << "the run's fort.16 is not held";
   ::close(fd);
-  char rest[256];
-  while (::read(console, rest, sizeof rest) > 0) {
-  }
-  ::close(console);
+  ::close(console);  // the run stops at its next console line: "cannot write the console"
 }
 
 }  // namespace
