@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,7 @@ std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSetti
   std::unique_ptr<NetcdfWriter> writer(open(P, settings, TREF, error));
   if (!writer) {
     ::dlclose(module);
+    if (error.empty()) throw std::bad_alloc();  // the module ran out of memory
     throw RunError(error);
   }
   return std::make_unique<ModuleWriter>(module, std::move(writer));

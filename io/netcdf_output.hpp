@@ -82,7 +82,8 @@ inline int netcdf_chunk_records(int points) { return std::clamp((1 << 15) / poin
 
 // Loads the writer module and creates settings.netcdf (replacing any file of that name), with
 // its layout, the attributes and the two coordinates that do not change, synced. Throws RunError
-// if the module cannot be loaded or the file cannot be made.
+// if the module cannot be loaded or the file cannot be made; std::bad_alloc when the library ran out
+// of memory making it.
 // The module is looked up beside the program, then in the installation's library folder, and must
 // pass the handshake of io/netcdf/netcdf_module.hpp (made by the same build as the program).
 std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF);

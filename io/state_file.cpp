@@ -22,30 +22,14 @@ constexpr std::size_t kCommentRoom = 160;
 
 int kept_count(const Params& P) { return last_positive(P) + 1 + (P.points() - first_negative(P)); }
 
-// Writes the whole buffer to a new file at `path`; false with errno set when any step fails.
-bool write_file(const char* path, const char* data, std::size_t size) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      errno = error;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0;
-}
-
 }  // namespace
 
 StateFileWriter::StateFileWriter(const Params& P, double TREF, std::span<const double> bottom,
                                  const RunSettings& settings)
-    : P_(P), TREF_(TREF), bottom_(bottom.begin(), bottom.end()) {
+    : P_(P),
+      TREF_(TREF),
+      bottom_(bottom.begin(), bottom.end()),
+      replacer_(settings.save_state.size() + 32) {  // FILE.<step>.tmp: room for any step
   options_.points = settings.points;
   options_.order = settings.order;
   options_.forcing = settings.forcing;
@@ -55,7 +39,6 @@ StateFileWriter::StateFileWriter(const Params& P, double TREF, std::span<const d
   const std::size_t items = 12 + 5 * n + 9 * static_cast<std::size_t>(kept_count(P)) + 2;
   const std::size_t records = 6 + n + static_cast<std::size_t>(kept_count(P)) + 1;
   text_.resize(items * kItemRoom + records * kCommentRoom);
-  temporary_.reserve(4096);  // the name of FILE.tmp, formed without allocating for any usual path
 }
 
 void StateFileWriter::put(double value) {
@@ -136,14 +119,7 @@ void StateFileWriter::save(const char* path, const Clock& clock, const State& y,
   put_text("step, coefficient records: the end of the state");
   end_record();
 
-  temporary_.assign(path);
-  temporary_ += ".tmp";
-  errno = 0;
-  if (!write_file(temporary_.c_str(), text_.data(), used_) || std::rename(temporary_.c_str(), path) != 0) {
-    const int error = errno;
-    ::unlink(temporary_.c_str());
-    throw RunError(std::string("cannot write the state file ") + path + ": " + std::strerror(error));
-  }
+  replacer_.replace(path, text_.data(), used_, "the state file");
 }
 
 namespace {

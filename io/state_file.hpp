@@ -19,6 +19,7 @@
 
 #include "evolution/state.hpp"
 #include "io/list_input.hpp"
+#include "io/replace_file.hpp"
 #include "io/run_settings.hpp"
 #include "model/runge_kutta.hpp"
 #include "spectral/fast.hpp"
@@ -42,8 +43,8 @@ struct SavedState {
 };
 
 // Formats and writes state files. Everything is sized when it is made, so that saving a state
-// during the time loop allocates nothing: the text of the whole file is assembled in one buffer,
-// written to FILE.tmp and renamed to FILE, so that FILE is never a half-written state.
+// during the time loop allocates nothing: the text of the whole file is assembled in one buffer
+// and replaces FILE whole (io/replace_file.hpp), so that FILE is never a half-written state.
 class StateFileWriter {
  public:
   // P, TREF: the run's parameter block and the deck's TREF (DT = TREF/NDIV reads back exactly);
@@ -68,7 +69,7 @@ class StateFileWriter {
   std::vector<cplx> grid_[4];
   std::vector<char> text_;
   std::size_t used_ = 0;
-  std::string temporary_;
+  FileReplacer replacer_;
 };
 
 // Reads the saved state that follows the deck records of a state file (the deck records read by

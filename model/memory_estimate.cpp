@@ -18,10 +18,4 @@ std::size_t run_memory_bytes(int points, int order) {
   return static_cast<std::size_t>(16.0 * values);
 }
 
-std::string memory_refusal(const Params& P) {
-  const double megabytes = std::ceil(static_cast<double>(run_memory_bytes(P.points(), P.NDP)) / 1e6);
-  return "not enough memory for a run of " + std::to_string(P.points()) + " points at order " + std::to_string(P.NDP) +
-         ": it needs about " + std::to_string(static_cast<long long>(megabytes)) + " MB";
-}
-
 }  // namespace twolayer

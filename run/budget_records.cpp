@@ -15,9 +15,12 @@ BudgetRecords::BudgetRecords(TwoLayerModel& model, std::string path, bool alarm)
   if (!path.empty()) {
     unit13_ = std::make_unique<RecordWriter>(std::move(path), "unit 13");
     unit13_->reserve(10);
-    unit13_->create();
   }
   model_.keep_unfiltered_state();
+}
+
+void BudgetRecords::open() {
+  if (unit13_) unit13_->create();
 }
 
 NetcdfBudgetRecord initial_budget(TwoLayerModel& model, const State& y) {

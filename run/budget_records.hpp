@@ -23,6 +23,7 @@ class BudgetRecords final : public StepWriter {
  public:
   // path empty: no file, the alarm only; alarm: judge the console alarm on the total.
   BudgetRecords(TwoLayerModel& model, std::string path, bool alarm);
+  void open() override;
   void write(const StepView& step) override;
   void close() override;
 

@@ -170,23 +170,23 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
       ->type_name("LIST");
   app.add_option("--netcdf-sync", settings.netcdf_options.sync_every,
                  "records between syncs of the NetCDF file to disk (default: one chunk, about 256 KiB a variable)")
-      ->check(CLI::PositiveNumber)
+      ->check(whole_number_from(1))
       ->type_name("K");
   app.add_option("--netcdf-deflate", settings.netcdf_options.deflate,
                  "deflate level of the NetCDF records, 0 (off) to 9, with the shuffle filter")
       ->check(CLI::Range(0, 9))
       ->capture_default_str();
   app.add_option("--steps", settings.steps, "number of time steps, in place of the deck's NSTEP")
-      ->check(CLI::NonNegativeNumber)
+      ->check(whole_number_from(0))
       ->type_name("N");
   auto* every = app.add_option("--output-every", settings.output_every,
                                "write the result records (units 11 and 16, NetCDF) of every K-th step")
-                    ->check(CLI::PositiveNumber)
+                    ->check(whole_number_from(1))
                     ->type_name("K")
                     ->capture_default_str();
   app.add_option("--output-interval", settings.output_interval,
                  "write the result records of the first step ending at or after each multiple of T in model time")
-      ->check(kFinite & CLI::PositiveNumber)
+      ->check(positive_number())
       ->type_name("T")
       ->excludes(every);
   app.add_option("--text", text, "the text records of units 11 and 16 (off: NetCDF only, or none)")
@@ -211,10 +211,10 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
       ->type_name("FILE");
   app.add_option("--save-every", settings.save_every, "also save the state every K steps, to FILE.<step>")
       ->type_name("K")
-      ->check(CLI::NonNegativeNumber);
+      ->check(whole_number_from(0));
   app.add_option("--save-keep", settings.save_keep, "keep the last K of those checkpoints")
       ->type_name("K")
-      ->check(CLI::PositiveNumber)
+      ->check(whole_number_from(1))
       ->capture_default_str();
 
   try {

@@ -1,17 +1,37 @@
 #include "run/output_schedule.hpp"
 
+#include <cmath>
+
+#include "io/number_text.hpp"
+
 namespace twolayer {
+
+namespace {
+
+// The clock's time is a sum of half steps and misses n T by rounding: a step that ends within a
+// millionth of T of n T reaches it.
+double slack(double interval) { return 1e-6 * interval; }
+
+}  // namespace
+
+std::string OutputSchedule::interval_problem(double interval, double DT) {
+  if (interval <= 0.0 || interval + slack(interval) >= DT) return {};
+  return "--output-interval " + number_text(interval) + " is shorter than the time step DT = " + number_text(DT) +
+         ": a step can write its records once; give at least DT, or --output-every 1 for every step";
+}
 
 OutputSchedule::OutputSchedule(const RunSettings& settings)
     : every_(settings.output_every), interval_(settings.output_interval) {}
 
 bool OutputSchedule::due(const Clock& clock) {
   if (interval_ <= 0.0) return clock.step % every_ == 0;
-  // The clock's time is a sum of half steps and misses n T by rounding: a step that ends within
-  // a millionth of T of n T reaches it.
-  const double slack = 1e-6 * interval_;
-  if (clock.time + slack < static_cast<double>(next_) * interval_) return false;
-  while (static_cast<double>(next_) * interval_ <= clock.time + slack) ++next_;
+  const double reached = clock.time + slack(interval_);
+  if (reached < static_cast<double>(next_) * interval_) return false;
+  // The next multiple beyond this step, found at once (a restart's first step may be many
+  // intervals past the first), then corrected for the rounding of the quotient.
+  next_ = static_cast<long>(std::floor(reached / interval_)) + 1;
+  while (next_ > 1 && static_cast<double>(next_ - 1) * interval_ > reached) --next_;
+  while (static_cast<double>(next_) * interval_ <= reached) ++next_;
   return true;
 }
 

@@ -3,6 +3,8 @@
 // step, or the first step ending at or after each multiple of T in model time. The default is
 // every step. The schedule reads the stepper's clock; the stepper knows nothing of it.
 
+#include <string>
+
 #include "io/run_settings.hpp"
 #include "model/runge_kutta.hpp"
 
@@ -15,6 +17,10 @@ class OutputSchedule {
   // Whether the step that just ended at `clock` writes its records. Called once after every
   // step, in order.
   bool due(const Clock& clock);
+
+  // Why an interval in model time cannot be kept with time step DT (empty when it can): one
+  // shorter than a step would ask for several records of one step.
+  static std::string interval_problem(double interval, double DT);
 
  private:
   int every_;        // in steps, when interval_ is 0

@@ -25,9 +25,10 @@ ProbeRecords::ProbeRecords(const Params& P, std::vector<double> positions, std::
 }
 
 void ProbeRecords::write(const StepView& step) {
-  if (!unit17_.is_open()) {
+  if (!header_written_) {
     unit17_.put(std::span<const double>(positions_));
     unit17_.end_record();
+    header_written_ = true;
   }
   unit17_.put(static_cast<long>(step.clock.step)).put(step.clock.time);
   for (const auto& phases : phases_)

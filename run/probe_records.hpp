@@ -21,6 +21,7 @@ double probe_value(const Params& P, std::span<const cplx> X, std::span<const cpl
 class ProbeRecords final : public StepWriter {
  public:
   ProbeRecords(const Params& P, std::vector<double> positions, std::string path);
+  void open() override { unit17_.create(); }
   void write(const StepView& step) override;
   void close() override { unit17_.close(); }
 
@@ -29,6 +30,7 @@ class ProbeRecords final : public StepWriter {
   std::vector<double> positions_;
   std::vector<std::vector<cplx>> phases_;
   RecordWriter unit17_;
+  bool header_written_ = false;
 };
 
 }  // namespace twolayer

@@ -34,14 +34,18 @@ struct RecordedFields {
 
 class RecordThread final : public StepWriter {
  public:
-  // Takes over `writers` (their files made already), which read `fields` of the steps handed
-  // over. Slots are `points` long; `memory` bounds the ring.
+  // Takes over `writers`, which read `fields` of the steps handed over. Slots are `points` long;
+  // `memory` bounds the ring.
   RecordThread(int points, RecordedFields fields, std::vector<std::unique_ptr<StepWriter>> writers,
                std::size_t memory = kRingMemory);
   ~RecordThread() override;
   RecordThread(const RecordThread&) = delete;
   RecordThread& operator=(const RecordThread&) = delete;
 
+  // Opens the writers' files, on the loop's thread before any step is handed over.
+  void open() override {
+    for (auto& writer : writers_) writer->open();
+  }
   // Copies the step's recorded fields into the ring; throws the error of a writer that failed.
   void write(const StepView& step) override;
   // Writes what was handed over, stops the thread and closes the files; throws the first error.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,12 +20,13 @@
 #include "io/message_text.hpp"
 #include "io/netcdf_output.hpp"
 #include "io/number_text.hpp"
+#include "io/replace_file.hpp"
 #include "io/result_files.hpp"
 #include "io/run_lock.hpp"
 #include "io/state_file.hpp"
 #include "io/units.hpp"
 #include "model/exponential_rk4.hpp"
-#include "model/memory_estimate.hpp"
+#include "run/run_memory.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
@@ -97,29 +99,18 @@ struct RunMemory {
   std::unique_ptr<Stepper> stepper;
 };
 
-// The run's memory, or a message saying how much it needs when it cannot get it.
-std::unique_ptr<RunMemory> take_memory(const DeckContents& deck, const RunSettings& settings, SavedState& saved) {
-  try {
-    return std::make_unique<RunMemory>(deck, settings, saved);
-  } catch (const std::bad_alloc&) {
-    throw RunError(memory_refusal(deck.P));
-  }
-}
-
 // The result records of the output schedule, written on threads of their own
 // (run/record_thread.hpp): the NetCDF file on one, units 11 and 16 on another, so that a run with
-// both keeps pace with the steps on two cores. The files are made here, before step 1, the NetCDF
-// file first.
-std::vector<std::unique_ptr<RecordThread>> start_records(const Params& P, const RunSettings& settings,
-                                                         const DeckContents& deck, TwoLayerModel& model,
-                                                         const State& initial, double initial_time) {
+// both keeps pace with the steps on two cores. Their files are made when they are opened, the
+// NetCDF file first.
+std::vector<std::unique_ptr<RecordThread>> make_records(const Params& P, const RunSettings& settings,
+                                                        const DeckContents& deck, TwoLayerModel& model,
+                                                        const State& initial, double initial_time) {
   std::vector<std::unique_ptr<StepWriter>> netcdf, text;
   RecordedFields netcdf_fields, text_fields;
   if (!settings.netcdf.empty()) {
     const NetcdfBudgetRecord budget = settings.budget ? initial_budget(model, initial) : NetcdfBudgetRecord{};
-    netcdf.push_back(std::make_unique<NetcdfRecords>(P, settings.netcdf_options,
-                                                     open_netcdf_writer(P, settings, deck.TREF), initial,
-                                                     initial_time, deck.grid.bottom,
+    netcdf.push_back(std::make_unique<NetcdfRecords>(P, settings, deck.TREF, initial, initial_time, deck.grid.bottom,
                                                      settings.budget ? &budget : nullptr));
     netcdf_fields.start_ETA = netcdf_fields.end_elevations = true;
     netcdf_fields.start_ZETA = settings.netcdf_options.interface_spectrum;
@@ -131,13 +122,63 @@ std::vector<std::unique_ptr<RecordThread>> start_records(const Params& P, const 
     text_fields.start_ETA = text_fields.end_elevations = true;
   }
   std::vector<std::unique_ptr<RecordThread>> threads;
-  try {
-    if (!netcdf.empty()) threads.push_back(std::make_unique<RecordThread>(P.points(), netcdf_fields, std::move(netcdf)));
-    if (!text.empty()) threads.push_back(std::make_unique<RecordThread>(P.points(), text_fields, std::move(text)));
-  } catch (const std::bad_alloc&) {
-    throw RunError(memory_refusal(P));
-  }
+  if (!netcdf.empty()) threads.push_back(std::make_unique<RecordThread>(P.points(), netcdf_fields, std::move(netcdf)));
+  if (!text.empty()) threads.push_back(std::make_unique<RecordThread>(P.points(), text_fields, std::move(text)));
   return threads;
+}
+
+// The writers of a run: the result records on their threads and the writers of every step.
+struct RunWriters {
+  std::vector<std::unique_ptr<RecordThread>> records;
+  std::vector<std::unique_ptr<StepWriter>> every_step;
+  BudgetRecords* budget = nullptr;  // also evaluates the budget the NetCDF records carry
+
+  void open() {
+    for (const auto& thread : records) thread->open();
+    for (const auto& writer : every_step) writer->open();
+  }
+};
+
+RunWriters make_writers(const DeckContents& deck, const RunSettings& settings, RunMemory& memory, int first_step) {
+  const Params& P = deck.P;
+  TwoLayerModel& model = memory.model;
+  RunWriters w;
+  w.records = make_records(P, settings, deck, model, memory.state, memory.stepper->clock().time);
+  if (settings.energy) w.every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
+  if (settings.energy || settings.budget) {
+    auto writer = std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy);
+    w.budget = writer.get();
+    w.every_step.push_back(std::move(writer));
+  }
+  if (!settings.probes.empty())
+    w.every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17)));
+  if (!settings.save_state.empty())
+    w.every_step.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step));
+  if (!settings.quiet && ::isatty(STDERR_FILENO) == 1)
+    w.every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, first_step + P.NSTEP - 1));
+  return w;
+}
+
+// Everything the run takes, model and writers (rings, threads, buffers, the state file's text),
+// before any result file is opened; or a message saying how much it needs when it cannot get it.
+struct TakenMemory {
+  std::unique_ptr<RunMemory> memory;
+  RunWriters writers;
+};
+
+TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, SavedState& saved) {
+  try {
+    TakenMemory taken;
+    taken.memory = std::make_unique<RunMemory>(deck, settings, saved);
+    taken.writers = make_writers(deck, settings, *taken.memory, saved.clock.step + 1);
+    return taken;
+  } catch (const std::bad_alloc&) {
+    throw RunError(memory_refusal(deck.P, settings));
+  } catch (const std::system_error& e) {
+    // A record thread that cannot be started lacks the memory of its stack.
+    if (e.code() != std::errc::resource_unavailable_try_again) throw;
+    throw RunError(memory_refusal(deck.P, settings));
+  }
 }
 
 }  // namespace
@@ -152,19 +193,25 @@ void run_simulation(const RunSettings& settings) {
   // lock of their folders; nothing is created before the deck is accepted and the memory taken.
   const std::vector<RunFile> files = run_files(settings);
   check_distinct(files);
-  const RunLock lock(files);
+  check_replace_targets(files);
+  RunLock lock(files);
   SavedState saved;
   DeckContents deck = read_deck(settings, saved);
   if (settings.steps >= 0) deck.P.NSTEP = settings.steps;  // --steps in place of the deck's NSTEP
   const Params& P = deck.P;
+  if (const std::string problem = OutputSchedule::interval_problem(settings.output_interval, P.DT); !problem.empty())
+    throw RunError(problem);
   if (P.NSTEP <= 0 && !settings.restart.empty() && !settings.quiet)
     std::fprintf(stderr, "twolayer: %s has NSTEP = %d, no step to run: set NSTEP in its record 2 (docs/restart.md)\n",
                  path_text(settings.restart).c_str(), P.NSTEP);
 
-  const std::unique_ptr<RunMemory> memory = take_memory(deck, settings, saved);
-  TwoLayerModel& model = memory->model;
-  State& state = memory->state;
-  Stepper& stepper = *memory->stepper;
+  TakenMemory taken = take_memory(deck, settings, saved);
+  TwoLayerModel& model = taken.memory->model;
+  State& state = taken.memory->state;
+  Stepper& stepper = *taken.memory->stepper;
+  const std::vector<std::unique_ptr<RecordThread>>& records = taken.writers.records;
+  std::vector<std::unique_ptr<StepWriter>>& every_step = taken.writers.every_step;
+  BudgetRecords* const budget = taken.writers.budget;
   warn_if_bottom_is_ignored(model, stderr);
   warn_if_bottom_beyond_expansion(P, model.bottom(), stderr);
   const InitialTimeStepLimit dt_limit = initial_time_step_limit(model, state, settings.forcing.USTRM);
@@ -184,23 +231,13 @@ void run_simulation(const RunSettings& settings) {
   // that no file of an earlier run survives beside this run's. The result records follow the
   // output schedule; units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
-  const std::vector<std::unique_ptr<RecordThread>> records =
-      start_records(P, settings, deck, model, state, stepper.clock().time);
-  std::vector<std::unique_ptr<StepWriter>> every_step;
-  if (settings.energy) every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
-  BudgetRecords* budget = nullptr;  // also evaluates the budget the NetCDF records carry
-  if (settings.energy || settings.budget) {
-    auto writer = std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy);
-    budget = writer.get();
-    every_step.push_back(std::move(writer));
+  try {
+    taken.writers.open();
+  } catch (const std::bad_alloc&) {  // the NetCDF library's own memory, taken as it makes the file
+    throw RunError(memory_refusal(P, settings));
   }
+  lock.hold_created_files();
   const bool recorded_budget = settings.budget && !settings.netcdf.empty();
-  if (!settings.probes.empty())
-    every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17)));
-  if (!settings.save_state.empty())
-    every_step.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step));
-  if (!settings.quiet && ::isatty(STDERR_FILENO) == 1)
-    every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, first_step + P.NSTEP - 1));
   OutputSchedule schedule(settings);
   const StabilityMonitor finite(model, settings.forcing.USTRM, stderr,  // FiniteStateCheck with a diagnosis
                                 settings.scheme == "rk4");

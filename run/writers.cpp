@@ -22,7 +22,6 @@ bool all_finite(std::span<const cplx> a) {
 
 CoefficientRecords::CoefficientRecords(const Params& P, std::string path) : P_(P), unit11_(std::move(path), "unit 11") {
   unit11_.reserve(static_cast<std::size_t>(P.points()) + 2);
-  unit11_.create();
 }
 
 void CoefficientRecords::write(const StepView& step) {
@@ -38,7 +37,6 @@ GridRecords::GridRecords(const Params& P, std::string path)
       OUTETA_(static_cast<std::size_t>(P.points())),
       OUTZETA_(OUTETA_.size()) {
   unit16_.reserve(2 * OUTETA_.size());
-  unit16_.create();
 }
 
 void GridRecords::write(const StepView& step) {
@@ -48,7 +46,6 @@ void GridRecords::write(const StepView& step) {
 EnergyRecords::EnergyRecords(TwoLayerModel& model, std::string path)
     : model_(model), unit12_(std::move(path), "unit 12") {
   unit12_.reserve(4);
-  unit12_.create();
 }
 
 void EnergyRecords::write(const StepView& step) {
@@ -62,22 +59,33 @@ void EnergyRecords::write(const StepView& step) {
        model_.workspace());
 }
 
-NetcdfRecords::NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
-                             const State& initial, double initial_time, std::span<const double> bottom,
+NetcdfRecords::NetcdfRecords(const Params& P, const RunSettings& settings, double TREF, const State& initial,
+                             double initial_time, std::span<const double> bottom,
                              const NetcdfBudgetRecord* initial_budget)
-    : transform_(P.log2n()),
-      file_(std::move(file)),
-      potentials_(options.potentials),
-      interface_spectrum_(options.interface_spectrum),
+    : P_(P),
+      settings_(settings),
+      TREF_(TREF),
+      initial_(initial),
+      initial_time_(initial_time),
+      bottom_(bottom),
+      transform_(P.log2n()),
+      potentials_(settings.netcdf_options.potentials),
+      interface_spectrum_(settings.netcdf_options.interface_spectrum),
       budget_(initial_budget != nullptr),
-      sync_every_(options.sync_every > 0 ? options.sync_every : netcdf_chunk_records(P.points())),
+      sync_every_(settings.netcdf_options.sync_every > 0 ? settings.netcdf_options.sync_every
+                                                         : netcdf_chunk_records(P.points())),
       OUTETA_(static_cast<std::size_t>(P.points())),
       OUTZETA_(OUTETA_.size()),
       OUTPHI_(potentials_ ? OUTETA_.size() : 0),
       OUTPSI_(OUTPHI_.size()) {
-  file_->write_bottom(bottom);
-  if (budget_) file_->write_budget(*initial_budget);
-  write_grid(initial_time, initial);
+  if (budget_) initial_budget_ = *initial_budget;
+}
+
+void NetcdfRecords::open() {
+  file_ = open_netcdf_writer(P_, settings_, TREF_);
+  file_->write_bottom(bottom_);
+  if (budget_) file_->write_budget(initial_budget_);
+  write_grid(initial_time_, initial_);
   file_->sync();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The writers of result files and the stop checks that the time loop calls after every step.
 //
-// A writer creates its file afresh when it is made (before the first step), so that a run never
-// leaves a file of an earlier run beside its own. It sees the step just done (StepView) and keeps
+// A writer takes its memory when it is made and creates its file afresh when it is opened, before
+// the first step, so that a run never leaves a file of an earlier run beside its own; the run
+// opens its writers only once all of them are made, so that a run refused for want of memory
+// touches no file. It sees the step just done (StepView) and keeps
 // its file's records whole: every write is checked, and a failure throws RunError naming the
 // file. The loop calls close() on every writer at the end of the run and before a stop check ends
 // it, so each file ends on a whole record. A stop check throws the error that ends the run, or
@@ -36,6 +38,8 @@ struct StepView {
 class StepWriter {
  public:
   virtual ~StepWriter() = default;
+  // Creates the writer's file (nothing for a writer whose file is made by its first record).
+  virtual void open() {}
   virtual void write(const StepView& step) = 0;
   virtual void close() = 0;
 };
@@ -51,6 +55,7 @@ class StopCheck {
 class CoefficientRecords final : public StepWriter {
  public:
   CoefficientRecords(const Params& P, std::string path);
+  void open() override { unit11_.create(); }
   void write(const StepView& step) override;
   void close() override { unit11_.close(); }
 
@@ -65,6 +70,7 @@ class CoefficientRecords final : public StepWriter {
 class GridRecords final : public StepWriter {
  public:
   GridRecords(const Params& P, std::string path);
+  void open() override { unit16_.create(); }
   void write(const StepView& step) override;
   void close() override { unit16_.close(); }
 
@@ -80,6 +86,7 @@ class GridRecords final : public StepWriter {
 class EnergyRecords final : public StepWriter {
  public:
   EnergyRecords(TwoLayerModel& model, std::string path);
+  void open() override { unit12_.create(); }
   void write(const StepView& step) override;
   void close() override { unit12_.close(); }
 
@@ -90,23 +97,32 @@ class EnergyRecords final : public StepWriter {
   bool first_record_ = true;
 };
 
-// The NetCDF file (--netcdf): the bottom and the initial state when it is made, then the
+// The NetCDF file (--netcdf): the bottom and the initial state when it is opened, then the
 // coefficient record and the grid record of every step it is given (and the potentials, the
 // interface spectrum and the budget when asked: `initial_budget` is the initial state's, or null
-// for a file without the budget). It syncs the file every `sync_every` records (by default one
+// for a file without the budget). `initial` and `bottom` are read when it is opened. It syncs the file every `sync_every` records (by default one
 // chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop. Like
 // GridRecords it has a transform of its own.
 class NetcdfRecords final : public StepWriter {
  public:
-  NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
-                const State& initial, double initial_time, std::span<const double> bottom,
-                const NetcdfBudgetRecord* initial_budget = nullptr);
+  NetcdfRecords(const Params& P, const RunSettings& settings, double TREF, const State& initial, double initial_time,
+                std::span<const double> bottom, const NetcdfBudgetRecord* initial_budget = nullptr);
+  void open() override;
   void write(const StepView& step) override;
-  void close() override { file_->close(); }
+  void close() override {
+    if (file_) file_->close();
+  }
 
  private:
   void write_grid(double time, const State& y);
 
+  const Params& P_;
+  const RunSettings& settings_;
+  double TREF_;
+  const State& initial_;
+  double initial_time_;
+  std::span<const double> bottom_;
+  NetcdfBudgetRecord initial_budget_{};
   FourierTransform transform_;
   std::unique_ptr<NetcdfWriter> file_;
   bool potentials_, interface_spectrum_, budget_;

@@ -21,18 +21,20 @@ DiskReserve::~DiskReserve() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int DiskReserve::reserve(std::uint64_t bytes) {
+int DiskReserve::reserve(std::uint64_t bytes) { return room(fd_, bytes); }
+
+int DiskReserve::room(int fd, std::uint64_t bytes) {
   struct stat file {};
-  if (::fstat(fd_, &file) != 0) return errno;
+  if (::fstat(fd, &file) != 0) return errno;
   const auto size = static_cast<std::uint64_t>(file.st_size);
   rlimit limit{};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size + bytes > limit.rlim_cur)
     return EFBIG;
-  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, file.st_size, static_cast<off_t>(bytes)) == 0) return 0;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, file.st_size, static_cast<off_t>(bytes)) == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
   // A file system without fallocate: its free space, at least.
   struct statvfs disk {};
-  if (::fstatvfs(fd_, &disk) != 0) return errno;
+  if (::fstatvfs(fd, &disk) != 0) return errno;
   return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize >= bytes ? 0 : ENOSPC;
 }
 

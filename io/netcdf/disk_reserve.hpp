@@ -24,6 +24,8 @@ class DiskReserve {
   // 0 when `bytes` past the file's current end are reserved and within the file-size limit;
   // otherwise the errno saying why not (ENOSPC, EFBIG, EDQUOT, ...).
   int reserve(std::uint64_t bytes);
+  // The same for the file open as `fd`.
+  static int room(int fd, std::uint64_t bytes);
   // Returns the blocks reserved past the file's end (after the file is closed).
   void release();
 

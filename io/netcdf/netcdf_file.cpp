@@ -1,8 +1,11 @@
 // The NetCDF writer module: the one part of the program linked with the NetCDF library, loaded by
 // open_netcdf_writer (io/netcdf_output.cpp) through the entry point at the end of this file.
 
+#include <fcntl.h>
 #include <hdf5.h>
 #include <netcdf.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <numbers>
 
 #include "io/io_error.hpp"
@@ -35,6 +39,49 @@ std::string utc_now() {
 
 // Records per chunk of the two time coordinates.
 constexpr std::size_t kTimeChunk = 1024;
+
+// Room for a new file's superblock, groups, attributes and variable headers (about 25 kB for the
+// richest file), with a margin.
+constexpr std::uint64_t kDefinitionRoom = 64 * 1024;
+
+// The reason of a failed library call: the HDF5 layer keeps the system's errno of a failed write
+// or allocation, which names the cause where the library says only "HDF error" or "Permission
+// denied".
+std::string named_reason(int status, int error) {
+  if (error == ENOSPC || error == EFBIG || error == EDQUOT || error == ENOMEM) return std::strerror(error);
+  return nc_strerror(status);
+}
+
+// A failure is said in the run's one-line message; the HDF5 library's own stack of error lines is
+// not printed besides it. (The setting is the calling thread's, the one that makes the file.)
+void quiet_library_errors() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
+
+// Makes the file at `path` empty and ready for nc_create, or throws RunError with the system's
+// reason: a missing folder, a folder, no permission (which the HDF5 layer would all report as a
+// permission failure), another process's HDF5 lock on the file (found before the file is
+// truncated, so that its holder keeps it whole), or less room on the disk or under the file-size
+// limit than `room` bytes. A file made here and refused is removed.
+void prepare_file(const std::string& path, std::uint64_t room) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) throw RunError("cannot create NetCDF file " + path + ": " + std::strerror(errno));
+  // The HDF5 library locks an open file with flock: shared for a reader, exclusive for a writer.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    throw RunError("cannot create NetCDF file " + path +
+                   ": another process has it open through the HDF5 library and holds its lock (a reader such as "
+                   "xarray, netCDF4 or ncview, or another writer); close it there or write another file");
+  }
+  ::flock(fd, LOCK_UN);
+  int reason = ::ftruncate(fd, 0) == 0 ? 0 : errno;
+  if (reason == 0) reason = DiskReserve::room(fd, room);
+  if (reason == 0 && ::ftruncate(fd, 0) != 0) reason = errno;  // returns the blocks taken
+  ::close(fd);
+  if (reason != 0) {
+    ::unlink(path.c_str());
+    throw RunError("cannot create NetCDF file " + path + ": " + std::strerror(reason) + " (a NetCDF file needs " +
+                   std::to_string((room + 1023) / 1024) + " KiB to begin)");
+  }
+}
 
 std::string on_off(bool value) { return value ? "on" : "off"; }
 
@@ -88,6 +135,8 @@ class NetcdfFile final : public NetcdfWriter {
   // Reserves the room the records up to the next sync need (io/netcdf/disk_reserve.hpp), or
   // throws RunError naming the reason there is none.
   void make_room();
+  // Bytes that `records` records can add to the file, at most.
+  std::uint64_t room_for(std::uint64_t records) const;
 
   std::string path_;
   int ncid_ = -1;
@@ -107,14 +156,10 @@ class NetcdfFile final : public NetcdfWriter {
 
 void NetcdfFile::check(int status, std::string_view what) const {
   if (status == NC_NOERR) return;
-  // The HDF5 layer keeps the system's errno of a failed write; these reasons are worth naming.
   const int reason = errno;
   std::string message = "NetCDF file " + path_ + ": cannot ";
   message += what;
-  if (reason == ENOSPC || reason == EFBIG || reason == EDQUOT)
-    message += std::string(": ") + std::strerror(reason);
-  else
-    message += std::string(": ") + nc_strerror(status);
+  message += ": " + named_reason(status, reason);
   throw RunError(message);
 }
 
@@ -127,31 +172,38 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
       interface_spectrum_(settings.netcdf_options.interface_spectrum),
       chunk_(static_cast<std::size_t>(netcdf_chunk_records(P.points()))),
       buffer_(static_cast<std::size_t>(P.points())) {
-  // The path is opened as a plain file first so that the system names the reason it cannot be
-  // created (missing folder, a folder, no permission): the HDF5 layer reports all of them as a
-  // permission failure. nc_create then replaces the empty file.
-  if (std::FILE* probe = std::fopen(path_.c_str(), "w"); probe != nullptr) {
-    std::fclose(probe);
-  } else {
-    throw RunError("cannot create NetCDF file " + path_ + ": " + std::strerror(errno));
-  }
+  // The file's definitions and fixed variables (x, beta, wavenumber) with room to spare: what a
+  // disk or a file-size limit must allow before the file is made at all.
+  prepare_file(path_, kDefinitionRoom + sizeof(double) * 2 * static_cast<std::uint64_t>(n_) +
+                          sizeof(int) * static_cast<std::uint64_t>(kept_));
   // HDF5 would close, at exit, a file whose close failed (a full disk): the second close of a file
   // that the NetCDF layer has already let go of crashes. The run closes its file itself, so the
   // exit handler is not needed; it can only be refused before HDF5 starts, which nc_create does.
   H5dont_atexit();
+  quiet_library_errors();
   errno = 0;
   if (const int status = nc_create(path_.c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_); status != NC_NOERR) {
+    const int reason = errno;
     ncid_ = -1;
-    throw RunError("cannot create NetCDF file " + path_ + ": " + nc_strerror(status));
+    ::unlink(path_.c_str());  // the empty file made above, which no reader could open
+    throw RunError("cannot create NetCDF file " + path_ + ": " + named_reason(status, reason));
   }
+  bool synced = false;
   try {
     reserve_ = std::make_unique<DiskReserve>(path_);
     define(P, settings, TREF);
-    sync();
+    errno = 0;
+    check(nc_sync(ncid_), "write the definitions");
+    synced = true;
+    // The initial record's room: a file that stops before it still holds whole definitions.
+    if (const int reason = reserve_->reserve(room_for(1)); reason != 0)
+      throw RunError("NetCDF file " + path_ + ": cannot make room for the initial record: " + std::strerror(reason));
   } catch (...) {
     nc_close(ncid_);
     ncid_ = -1;
     if (reserve_) reserve_->release();
+    // A file cut inside its definitions cannot be read at all: it goes. One synced holds them whole.
+    if (!synced) ::unlink(path_.c_str());
     throw;
   }
 }
@@ -316,20 +368,23 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
 
   // A sync period writes sync_every records (one more when a stop writes its step's records), and
-  // no more than the run has, and touches at most that many records' chunks plus one, each
-  // allocated whole (a deflated chunk may be written anew, a little larger than its data); the
-  // rest is metadata.
-  const std::uint64_t period = std::min<std::uint64_t>(
-      static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : chunk) + 1,
-      static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 2);
-  const std::uint64_t chunks = (period + chunk - 1) / chunk + 1;
+  // no more than the run has.
+  room_ = room_for(std::min<std::uint64_t>(static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : chunk) + 1,
+                                           static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 2));
+}
+
+std::uint64_t NetcdfFile::room_for(std::uint64_t records) const {
+  // The records touch at most that many records' chunks plus one, each allocated whole (a deflated
+  // chunk may be written anew, a little larger than its data); the rest is metadata.
+  const std::uint64_t chunk = chunk_;
+  const std::uint64_t chunks = (records + chunk - 1) / chunk + 1;
   const std::uint64_t grid_variables = potentials_ ? 4 : 2, coefficient_variables = interface_spectrum_ ? 4 : 2;
   const std::uint64_t record_bytes = sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_);
   // The time coordinates and the budget's variables take a chunk of kTimeChunk values at a time.
   const std::uint64_t time_variables = 2 + (grid_axis_.variables.size() - grid_fields_);
-  room_ = chunks * chunk * record_bytes / 100 * 101 +
-          (chunks * (grid_variables + coefficient_variables) + time_variables + 16) * 4096 +
-          time_variables * kTimeChunk * sizeof(double) + sizeof(double) * n_;
+  return chunks * chunk * record_bytes / 100 * 101 +
+         (chunks * (grid_variables + coefficient_variables) + time_variables + 16) * 4096 +
+         time_variables * kTimeChunk * sizeof(double) + sizeof(double) * n_;
 }
 
 void NetcdfFile::write_bottom(std::span<const double> beta) {
@@ -421,6 +476,8 @@ extern "C" twolayer::NetcdfWriter* twolayer_open_netcdf_file(const twolayer::Par
                                                              std::string& error) noexcept {
   try {
     return new twolayer::NetcdfFile(P, settings, TREF);
+  } catch (const std::bad_alloc&) {
+    error.clear();  // no memory: said by the run with what it needs
   } catch (const std::exception& failure) {
     error = failure.what();
   }

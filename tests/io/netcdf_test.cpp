@@ -2,8 +2,10 @@
 // attributes that readers rely on, a path that cannot be created, and the steps that a run cut
 // short keeps.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -461,6 +463,68 @@ TEST_F(NetcdfRun, FullDiskOrFileSizeLimitKeepsTheSyncedRecords) {
     EXPECT_TRUE(std::equal(eta.begin(), eta.end(), whole_eta.begin())) << c.name;
     EXPECT_TRUE(std::equal(re.begin(), re.end(), whole_re.begin())) << c.name;
   }
+}
+
+// A disk or a file-size limit with too little room for a new file: the run stops before step 1
+// with the real reason and leaves no file that cannot be opened; one with room for the
+// definitions but not for the initial record leaves them whole and says so.
+TEST_F(NetcdfRun, TooLittleRoomToBegin) {
+  struct Case {
+    const char* name;
+    std::string disk_size;  // a tmpfs for the file, or none
+    std::string prefix;     // the shell's limits (sh counts ulimit -f in blocks of 512 bytes)
+    std::string message;    // after "run.nc" or "disk/run.nc"
+    bool file;              // a file is left, and opens with no record
+  };
+  const std::string begin = " (a NetCDF file needs 65 KiB to begin)\n";
+  for (const Case& c : {Case{"a 4 kB disk", "4k", "", ": No space left on device" + begin, false},
+                        Case{"a 32 kB disk", "32k", "", ": No space left on device" + begin, false},
+                        Case{"a limit of 28 kB", "", "ulimit -f 56;", ": File too large" + begin, false},
+                        Case{"a limit of 200 kB", "", "ulimit -f 400;",
+                             ": cannot make room for the initial record: File too large\n", true}}) {
+    RunDir dir;
+    std::ofstream(dir / "fort.10") << long_deck();
+    std::string path = "run.nc";
+    std::unique_ptr<SmallDisk> disk;
+    if (!c.disk_size.empty()) {
+      disk = std::make_unique<SmallDisk>(dir / "disk", c.disk_size);
+      if (!disk->mounted()) {
+        std::printf("[  SKIPPED ] %s: mounting a tmpfs needs root\n", c.name);
+        continue;
+      }
+      path = "disk/run.nc";
+    }
+    const auto o = dir.run("--points 32 --text off --netcdf " + path, c.prefix);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.err, (c.file ? "NetCDF file " : "cannot create NetCDF file ") + path + c.message) << c.name;
+    EXPECT_EQ(o.out, "") << c.name;
+    EXPECT_EQ(fs::exists(dir / path), c.file) << c.name;
+    if (c.file) {
+      const NcFile nc(dir / path);
+      ASSERT_TRUE(nc.ok()) << c.name;
+      EXPECT_EQ(nc.dim("time"), 0u) << c.name;
+    }
+  }
+}
+
+// A file another process reads or writes through the HDF5 library (which holds a flock on it) is
+// named as such, and its holder keeps it whole.
+TEST_F(NetcdfRun, FileHeldByAnotherProcess) {
+  RunDir dir;
+  std::ofstream(dir / "fort.10") << long_deck();
+  std::ofstream(dir / "run.nc") << "read by another process\n";
+  const int fd = ::open((dir / "run.nc").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);  // as HDF5 holds a file it reads
+  const auto o = dir.run("--points 32 --netcdf run.nc");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "cannot create NetCDF file run.nc: another process has it open through the HDF5 library and holds its "
+            "lock (a reader such as xarray, netCDF4 or ncview, or another writer); close it there or write another "
+            "file\n");
+  EXPECT_EQ(slurp(dir / "run.nc"), "read by another process\n");
+  EXPECT_FALSE(fs::exists(dir / "fort.11"));
+  ::close(fd);
 }
 
 // One model time everywhere: a run stopped by SIGTERM after some thousand steps (where the

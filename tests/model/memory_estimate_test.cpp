@@ -1,4 +1,4 @@
-// The memory a run says it needs when it cannot get it: the estimate covers what the model, its
+// The memory of the model a run needs: the estimate covers what the model, its
 // state and the stepper take from the heap, and is not more than a quarter above it.
 
 #include "model/memory_estimate.hpp"
@@ -46,14 +46,6 @@ TEST(MemoryEstimate, CoversTheRunWithinAQuarter) {
     EXPECT_GE(estimate, used) << "m = " << c.m << ", order " << c.order;
     EXPECT_LE(estimate, used + used / 4) << "m = " << c.m << ", order " << c.order;
   }
-}
-
-TEST(MemoryEstimate, MessageNamesTheSizeAndTheNeed) {
-  const Params P = grid_params(19, 16, 1.0, 2.0, 0.9);
-  const std::string message = memory_refusal(P);
-  EXPECT_EQ(message.rfind("not enough memory for a run of 1048576 points at order 16: it needs about ", 0), 0u)
-      << message;
-  EXPECT_EQ(message.substr(message.size() - 3), " MB") << message;
 }
 
 }  // namespace

@@ -63,6 +63,25 @@ TEST(OutputSchedule, RecordsTheScheduledSteps) {
   }
 }
 
+// A restarted run's clock starts a million intervals into model time: its first step records,
+// then each first step at or after the next multiple, as from time 0.
+TEST(OutputSchedule, StartsFarIntoModelTime) {
+  RunSettings settings;
+  settings.output_interval = 0.1;
+  OutputSchedule schedule(settings);
+  Clock clock;
+  clock.step = 1000000;
+  clock.time = 40000.0;
+  std::vector<int> due;
+  for (int s = 1; s <= 10; ++s) {
+    ++clock.step;
+    clock.time += 0.02;
+    clock.time += 0.02;
+    if (schedule.due(clock)) due.push_back(s);
+  }
+  EXPECT_EQ(due, (std::vector<int>{1, 3, 5, 8, 10}));
+}
+
 const std::string& kExe = testing::twolayer_executable();
 
 class Schedule : public ::testing::Test {
@@ -189,6 +208,43 @@ TEST_F(Schedule, BadOptionsAreUsageErrors) {
     EXPECT_NE(o.err, "") << args;
     EXPECT_EQ(dir.files(), Files{}) << args;
   }
+}
+
+// A bound is said in words, never as the extreme of a type.
+TEST_F(Schedule, BoundsAreSaidInWords) {
+  struct Case {
+    const char* args;
+    const char* line;  // the first line of standard error
+  };
+  for (const Case& c : {Case{"--output-every 0", "--output-every: must be at least 1, not 0"},
+                        Case{"--steps -1", "--steps: must be at least 0, not -1"},
+                        Case{"--steps 2147483648", "--steps: must be at most 2147483647, not 2147483648"},
+                        Case{"--netcdf-sync 0", "--netcdf-sync: must be at least 1, not 0"},
+                        Case{"--save-keep 0", "--save-keep: must be at least 1, not 0"},
+                        Case{"--save-every -1", "--save-every: must be at least 0, not -1"},
+                        Case{"--output-every 1.5", "--output-every: must be a whole number, not 1.5"},
+                        Case{"--output-interval 0", "--output-interval: must be above 0, not 0"}}) {
+    RunDir dir;
+    const Outcome o = dir.run(c.args);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n')), c.line) << c.args;
+  }
+}
+
+// An interval shorter than the time step would ask for several records of one step: refused
+// once the deck gives DT, before any result file is made.
+TEST_F(Schedule, IntervalShorterThanTheStepIsRefused) {
+  RunDir dir;
+  dir.write("fort.10", deck());
+  Outcome o = dir.run("--points 32 --output-interval 1e-12");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "--output-interval 1e-12 is shorter than the time step DT = 0.04: a step can write its records once; give "
+            "at least DT, or --output-every 1 for every step\n");
+  EXPECT_EQ(dir.files(), Files{"fort.10"});
+  o = dir.run("--points 32 --output-interval 0.04");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), 5u);
 }
 
 }  // namespace

@@ -302,6 +302,8 @@ TEST_F(ResultFiles, MemoryIsTakenAfterTheDeckAndNamedWhenMissing) {
   GTEST_SKIP() << "an address-space limit stops the sanitizers themselves";
 #else
   const std::string limit = "ulimit -v 300000;";
+  dir.write("fort.11", "the first run's spectrum\n");
+  dir.write("fort.16", "the first run's grid\n");
   Outcome o = dir.run("--points 1048576 --order 16", limit);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "cannot open deck fort.10 (fort.10): No such file or directory\n");
@@ -313,9 +315,12 @@ TEST_F(ResultFiles, MemoryIsTakenAfterTheDeckAndNamedWhenMissing) {
   dir.write("fort.10", deck_text(h, [](double) { return std::array<double, 5>{}; }));
   o = dir.run("--points 1048576 --order 16", limit);
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "not enough memory for a run of 1048576 points at order 16: it needs about 5151 MB\n");
+  // The model, its deck and the records of units 11 and 16.
+  EXPECT_EQ(o.err, "not enough memory for a run of 1048576 points at order 16: it needs about 5538 MB\n");
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(dir.files(), Files{"fort.10"});
+  EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16"}));
+  EXPECT_EQ(slurp(dir / "fort.11"), "the first run's spectrum\n");
+  EXPECT_EQ(slurp(dir / "fort.16"), "the first run's grid\n");
 #endif
 }
 
