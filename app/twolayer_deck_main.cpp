@@ -42,14 +42,18 @@ int main(int argc, char** argv) {
                 << " (to time " << shortest(run.NSTEP * run.dt()) << "), HUPPER = " << shortest(run.HUPPER)
                 << ", HLOWER = " << shortest(run.HLOWER) << ", RHOR = " << shortest(run.RHOR) << '\n';
       for (const auto& line : made.account) std::cerr << "  " << line << '\n';
-      if (const std::string w = time_step_warnings(run); !w.empty()) std::cerr << w << '\n';
+      std::cerr << "  " << time_step_account(made.deck, command.run_options) << '\n';
+      if (const std::string w = time_step_warnings(made.deck, command.run_options); !w.empty()) std::cerr << w << '\n';
       // The bottom acts from order 2 on; beyond the steepness limit its expansion does not converge.
       if (const std::string w = bottom_expansion_warning(bottom_steepness_of_grid(made.deck.bottom)); !w.empty())
         std::cerr << "twolayer-deck: at order 2 or more, " << w << '\n';
     }
-    // The simulator's own check, so that a deck it would refuse gets its message here already.
-    if (const std::string refusal = simulator_refusal(made.deck); !refusal.empty())
-      std::cerr << "twolayer-deck: twolayer with its default options refuses this deck:\n" << refusal << '\n';
+    // The simulator's own reading of the deck with those options, so that a deck it would refuse
+    // gets its message here already (its time step judged above, and silenced with -q).
+    if (const std::string refusal = simulator_refusal(made.deck, command.run_options, !command.quiet);
+        !refusal.empty())
+      std::cerr << "twolayer-deck: twolayer " << command.run_options.options_text(run.points())
+                << " refuses this deck:\n" << refusal << '\n';
   } catch (const std::bad_alloc&) {
     std::cerr << "twolayer-deck: not enough memory for a deck of " << run.points() << " points\n";
     return 1;

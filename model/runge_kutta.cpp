@@ -1,6 +1,7 @@
 #include "model/runge_kutta.hpp"
 
 #include <cassert>
+#include <cstdio>
 
 #include "spectral/indexing.hpp"
 
@@ -65,6 +66,16 @@ void RungeKutta4::step(TwoLayerModel& model, State& y) {
   SUMA(P, 5, stages_, y);
   model.filter(y);  // once per step; nothing when the run has no filter
   ++clock_.step;
+}
+
+StepLimit RungeKutta4::limit_for(const StepFigures& f) {
+  // At order 1 the short waves ride on the stream alone and no filter is asked of the classic scheme.
+  const bool classic = f.order < 2;
+  const double kmax = classic ? f.points / 4 : f.kmax;
+  const double u = classic ? 0.0 : f.surface_speed;
+  char figures[160];
+  std::snprintf(figures, sizeof figures, "kmax = %.6g, U = %.6g, u = %.6g", kmax, f.stream, u);
+  return {time_step_limit(f.points, f.stream, u, kmax), "2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u))", figures};
 }
 
 }  // namespace twolayer

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "io/io_error.hpp"
-#include "model/time_step_limit.hpp"
 #include "spectral/indexing.hpp"
 
 namespace twolayer {
@@ -34,20 +33,6 @@ int band_of(double k, double kmax) {
 
 }  // namespace
 
-InitialTimeStepLimit initial_time_step_limit(TwoLayerModel& model, const State& y, double stream) {
-  const Params& P = model.params();
-  if (P.order() < 2) return {time_step_limit(P.points(), stream)};
-  const double u = flow_speeds(P, model.wavenumbers(), y.POTFS, {}, {}, model.workspace()).surface;
-  const double kmax = model.spectral_filter().carried_kmax();
-  return {time_step_limit(P.points(), stream, u, kmax), u, kmax};
-}
-
-void check_initial_time_step(const Params& P, const InitialTimeStepLimit& limit, double stream) {
-  if (P.order() < 2 || P.DT <= limit.limit) return;
-  throw RunError(" TIME STEP TOO LARGE \n" + time_step_figures(P.DT, P.points(), stream, limit.u, limit.kmax) +
-                 " (u: the largest surface velocity of the initial state; docs/nonlinear.md)");
-}
-
 void warn_if_bottom_is_ignored(const TwoLayerModel& model, std::FILE* warnings) {
   if (model.params().order() != 1) return;
   bool flat = true;  // a constant offset (the mean, index 0) is a flat bottom too
@@ -59,9 +44,14 @@ void warn_if_bottom_is_ignored(const TwoLayerModel& model, std::FILE* warnings) 
                warnings);
 }
 
-StabilityMonitor::StabilityMonitor(TwoLayerModel& model, double stream, std::FILE* warnings, bool rk4_limit)
-    : model_(model), stream_(stream), warnings_(warnings), kmax_(model.spectral_filter().carried_kmax()),
-      rk4_limit_(rk4_limit) {}
+StabilityMonitor::StabilityMonitor(TwoLayerModel& model, const Stepper& stepper, double stream, std::FILE* warnings)
+    : model_(model), stepper_(stepper), stream_(stream), warnings_(warnings),
+      kmax_(model.spectral_filter().carried_kmax()) {}
+
+StepLimit StabilityMonitor::limit_at(double u) const {
+  const Params& P = model_.params();
+  return stepper_.limit(StepFigures{P.points(), P.order(), stream_, kmax_, u});
+}
 
 StabilityMonitor::BandPowers StabilityMonitor::band_powers(const State& y) const {
   const Params& P = model_.params();
@@ -98,16 +88,15 @@ void StabilityMonitor::watch_flow(const StepView& step) const {
     for (int at : field) calm = calm && at == 0;
   if (calm) calm_speeds_ = speeds_;
 
-  const double limit = time_step_limit(P.points(), stream_, speeds_.surface, kmax_);
-  if (rk4_limit_ && !warned_time_step_ && P.DT > limit) {
+  const StepLimit limit = limit_at(speeds_.surface);
+  if (!warned_time_step_ && !limit.holds(P.DT)) {
     warned_time_step_ = true;
     std::fprintf(warnings_,
-                 "twolayer: warning: after time step %d (model time %.6g) the surface velocity u = %.4g puts DT = %.6g "
-                 "above the Runge-Kutta limit %.6g of the carried waves (kmax = %.6g, stream U = %.6g): short surface "
-                 "waves may grow; NDIV >= %.0f (DT below the limit) or a lower --filter-cut keeps them "
-                 "(docs/nonlinear.md)\n",
-                 step.clock.step, step.clock.time, speeds_.surface, P.DT, limit, kmax_, stream_,
-                 std::ceil(P.NDIV * P.DT / limit));
+                 "twolayer: warning: after time step %d (model time %.6g) the surface velocity u = %.4g puts DT above "
+                 "the time-step limit of the carried waves, %s: short surface waves may grow; NDIV >= %.0f (DT "
+                 "below the limit) or a lower --filter-cut keeps them (docs/nonlinear.md)\n",
+                 step.clock.step, step.clock.time, speeds_.surface, limit.exceeded_by(P.DT).c_str(),
+                 std::ceil(P.NDIV * P.DT / limit.dt));
   }
 }
 
@@ -166,12 +155,12 @@ std::string StabilityMonitor::diagnosis(const StepView& step) const {
                                    kFieldNames[field], kBandEdges[band], kBandEdges[band + 1], kmax_, first);
   std::string line(text, static_cast<std::size_t>(length));
   if (field < 2) {
-    const double limit = time_step_limit(P.points(), stream_, calm_speeds_.surface, kmax_);
+    const StepLimit limit = limit_at(calm_speeds_.surface);
     std::snprintf(text, sizeof text,
                   "likely the time step: short surface waves Doppler-shifted by the stream (U = %.4g) and the surface "
-                  "flow (u = %.4g) leave the Runge-Kutta stability region; DT = %.6g should be below %.6g "
+                  "flow (u = %.4g) leave the stepper's stability region; DT = %.6g should be below %.6g "
                   "(NDIV >= %.0f) or the filter cut lower; see docs/nonlinear.md",
-                  stream_, calm_speeds_.surface, P.DT, limit, std::ceil(P.NDIV * P.DT / limit));
+                  stream_, calm_speeds_.surface, P.DT, limit.dt, std::ceil(P.NDIV * P.DT / limit.dt));
   } else {
     const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, calm_speeds_.jump, model_.interfacial_tension());
     std::snprintf(text, sizeof text,
