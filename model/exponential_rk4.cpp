@@ -1,7 +1,6 @@
 #include "model/exponential_rk4.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "model/time_step_limit.hpp"
@@ -128,10 +127,8 @@ void ExponentialRK4::step(TwoLayerModel& model, State& y) {
 
 StepLimit ExponentialRK4::limit_for(const StepFigures& f) {
   const double u = f.order < 2 ? 0.0 : f.surface_speed;
-  char figures[160];
-  std::snprintf(figures, sizeof figures, "kmax = %.6g, u = %.6g", f.kmax, u);
   const double dt = u > 0.0 ? 2.0 * std::sqrt(2.0) / (f.kmax * u) : std::numeric_limits<double>::infinity();
-  return {dt, "2 sqrt(2)/(kmax u)", figures};
+  return {dt, "2 sqrt(2)/(kmax u)", f.kmax, f.stream, u, false};
 }
 
 }  // namespace twolayer

@@ -1,7 +1,6 @@
 #include "model/runge_kutta.hpp"
 
 #include <cassert>
-#include <cstdio>
 
 #include "spectral/indexing.hpp"
 
@@ -73,9 +72,8 @@ StepLimit RungeKutta4::limit_for(const StepFigures& f) {
   const bool classic = f.order < 2;
   const double kmax = classic ? f.points / 4 : f.kmax;
   const double u = classic ? 0.0 : f.surface_speed;
-  char figures[160];
-  std::snprintf(figures, sizeof figures, "kmax = %.6g, U = %.6g, u = %.6g", kmax, f.stream, u);
-  return {time_step_limit(f.points, f.stream, u, kmax), "2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u))", figures};
+  return {time_step_limit(f.points, f.stream, u, kmax), "2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u))", kmax, f.stream, u,
+          true};
 }
 
 }  // namespace twolayer

@@ -21,9 +21,18 @@ Scheme scheme_named(std::string_view name) { return name == "etdrk4" ? Scheme::e
 
 bool StepLimit::bounded() const { return std::isfinite(dt); }
 
+std::string StepLimit::figures() const {
+  char text[160];
+  if (counts_stream)
+    std::snprintf(text, sizeof text, "kmax = %.6g, U = %.6g, u = %.6g", kmax, stream, surface_speed);
+  else
+    std::snprintf(text, sizeof text, "kmax = %.6g, u = %.6g", kmax, surface_speed);
+  return text;
+}
+
 std::string StepLimit::exceeded_by(double DT) const {
   char line[300];
-  std::snprintf(line, sizeof line, "DT = %.6g > %s = %.6g with %s", DT, rule.c_str(), dt, figures.c_str());
+  std::snprintf(line, sizeof line, "DT = %.6g > %s = %.6g with %s", DT, rule, dt, figures().c_str());
   return line;
 }
 

@@ -45,13 +45,17 @@ struct StepFigures {
   double surface_speed = 0.0;  // u: the largest horizontal velocity on the surface (order >= 2)
 };
 
-// A scheme's answer: the largest DT it holds (infinity: none), the rule in words and the figures.
+// A scheme's answer: the largest DT it holds (infinity: none), the rule in words and the figures it
+// used. A value without text of its own, so that the monitor asks it every step without allocating.
 struct StepLimit {
   double dt = 0.0;
-  std::string rule;     // "2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u))"
-  std::string figures;  // "kmax = 458.8, U = 0.035, u = 0.031"
+  const char* rule = "";  // "2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u))"
+  double kmax = 0.0, stream = 0.0, surface_speed = 0.0;
+  bool counts_stream = true;  // whether the rule has U in it
 
   bool bounded() const;
+  // "kmax = 458.8, U = 0.035, u = 0.031"
+  std::string figures() const;
   bool holds(double DT) const { return !(DT > dt); }
   // "DT = 0.06 > 2 sqrt(2)/(...) = 0.0545 with kmax = 458.8, U = 0.035, u = 0.031"
   std::string exceeded_by(double DT) const;

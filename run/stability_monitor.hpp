@@ -9,6 +9,11 @@
 //     (model/time_step_limit.hpp), warning once when the run crosses it; and the
 //     growth of the interface's short waves (0.7 to 1 of kmax), warning once with the velocity jump
 //     dU across the interface and the Kelvin-Helmholtz wavenumber k_KH = (1 - r^2)/(r dU^2).
+//   - the convergence of the expansion: the size of each order's contribution to the layers'
+//     potentials (the norm of its modal coefficients, from the step's last evaluation). An
+//     expansion about the still levels converges while these fall; once the highest order's
+//     contribution is as large as the first's, it diverges: the monitor warns once, and a stop
+//     that follows names the divergence, the figures and a lower order where they still fell.
 // It warns rather than stops: the filter damps the band the limits concern, u and dU are maxima
 // over a local packet, and runs a little past the limit were measured to complete; a run that
 // does blow up stops at the non-finite state with the diagnosis. Per step it costs one pass over
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <string>
 
+#include "io/run_settings.hpp"
 #include "model/flow_speeds.hpp"
 #include "model/stepper.hpp"
 #include "model/two_layer_model.hpp"
@@ -41,6 +47,8 @@ class StabilityMonitor final : public StopCheck {
   void check(const StepView& step) const override;
 
   static constexpr int kBands = 4;
+  // The norm of each order's contribution, index J = 1 .. order (index 0 unused).
+  using OrderNorms = std::array<double, kMaxOrder + 1>;
 
  private:
   using BandPowers = std::array<std::array<double, kBands>, 4>;  // [field][band]
@@ -49,6 +57,10 @@ class StabilityMonitor final : public StopCheck {
   void watch_flow(const StepView& step) const;
   void warn_interface(const StepView& step) const;
   std::string diagnosis(const StepView& step) const;
+  OrderNorms order_norms() const;
+  void follow_expansion(const StepView& step) const;
+  // The figures of the diverged expansion and a remedy that can be met.
+  std::string divergence_text() const;
 
   // The stepper's limit with the surface velocity u.
   StepLimit limit_at(double u) const;
@@ -66,6 +78,11 @@ class StabilityMonitor final : public StopCheck {
   mutable FlowSpeeds speeds_{};       // after the last step (order >= 2)
   mutable FlowSpeeds calm_speeds_{};  // after the last step before a short band grew
   mutable bool warned_time_step_ = false, warned_interface_ = false;
+  mutable int diverged_at_ = 0;    // the first step whose expansion diverged, 0: none
+  mutable OrderNorms diverged_{};  // the contributions at that step
+  // The highest order's contribution over the first's: its least (and when) and its last.
+  mutable double least_highest_share_ = 0.0, highest_share_ = 0.0;
+  mutable int least_share_step_ = 0, highest_share_step_ = 0;
 };
 
 }  // namespace twolayer

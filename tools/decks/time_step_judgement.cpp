@@ -80,7 +80,7 @@ std::string time_step_warnings(const Deck& deck, const DeckRunOptions& options) 
                      (classic ? "" : " for `twolayer " + options.options_text(n) + "`" + assumed_text(options)) +
                      ": the simulator will refuse this deck with \" TIME STEP TOO LARGE \".\n";
   if (classic) return text + classic_explanation(n, dt, options.stream);
-  return text + "  The limit is " + limit.rule + " with " + limit.figures +
+  return text + "  The limit is " + limit.rule + " with " + limit.figures() +
          " (u: the largest surface velocity of this deck's state); NDIV >= " +
          std::to_string(static_cast<long>(std::ceil(run.TREF / limit.dt))) + " keeps DT below it.";
 }
