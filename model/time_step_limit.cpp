@@ -59,7 +59,7 @@ StepFigures step_figures(TwoLayerModel& model, double stream, const State& y) {
 StepFigures deck_step_figures(const Params& P, FilterSettings filter, double stream, std::span<const double> phi) {
   StepFigures f{P.points(), P.order(), stream, SpectralFilter(P, filter).carried_kmax(), 0.0};
   if (P.order() < 2) return f;
-  Workspace ws(P);
+  Workspace ws(P, 3);  // the three arrays flow_speeds takes
   const WavenumberTable k(P);
   std::vector<cplx> POTFS(static_cast<std::size_t>(P.points()));
   analyse_field(P, ws.fft, phi, POTFS);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace twolayer {
 namespace {
@@ -80,9 +81,12 @@ std::string time_step_warnings(const Deck& deck, const DeckRunOptions& options) 
                      (classic ? "" : " for `twolayer " + options.options_text(n) + "`" + assumed_text(options)) +
                      ": the simulator will refuse this deck with \" TIME STEP TOO LARGE \".\n";
   if (classic) return text + classic_explanation(n, dt, options.stream);
+  const double needed = std::ceil(run.TREF / limit.dt);  // an NDIV a deck can hold, or none
   return text + "  The limit is " + limit.rule + " with " + limit.figures() +
-         " (u: the largest surface velocity of this deck's state); NDIV >= " +
-         std::to_string(static_cast<long>(std::ceil(run.TREF / limit.dt))) + " keeps DT below it.";
+         " (u: the largest surface velocity of this deck's state); " +
+         (needed <= std::numeric_limits<int>::max()
+              ? "NDIV >= " + std::to_string(static_cast<long>(needed)) + " keeps DT below it."
+              : std::string("no NDIV a deck can hold keeps DT below it."));
 }
 
 }  // namespace twolayer
