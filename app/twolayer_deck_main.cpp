@@ -43,17 +43,24 @@ int main(int argc, char** argv) {
                 << " (to time " << shortest(run.NSTEP * run.dt()) << "), HUPPER = " << shortest(run.HUPPER)
                 << ", HLOWER = " << shortest(run.HLOWER) << ", RHOR = " << shortest(run.RHOR) << '\n';
       for (const auto& line : made.account) std::cerr << "  " << line << '\n';
+      std::cerr << "  " << time_step_account(made.deck, command.run_options) << '\n';
     }
-    // Warnings are given with -q too, each on a line of its own starting "twolayer-deck: warning:"
-    // (its further lines indented), so that a program driving the tool can pass them on.
+    // Warnings are given each on a line of its own starting "twolayer-deck: warning:" (its further
+    // lines indented), so that a program driving the tool can pass them on. -q leaves out the
+    // description and the time-step judgement (the simulator's refusal of the time step included),
+    // not the other warnings.
     std::vector<std::string> warnings = made.warnings;
-    if (const std::string w = time_step_warnings(run); !w.empty()) warnings.push_back(w);
+    if (!command.quiet)
+      if (const std::string w = time_step_warnings(made.deck, command.run_options); !w.empty()) warnings.push_back(w);
     // The bottom acts from order 2 on; beyond the steepness limit its expansion does not converge.
     if (const std::string w = bottom_expansion_warning(bottom_steepness_of_grid(made.deck.bottom)); !w.empty())
       warnings.push_back("at order 2 or more, " + w);
-    // The simulator's own check, so that a deck it would refuse gets its message here already.
-    if (const std::string refusal = simulator_refusal(made.deck); !refusal.empty())
-      warnings.push_back("twolayer with its default options refuses this deck:\n" + refusal);
+    // The simulator's own reading of the deck with those options, so that a deck it would refuse
+    // gets its message here already.
+    if (const std::string refusal = simulator_refusal(made.deck, command.run_options, !command.quiet);
+        !refusal.empty())
+      warnings.push_back("twolayer " + command.run_options.options_text(run.points()) + " refuses this deck:\n" +
+                         refusal);
     for (const std::string& w : warnings) {
       std::cerr << "twolayer-deck: warning: ";
       for (const char c : w) std::cerr << c << (c == '\n' ? "  " : "");

@@ -276,7 +276,7 @@ void BM_monitor(benchmark::State& state) {
   Model& m = model(static_cast<int>(state.range(0)));
   std::FILE* quiet = std::fopen("/dev/null", "w");
   {
-    const StabilityMonitor monitor(m.model, Forcing{}.USTRM, quiet);
+    const StabilityMonitor monitor(m.model, m.stepper, Forcing{}.USTRM, quiet);
     const StepView view{m.stepper.clock(), m.S, m.S};
     for (auto _ : state) {
       monitor.check(view);

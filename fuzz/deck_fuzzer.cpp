@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Accepted: the sizes are those of the grid, the time step is positive and within its limit, the
   // layer values are finite and non-negative, and the truncated band of the state is clear.
   require(P.points() == kPoints && P.grid_exponent() == 3);
-  require(P.NDIV > 0 && TREF > 0.0 && P.DT > 0.0 && P.DT <= time_step_limit(P.points(), F.USTRM));
+  require(P.NDIV > 0 && TREF > 0.0 && P.DT > 0.0 && step_limit(Scheme::rk4, StepFigures{P.points(), 1, F.USTRM, P.points() / 4.0, 0.0}).holds(P.DT));
   for (double v : {TREF, P.HUPPER, P.HLOWER, P.RHOR}) require(std::isfinite(v) && v >= 0.0);
   for (const std::span<const cplx> field : {std::span<const cplx>(S.ETA), std::span<const cplx>(S.POTFS),
                                            std::span<const cplx>(S.ZETA), std::span<const cplx>(S.PSI), model.bottom()})

@@ -40,13 +40,14 @@ std::string grid_size_hint(double m, int points) {
 }
 
 // The second line of the classic time-step message: DT, the limit and what sets it.
-std::string time_step_hint(double DT, double TREF, int NDIV, int points, double stream) {
+std::string time_step_hint(double DT, double TREF, int NDIV, const StepLimit& limit, const StepLimit& still,
+                           int points, double stream) {
   const int kmax = points / 4;
   return "DT = TREF/NDIV = " + number_text(TREF) + "/" + std::to_string(NDIV) + " = " + number_text(DT) +
-         " exceeds the limit " + number_text(time_step_limit(points, stream)) +
+         " exceeds the limit " + number_text(limit.dt) +
          " = 2 sqrt(2)/(sqrt(kmax) + |U| kmax) of Runge-Kutta for the fastest wave kept, kmax = N/4 = " +
          std::to_string(kmax) + ", with the stream U = " + number_text(stream) + " (without the stream: " +
-         number_text(time_step_limit(points, 0.0)) + "); raise NDIV";
+         number_text(still.dt) + "); raise NDIV";
 }
 
 // Empty when the source lies inside the fluid, strictly between the still surface and the bottom.
@@ -75,7 +76,7 @@ bool written_nonzero(const std::string& text) {
 
 }  // namespace
 
-DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, bool rk4_limit) {
+DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Scheme scheme) {
   DeckContents contents;
   Params& P = contents.P;
   double& TREF = contents.TREF;
@@ -107,8 +108,17 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, boo
            "TREF = " + deck.text_of(1) + " is below the smallest positive double and reads as 0; it must be positive");
   if (!(TREF > 0.0)) refuse(deck, record3, "TREF = " + number_text(TREF) + " must be positive");
   P.DT = TREF / static_cast<double>(P.NDIV);
-  if (rk4_limit && P.DT > time_step_limit(P.points(), F.USTRM))
-    throw RunError(" TIME STEP TOO LARGE \n" + time_step_hint(P.DT, TREF, P.NDIV, P.points(), F.USTRM));
+  // The stepper's limit where the header decides it (order 1); at order >= 2 it needs the state and
+  // the run asks it once the state exists.
+  if (limit_known_before_state(P.order())) {
+    const StepFigures figures{P.points(), P.order(), F.USTRM, P.points() / 4.0, 0.0};
+    const StepLimit limit = step_limit(scheme, figures);
+    if (!limit.holds(P.DT)) {
+      const StepLimit still = step_limit(scheme, StepFigures{figures.points, figures.order, 0.0, figures.kmax, 0.0});
+      throw RunError(" TIME STEP TOO LARGE \n" +
+                     time_step_hint(P.DT, TREF, P.NDIV, limit, still, P.points(), F.USTRM));
+    }
+  }
 
   const std::string record4 = "record 4 (HUPPER, HLOWER, RHOR)";
   read_record(deck, 4, expected, "rrr", std::span(v).first(3), record4);

@@ -7,6 +7,7 @@
 // at the grid points x = 2 pi (i-1)/N, i = 1..N. Each check runs before the next record is read.
 
 #include "io/list_input.hpp"
+#include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
 #include "evolution/forcing.hpp"
 #include "spectral/params.hpp"
@@ -24,9 +25,9 @@ struct DeckContents {
 
 // Reads the deck for a run on `points` grid points at perturbation order `order` with the forcing
 // F (whose stream enters the time-step limit, and whose source must not sit on the still
-// interface). The time step is held to the classical Runge-Kutta limit unless `rk4_limit` is false
-// (the exponential scheme, which has no stiffness limit). Throws RunError with the reason when the
-// deck is refused, short or malformed.
-DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, bool rk4_limit = true);
+// interface). The time step is held to the limit of the run's scheme where the deck alone decides
+// it (model/time_step_limit.hpp: order 1); at higher orders the run checks it on the initial state.
+// Throws RunError with the reason when the deck is refused, short or malformed.
+DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Scheme scheme = Scheme::rk4);
 
 }  // namespace twolayer

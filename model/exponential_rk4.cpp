@@ -1,6 +1,7 @@
 #include "model/exponential_rk4.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "model/time_step_limit.hpp"
 #include "spectral/indexing.hpp"
@@ -122,6 +123,12 @@ void ExponentialRK4::step(TwoLayerModel& model, State& y) {
   clock_.time += 0.5 * h;
   clock_.time += 0.5 * h;
   ++clock_.step;
+}
+
+StepLimit ExponentialRK4::limit_for(const StepFigures& f) {
+  const double u = f.order < 2 ? 0.0 : f.surface_speed;
+  const double dt = u > 0.0 ? 2.0 * std::sqrt(2.0) / (f.kmax * u) : std::numeric_limits<double>::infinity();
+  return {dt, "2 sqrt(2)/(kmax u)", f.kmax, f.stream, u, false};
 }
 
 }  // namespace twolayer

@@ -34,6 +34,11 @@ class ExponentialRK4 final : public Stepper {
   const Clock& clock() const override { return clock_; }
   const State& start_of_step() const override { return start_; }
 
+  // 2 sqrt(2)/(kmax u) at order >= 2: the flow's Doppler shift of the carried waves is the one
+  // frequency the stages integrate explicitly (the stream's is in the exact part); none at order 1.
+  static StepLimit limit_for(const StepFigures& figures);
+  StepLimit limit(const StepFigures& figures) const override { return limit_for(figures); }
+
   // The window factors it applies once per step.
   const std::vector<double>& window() const { return window_; }
 

@@ -67,4 +67,13 @@ void RungeKutta4::step(TwoLayerModel& model, State& y) {
   ++clock_.step;
 }
 
+StepLimit RungeKutta4::limit_for(const StepFigures& f) {
+  // At order 1 the short waves ride on the stream alone and no filter is asked of the classic scheme.
+  const bool classic = f.order < 2;
+  const double kmax = classic ? f.points / 4 : f.kmax;
+  const double u = classic ? 0.0 : f.surface_speed;
+  return {time_step_limit(f.points, f.stream, u, kmax), "2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u))", kmax, f.stream, u,
+          true};
+}
+
 }  // namespace twolayer

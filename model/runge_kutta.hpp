@@ -45,6 +45,10 @@ class RungeKutta4 final : public Stepper {
   // truncated band holds zeros): what the coefficient record of that step shows.
   const State& start_of_step() const override { return stages_.base; }
 
+  // 2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u)); at order 1 the classic one, kmax = N/4 and u = 0.
+  static StepLimit limit_for(const StepFigures& figures);
+  StepLimit limit(const StepFigures& figures) const override { return limit_for(figures); }
+
  private:
   RungeKuttaStages stages_;
   Clock clock_;

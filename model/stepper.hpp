@@ -1,8 +1,9 @@
 #pragma once
 // What the run loop asks of a time-stepping scheme: advance the state by one step of the model,
-// keep the clock, and show the state the step started from.
+// keep the clock, show the state the step started from, and state its own time-step limit.
 
 #include "evolution/state.hpp"
+#include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
 
 namespace twolayer {
@@ -21,6 +22,8 @@ class Stepper {
   // The state the last step started from, as conditioned at its start (truncated band zero): what
   // the coefficient record of that step shows.
   virtual const State& start_of_step() const = 0;
+  // The largest DT the scheme holds for a run of these figures (model/time_step_limit.hpp).
+  virtual StepLimit limit(const StepFigures& figures) const = 0;
 };
 
 }  // namespace twolayer

@@ -1,7 +1,14 @@
 #include "model/time_step_limit.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "model/exponential_rk4.hpp"
+#include "model/flow_speeds.hpp"
+#include "model/runge_kutta.hpp"
+#include "model/two_layer_model.hpp"
 
 namespace twolayer {
 
@@ -10,14 +17,59 @@ double time_step_limit(int points, double stream, double surface_speed, double k
   return 2.0 * std::sqrt(2.0) / (std::sqrt(kmax) + kmax * (std::abs(stream) + surface_speed));
 }
 
-std::string time_step_figures(double dt, int points, double stream, double surface_speed, double kmax) {
-  const double limit = time_step_limit(points, stream, surface_speed, kmax);
-  if (kmax <= 0.0) kmax = points / 4;
-  char line[200];
-  std::snprintf(line, sizeof line,
-                "DT = %.6g > 2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u)) = %.6g with kmax = %.6g, U = %.6g, u = %.6g", dt,
-                limit, kmax, stream, surface_speed);
+Scheme scheme_named(std::string_view name) { return name == "etdrk4" ? Scheme::etdrk4 : Scheme::rk4; }
+
+bool StepLimit::bounded() const { return std::isfinite(dt); }
+
+std::string StepLimit::figures() const {
+  char text[160];
+  if (counts_stream)
+    std::snprintf(text, sizeof text, "kmax = %.6g, U = %.6g, u = %.6g", kmax, stream, surface_speed);
+  else
+    std::snprintf(text, sizeof text, "kmax = %.6g, u = %.6g", kmax, surface_speed);
+  return text;
+}
+
+std::string StepLimit::exceeded_by(double DT) const {
+  char line[300];
+  std::snprintf(line, sizeof line, "DT = %.6g > %s = %.6g with %s", DT, rule, dt, figures().c_str());
   return line;
+}
+
+std::string StepLimit::value_text() const {
+  if (!bounded()) return "none";
+  char text[32];  // the shortest text that reads back to the limit
+  const auto end = std::to_chars(text, text + sizeof text, dt).ptr;
+  return std::string(text, end);
+}
+
+StepLimit step_limit(Scheme scheme, const StepFigures& figures) {
+  return scheme == Scheme::etdrk4 ? ExponentialRK4::limit_for(figures) : RungeKutta4::limit_for(figures);
+}
+
+bool limit_known_before_state(int order) { return order < 2; }
+
+StepFigures step_figures(TwoLayerModel& model, double stream, const State& y) {
+  const Params& P = model.params();
+  StepFigures f{P.points(), P.order(), stream, model.spectral_filter().carried_kmax(), 0.0};
+  if (P.order() >= 2) f.surface_speed = flow_speeds(P, model.wavenumbers(), y.POTFS, {}, {}, model.workspace()).surface;
+  return f;
+}
+
+StepFigures deck_step_figures(const Params& P, FilterSettings filter, double stream, std::span<const double> phi) {
+  StepFigures f{P.points(), P.order(), stream, SpectralFilter(P, filter).carried_kmax(), 0.0};
+  if (P.order() < 2) return f;
+  Workspace ws(P, 3);  // the three arrays flow_speeds takes
+  const WavenumberTable k(P);
+  std::vector<cplx> POTFS(static_cast<std::size_t>(P.points()));
+  analyse_field(P, ws.fft, phi, POTFS);
+  f.surface_speed = flow_speeds(P, k, POTFS, {}, {}, ws).surface;
+  return f;
+}
+
+std::string time_step_refusal(const StepLimit& limit, double DT) {
+  return " TIME STEP TOO LARGE \n" + limit.exceeded_by(DT) +
+         " (u: the largest surface velocity of the initial state; docs/nonlinear.md)";
 }
 
 }  // namespace twolayer

@@ -9,16 +9,12 @@
 #include "spectral/indexing.hpp"
 
 namespace twolayer {
-namespace {
 
-// The spectrum of real grid values, truncated band cleared.
 void analyse_field(const Params& P, FourierTransform& T, std::span<const double> grid, std::vector<cplx>& X) {
   std::transform(grid.begin(), grid.end(), X.begin(), [](double v) { return cplx(v, 0.0); });
   FAST(T, X, -1.0);
   clear_band(P, std::span<cplx>(X));
 }
-
-}  // namespace
 
 TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
                              FilterSettings filter, double interfacial_tension)

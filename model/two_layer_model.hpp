@@ -29,6 +29,9 @@ struct GridFields {
   std::vector<double> eta, phi, zeta, psi, bottom;
 };
 
+// The spectrum X of real grid values, truncated band cleared: how a deck's field enters the state.
+void analyse_field(const Params& P, FourierTransform& T, std::span<const double> grid, std::vector<cplx>& X);
+
 class TwoLayerModel {
  public:
   // P: the complete parameter block (grid, order, time step, layers); F: the forcing constants;

@@ -48,7 +48,7 @@ DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
   const bool restart = !settings.restart.empty();
   const std::string path = restart ? settings.restart : unit_path(10);
   ListReader deck = ListReader::open(path, (restart ? "restart file " : "deck ") + path_text(path));
-  DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, settings.scheme == "rk4");
+  DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
   if (restart) saved = read_saved_state(deck, contents.P);
   return contents;
 }
@@ -214,15 +214,14 @@ void run_simulation(const RunSettings& settings) {
   BudgetRecords* const budget = taken.writers.budget;
   warn_if_bottom_is_ignored(model, stderr);
   warn_if_bottom_beyond_expansion(P, model.bottom(), stderr);
-  const InitialTimeStepLimit dt_limit = initial_time_step_limit(model, state, settings.forcing.USTRM);
-  if (settings.scheme == "etdrk4") {
+  // The stepper's limit for the initial state: the one the start line prints and the run holds.
+  const StepLimit dt_limit = stepper.limit(step_figures(model, settings.forcing.USTRM, state));
+  if (settings.scheme == "etdrk4")
     for (const std::string& warning : exponential_step_warnings(P, settings))
       std::fprintf(stderr, "%s\n", warning.c_str());
-  } else {
-    check_initial_time_step(P, dt_limit, settings.forcing.USTRM);
-  }
+  if (!dt_limit.holds(P.DT)) throw RunError(time_step_refusal(dt_limit, P.DT));
   const int first_step = saved.clock.step + 1;
-  if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock, dt_limit.limit).c_str(), stderr);
+  if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock, dt_limit).c_str(), stderr);
 
   // From here SIGINT, SIGTERM or SIGHUP stops the run at the end of a step (run/interrupt.hpp), so
   // that no result file (the NetCDF one included) is left half made.
@@ -239,8 +238,7 @@ void run_simulation(const RunSettings& settings) {
   lock.hold_created_files();
   const bool recorded_budget = settings.budget && !settings.netcdf.empty();
   OutputSchedule schedule(settings);
-  const StabilityMonitor finite(model, settings.forcing.USTRM, stderr,  // FiniteStateCheck with a diagnosis
-                                settings.scheme == "rk4");
+  const StabilityMonitor finite(model, stepper, settings.forcing.USTRM, stderr);  // FiniteStateCheck with a diagnosis
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
   const auto write_records = [&](const StepView& step) {

@@ -1,11 +1,12 @@
 #include "run/stability_monitor.hpp"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "io/io_error.hpp"
-#include "model/time_step_limit.hpp"
 #include "spectral/indexing.hpp"
 
 namespace twolayer {
@@ -22,6 +23,9 @@ constexpr std::array<const char*, 4> kFieldNames{"ETA (the surface elevation)", 
 constexpr double kGrowth = 1e6;
 constexpr double kNegligible = 1e-10;
 constexpr double kEmptyShare = 1e-30;
+// The highest order's share of the first order's contribution grown by this factor over its least:
+// a stop with no short band grown is then laid to the expansion.
+constexpr double kGrownShare = 2.0;
 // A filter cut at or below 1.4 k_KH held the interface in every measured case (docs/nonlinear.md).
 constexpr double kHeldCut = 1.4;
 
@@ -32,21 +36,34 @@ int band_of(double k, double kmax) {
   return StabilityMonitor::kBands - 1;
 }
 
+// "%.2g" of each order's contribution: "1: 8.1e-04, 2: 1.1e-04, ...".
+std::string norms_text(const StabilityMonitor::OrderNorms& norms, int order) {
+  std::string text;
+  char item[48];
+  for (int j = 1; j <= order; ++j) {
+    std::snprintf(item, sizeof item, "%s%d: %.2g", j == 1 ? "" : ", ", j, norms[static_cast<std::size_t>(j)]);
+    text += item;
+  }
+  return text;
+}
+
+// "NDIV >= n (DT below the limit)", or why none can be given: a suggestion must be one a deck can meet.
+std::string ndiv_remedy(const Params& P, double limit) {
+  const double needed = std::ceil(P.NDIV * P.DT / limit);
+  if (!(needed <= std::numeric_limits<int>::max())) return "no NDIV a deck can hold brings DT below the limit";
+  return "NDIV >= " + std::to_string(static_cast<long>(needed)) + " (DT below the limit)";
+}
+
+// "a filter cut of at most 1.4 k_KH (--filter-cut n)", or none when no whole cut is that low.
+std::string cut_remedy(double k_kh) {
+  const double cut = std::floor(kHeldCut * k_kh);
+  if (!(cut >= 1.0)) return "no filter cut (1.4 k_KH is below 1)";
+  char text[80];
+  std::snprintf(text, sizeof text, "a filter cut of at most 1.4 k_KH (--filter-cut %.0f)", std::min(cut, 1e9));
+  return text;
+}
+
 }  // namespace
-
-InitialTimeStepLimit initial_time_step_limit(TwoLayerModel& model, const State& y, double stream) {
-  const Params& P = model.params();
-  if (P.order() < 2) return {time_step_limit(P.points(), stream)};
-  const double u = flow_speeds(P, model.wavenumbers(), y.POTFS, {}, {}, model.workspace()).surface;
-  const double kmax = model.spectral_filter().carried_kmax();
-  return {time_step_limit(P.points(), stream, u, kmax), u, kmax};
-}
-
-void check_initial_time_step(const Params& P, const InitialTimeStepLimit& limit, double stream) {
-  if (P.order() < 2 || P.DT <= limit.limit) return;
-  throw RunError(" TIME STEP TOO LARGE \n" + time_step_figures(P.DT, P.points(), stream, limit.u, limit.kmax) +
-                 " (u: the largest surface velocity of the initial state; docs/nonlinear.md)");
-}
 
 void warn_if_bottom_is_ignored(const TwoLayerModel& model, std::FILE* warnings) {
   if (model.params().order() != 1) return;
@@ -59,9 +76,14 @@ void warn_if_bottom_is_ignored(const TwoLayerModel& model, std::FILE* warnings) 
                warnings);
 }
 
-StabilityMonitor::StabilityMonitor(TwoLayerModel& model, double stream, std::FILE* warnings, bool rk4_limit)
-    : model_(model), stream_(stream), warnings_(warnings), kmax_(model.spectral_filter().carried_kmax()),
-      rk4_limit_(rk4_limit) {}
+StabilityMonitor::StabilityMonitor(TwoLayerModel& model, const Stepper& stepper, double stream, std::FILE* warnings)
+    : model_(model), stepper_(stepper), stream_(stream), warnings_(warnings),
+      kmax_(model.spectral_filter().carried_kmax()) {}
+
+StepLimit StabilityMonitor::limit_at(double u) const {
+  const Params& P = model_.params();
+  return stepper_.limit(StepFigures{P.points(), P.order(), stream_, kmax_, u});
+}
 
 StabilityMonitor::BandPowers StabilityMonitor::band_powers(const State& y) const {
   const Params& P = model_.params();
@@ -98,16 +120,15 @@ void StabilityMonitor::watch_flow(const StepView& step) const {
     for (int at : field) calm = calm && at == 0;
   if (calm) calm_speeds_ = speeds_;
 
-  const double limit = time_step_limit(P.points(), stream_, speeds_.surface, kmax_);
-  if (rk4_limit_ && !warned_time_step_ && P.DT > limit) {
+  const StepLimit limit = limit_at(speeds_.surface);
+  if (!warned_time_step_ && !limit.holds(P.DT)) {
     warned_time_step_ = true;
     std::fprintf(warnings_,
-                 "twolayer: warning: after time step %d (model time %.6g) the surface velocity u = %.4g puts DT = %.6g "
-                 "above the Runge-Kutta limit %.6g of the carried waves (kmax = %.6g, stream U = %.6g): short surface "
-                 "waves may grow; NDIV >= %.0f (DT below the limit) or a lower --filter-cut keeps them "
-                 "(docs/nonlinear.md)\n",
-                 step.clock.step, step.clock.time, speeds_.surface, P.DT, limit, kmax_, stream_,
-                 std::ceil(P.NDIV * P.DT / limit));
+                 "twolayer: warning: after time step %d (model time %.6g) the surface velocity u = %.4g puts DT above "
+                 "the time-step limit of the carried waves, %s: short surface waves may grow; %s or a "
+                 "lower --filter-cut keeps them (docs/nonlinear.md)\n",
+                 step.clock.step, step.clock.time, speeds_.surface, limit.exceeded_by(P.DT).c_str(),
+                 ndiv_remedy(P, limit.dt).c_str());
   }
 }
 
@@ -117,9 +138,58 @@ void StabilityMonitor::warn_interface(const StepView& step) const {
   const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, speeds_.jump, model_.interfacial_tension());
   std::fprintf(warnings_,
                "twolayer: warning: after time step %d (model time %.6g) the short interface waves grow: the velocity "
-               "jump dU = %.4g across the interface makes it Kelvin-Helmholtz unstable above k_KH = %.4g; a filter "
-               "cut of at most 1.4 k_KH (--filter-cut %.0f) or an --interfacial-tension keeps it (docs/nonlinear.md)\n",
-               step.clock.step, step.clock.time, speeds_.jump, k_kh, std::floor(kHeldCut * k_kh));
+               "jump dU = %.4g across the interface makes it Kelvin-Helmholtz unstable above k_KH = %.4g; %s or "
+               "an --interfacial-tension keeps it (docs/nonlinear.md)\n",
+               step.clock.step, step.clock.time, speeds_.jump, k_kh, cut_remedy(k_kh).c_str());
+}
+
+StabilityMonitor::OrderNorms StabilityMonitor::order_norms() const {
+  const ModalCoefficients& C = model_.coefficients();
+  OrderNorms norms{};
+  for (int j = 1; j <= model_.params().order(); ++j) {
+    double sum = 0.0;
+    for (const ModePair* pair : {&C.upper, &C.lower})
+      for (const ColumnArray<cplx>* family : {&pair->A, &pair->B})
+        for (const cplx& c : family->column(j)) sum += std::norm(c);
+    norms[static_cast<std::size_t>(j)] = std::sqrt(sum);
+  }
+  return norms;
+}
+
+void StabilityMonitor::follow_expansion(const StepView& step) const {
+  if (diverged_at_ != 0) return;
+  const int order = model_.params().order();
+  const OrderNorms norms = order_norms();
+  // Diverged: the highest order contributes as much as the first (a non-finite norm included).
+  const double first = norms[1], last = norms[static_cast<std::size_t>(order)];
+  if (!(first > 0.0)) return;
+  if (last < first) {
+    const double share = last / first;
+    if (least_share_step_ == 0 || share < least_highest_share_) {
+      least_highest_share_ = share;
+      least_share_step_ = step.clock.step;
+    }
+    highest_share_ = share;
+    highest_share_step_ = step.clock.step;
+    return;
+  }
+  diverged_at_ = step.clock.step;
+  diverged_ = norms;
+  std::fprintf(warnings_,
+               "twolayer: warning: after time step %d (model time %.6g) the expansion diverges: %s\n",
+               step.clock.step, step.clock.time, divergence_text().c_str());
+}
+
+std::string StabilityMonitor::divergence_text() const {
+  const int order = model_.params().order();
+  int falling = 1;  // the orders whose contributions still fell from one to the next
+  while (falling < order && diverged_[static_cast<std::size_t>(falling + 1)] < diverged_[static_cast<std::size_t>(falling)])
+    ++falling;
+  return "the contributions of successive orders to the layers' potentials (norms of their modal coefficients; " +
+         norms_text(diverged_, order) + ") grow rather than fall, the highest as large as the first: the "
+         "boundaries are displaced further than the Taylor series about the still levels reaches. Run at an order "
+         "below " + std::to_string(order) + " (they fell up to order " + std::to_string(falling) +
+         ") or with smaller elevations (the waves' amplitude, the bottom's topography); see docs/nonlinear.md";
 }
 
 void StabilityMonitor::check(const StepView& step) const {
@@ -137,6 +207,9 @@ void StabilityMonitor::check(const StepView& step) const {
   follow_growth(now, step.clock.step);
   started_ = true;
   if (model_.params().order() < 2) return;
+  follow_expansion(step);
+  // Past a diverged expansion the flow's figures are those of the divergence, not of the waves.
+  if (diverged_at_ != 0) return;
   watch_flow(step);
   // The interface's instability is judged on its growth: the shear that makes it unstable is
   // local and moves with the waves, so k_KH alone does not say whether a run will hold.
@@ -156,6 +229,19 @@ std::string StabilityMonitor::diagnosis(const StepView& step) const {
         field = f;
         band = b;
       }
+  if (diverged_at_ != 0 && (first == 0 || diverged_at_ <= first))
+    return "the expansion diverged from time step " + std::to_string(diverged_at_) + ": " + divergence_text();
+  if (first == 0 && least_share_step_ != 0 && highest_share_ >= kGrownShare * least_highest_share_) {
+    const int order = model_.params().order();
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "no short wave grew before, but the expansion was diverging: the contribution of order %d to the "
+                  "layers' potentials grew from %.2g of the first order's (time step %d) to %.2g (time step %d). Run "
+                  "at another order (a lower one if above 1) or with smaller elevations (the waves' amplitude, the "
+                  "bottom's topography); see docs/nonlinear.md",
+                  order, least_highest_share_, least_share_step_, highest_share_, highest_share_step_);
+    return text;
+  }
   if (first == 0)
     return "no short wave grew before: the state became non-finite within step " + std::to_string(step.clock.step) +
            " (values of the deck or forcing beyond what the model carries?); see docs/nonlinear.md";
@@ -165,20 +251,28 @@ std::string StabilityMonitor::diagnosis(const StepView& step) const {
   const int length = std::snprintf(text, sizeof text, "%s grew first, at |k| from %.3g to %.3g of the carried kmax = %.6g, from time step %d; ",
                                    kFieldNames[field], kBandEdges[band], kBandEdges[band + 1], kmax_, first);
   std::string line(text, static_cast<std::size_t>(length));
-  if (field < 2) {
-    const double limit = time_step_limit(P.points(), stream_, calm_speeds_.surface, kmax_);
+  if (field < 2 && limit_at(calm_speeds_.surface).holds(P.DT)) {
+    // Within the stepper's limit the time step is not the cause: say so rather than ask for a DT
+    // the run already has.
+    const StepLimit limit = limit_at(calm_speeds_.surface);
+    std::snprintf(text, sizeof text,
+                  "not the time step: DT = %.6g is within the limit %.6g for the surface flow u = %.4g before the "
+                  "growth; a lower filter cut, a lower order or smaller waves; see docs/nonlinear.md",
+                  P.DT, limit.dt, calm_speeds_.surface);
+  } else if (field < 2) {
+    const StepLimit limit = limit_at(calm_speeds_.surface);
     std::snprintf(text, sizeof text,
                   "likely the time step: short surface waves Doppler-shifted by the stream (U = %.4g) and the surface "
-                  "flow (u = %.4g) leave the Runge-Kutta stability region; DT = %.6g should be below %.6g "
-                  "(NDIV >= %.0f) or the filter cut lower; see docs/nonlinear.md",
-                  stream_, calm_speeds_.surface, P.DT, limit, std::ceil(P.NDIV * P.DT / limit));
+                  "flow (u = %.4g) leave the stepper's stability region; DT = %.6g should be below %.6g "
+                  "(%s) or the filter cut lower; see docs/nonlinear.md",
+                  stream_, calm_speeds_.surface, P.DT, limit.dt, ndiv_remedy(P, limit.dt).c_str());
   } else {
     const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, calm_speeds_.jump, model_.interfacial_tension());
     std::snprintf(text, sizeof text,
                   "likely the Kelvin-Helmholtz instability of the interface: the velocity jump dU = %.4g across it "
-                  "makes it unstable above k_KH = %.4g; a filter cut of at most 1.4 k_KH (--filter-cut %.0f) or an "
+                  "makes it unstable above k_KH = %.4g; %s or an "
                   "--interfacial-tension keeps it; see docs/nonlinear.md",
-                  calm_speeds_.jump, k_kh, std::floor(kHeldCut * k_kh));
+                  calm_speeds_.jump, k_kh, cut_remedy(k_kh).c_str());
   }
   return line + text;
 }

@@ -5,10 +5,15 @@
 //     grew first (by a factor 1e6 over its least share since step 1); when
 //     the state stops being finite, the stop message names that field and band, the likely cause
 //     and what to change;
-//   - at order >= 2, the largest horizontal surface velocity u against the Runge-Kutta limit
-//     DT (sqrt(kmax) + kmax (|U| + u)) <= 2 sqrt(2), warning once when the run crosses it; and the
+//   - at order >= 2, the largest horizontal surface velocity u against the stepper's limit for it
+//     (model/time_step_limit.hpp), warning once when the run crosses it; and the
 //     growth of the interface's short waves (0.7 to 1 of kmax), warning once with the velocity jump
 //     dU across the interface and the Kelvin-Helmholtz wavenumber k_KH = (1 - r^2)/(r dU^2).
+//   - the convergence of the expansion: the size of each order's contribution to the layers'
+//     potentials (the norm of its modal coefficients, from the step's last evaluation). An
+//     expansion about the still levels converges while these fall; once the highest order's
+//     contribution is as large as the first's, it diverges: the monitor warns once, and a stop
+//     that follows names the divergence, the figures and a lower order where they still fell.
 // It warns rather than stops: the filter damps the band the limits concern, u and dU are maxima
 // over a local packet, and runs a little past the limit were measured to complete; a run that
 // does blow up stops at the non-finite state with the diagnosis. Per step it costs one pass over
@@ -18,24 +23,13 @@
 #include <cstdio>
 #include <string>
 
+#include "io/run_settings.hpp"
 #include "model/flow_speeds.hpp"
+#include "model/stepper.hpp"
 #include "model/two_layer_model.hpp"
 #include "run/writers.hpp"
 
 namespace twolayer {
-
-// The Runge-Kutta limit on DT for the initial state y: at order 1 the classic one (the stream and
-// the shortest kept wave), at order >= 2 also the largest surface velocity u of y and the waves
-// the filter leaves (up to kmax).
-struct InitialTimeStepLimit {
-  double limit = 0.0;
-  double u = 0.0, kmax = 0.0;  // order >= 2 only
-};
-InitialTimeStepLimit initial_time_step_limit(TwoLayerModel& model, const State& y, double stream);
-
-// At order >= 2, the deck's DT against that limit: throws RunError " TIME STEP TOO LARGE " with
-// the figures on a second line when it is above. (At order 1 the deck's check has held it.)
-void check_initial_time_step(const Params& P, const InitialTimeStepLimit& limit, double stream);
 
 // At order 1 the expansion stops at the still levels, so an uneven bottom has no effect: warns
 // (to `warnings`) when the bottom is not flat and the order is 1.
@@ -44,15 +38,17 @@ void warn_if_bottom_is_ignored(const TwoLayerModel& model, std::FILE* warnings);
 class StabilityMonitor final : public StopCheck {
  public:
   // model: the run's model (its filter, tables and the boundary values of its last evaluation);
-  // stream: the uniform stream U; warnings: where the warnings go; rk4_limit: whether the step is
-  // held to the Runge-Kutta limit (not with the exponential scheme, which has none).
-  StabilityMonitor(TwoLayerModel& model, double stream, std::FILE* warnings, bool rk4_limit = true);
+  // stepper: the run's scheme, asked for its time-step limit; stream: the uniform stream U;
+  // warnings: where the warnings go.
+  StabilityMonitor(TwoLayerModel& model, const Stepper& stepper, double stream, std::FILE* warnings);
 
   // Throws RunError when the state is no longer finite (FiniteStateCheck's message, then the
   // diagnosis on a second line); warns at the limits.
   void check(const StepView& step) const override;
 
   static constexpr int kBands = 4;
+  // The norm of each order's contribution, index J = 1 .. order (index 0 unused).
+  using OrderNorms = std::array<double, kMaxOrder + 1>;
 
  private:
   using BandPowers = std::array<std::array<double, kBands>, 4>;  // [field][band]
@@ -61,8 +57,16 @@ class StabilityMonitor final : public StopCheck {
   void watch_flow(const StepView& step) const;
   void warn_interface(const StepView& step) const;
   std::string diagnosis(const StepView& step) const;
+  OrderNorms order_norms() const;
+  void follow_expansion(const StepView& step) const;
+  // The figures of the diverged expansion and a remedy that can be met.
+  std::string divergence_text() const;
+
+  // The stepper's limit with the surface velocity u.
+  StepLimit limit_at(double u) const;
 
   TwoLayerModel& model_;
+  const Stepper& stepper_;
   double stream_;
   std::FILE* warnings_;
   double kmax_;  // the highest carried wavenumber
@@ -74,7 +78,11 @@ class StabilityMonitor final : public StopCheck {
   mutable FlowSpeeds speeds_{};       // after the last step (order >= 2)
   mutable FlowSpeeds calm_speeds_{};  // after the last step before a short band grew
   mutable bool warned_time_step_ = false, warned_interface_ = false;
-  bool rk4_limit_ = true;
+  mutable int diverged_at_ = 0;    // the first step whose expansion diverged, 0: none
+  mutable OrderNorms diverged_{};  // the contributions at that step
+  // The highest order's contribution over the first's: its least (and when) and its last.
+  mutable double least_highest_share_ = 0.0, highest_share_ = 0.0;
+  mutable int least_share_step_ = 0, highest_share_step_ = 0;
 };
 
 }  // namespace twolayer

@@ -40,12 +40,12 @@ std::string records_text(const RunSettings& s) {
 
 }  // namespace
 
-std::string start_message(const Params& P, const RunSettings& s, const Clock& start, double dt_limit) {
+std::string start_message(const Params& P, const RunSettings& s, const Clock& start, const StepLimit& dt_limit) {
   const Forcing& F = s.forcing;
   const int n = P.points();
   std::string first = "twolayer: " + std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
                       ", kept |k| <= " + std::to_string(n / 4) + "), order " + std::to_string(P.order()) +
-                      ", DT = " + number_text(P.DT) + " (limit " + number_text(dt_limit) + "), " +
+                      ", DT = " + number_text(P.DT) + " (limit " + dt_limit.value_text() + "), " +
                       std::to_string(P.NSTEP) + " steps from step " + std::to_string(start.step + 1) +
                       " (t = " + number_text(start.time) + "), HUPPER " + number_text(P.HUPPER) + ", HLOWER " +
                       number_text(P.HLOWER) + ", RHOR " + number_text(P.RHOR) + "\n";

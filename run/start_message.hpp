@@ -7,16 +7,18 @@
 #include <string>
 
 #include "io/run_settings.hpp"
+#include "model/time_step_limit.hpp"
 #include "model/runge_kutta.hpp"
 #include "run/writers.hpp"
 #include "spectral/params.hpp"
 
 namespace twolayer {
 
-// Two lines, each ending in a line end: the grid, order, time step and `dt_limit` (the limit the
-// run's check holds it to), the steps; then the stream, the source, the window, the filter and
+// Two lines, each ending in a line end: the grid, order, time step and `dt_limit` (the stepper's
+// limit, the one the run's check holds it to; "none" when the scheme has none), the steps; then the stream, the source, the window, the filter and
 // the files written on their schedules.
-std::string start_message(const Params& P, const RunSettings& settings, const Clock& start, double dt_limit);
+std::string start_message(const Params& P, const RunSettings& settings, const Clock& start,
+                          const StepLimit& dt_limit);
 
 // "\r step n/N, t = ..., S steps/s, R s left" on `out`, redrawn at most four times a second and
 // at the last step; close() ends the line.

@@ -79,5 +79,39 @@ TEST(TimeStepLimit, FlowAddsToTheStream) {
   EXPECT_LT(time_step_limit(4096, 0.035, 0.03), time_step_limit(4096, 0.035));
 }
 
+// Each scheme's own limit for the figures of a run. rk4 at order 1 is the classic limit whatever
+// the filter and the flow (kmax = N/4, u = 0); from order 2 it takes both. etdrk4 has none at order
+// 1 or without flow, and its limit does not see the stream (integrated exactly).
+TEST(TimeStepLimit, EachSchemeStatesItsOwn) {
+  const double classic = time_step_limit(4096, 0.035);  // kmax = 1024, u = 0
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    Scheme scheme;
+    StepFigures figures;
+    double limit;
+  };
+  const Case cases[] = {
+      {Scheme::rk4, {4096, 1, 0.035, 458.8, 0.03}, classic},
+      {Scheme::rk4, {4096, 2, 0.035, 1024.0, 0.0}, classic},
+      {Scheme::rk4, {4096, 2, 0.035, 458.8, 0.03}, time_step_limit(4096, 0.065, 0.0, 458.8)},
+      {Scheme::etdrk4, {4096, 1, 0.035, 458.8, 0.03}, inf},
+      {Scheme::etdrk4, {4096, 3, 0.035, 458.8, 0.0}, inf},
+      {Scheme::etdrk4, {4096, 2, 0.5, 512.0, 0.0625}, std::sqrt(8.0) / 32.0},
+  };
+  for (const Case& c : cases) {
+    const StepLimit limit = step_limit(c.scheme, c.figures);
+    const std::string label = std::string(c.scheme == Scheme::rk4 ? "rk4" : "etdrk4") + " order " +
+                              std::to_string(c.figures.order) + ", u " + std::to_string(c.figures.surface_speed);
+    // A few roundings in a handful of operations.
+    if (std::isinf(c.limit))
+      EXPECT_EQ(limit.dt, inf) << label;
+    else
+      EXPECT_NEAR(limit.dt, c.limit, 4 * std::numeric_limits<double>::epsilon() * c.limit) << label;
+    EXPECT_EQ(limit.bounded(), !std::isinf(c.limit)) << label;
+    EXPECT_TRUE(limit.holds(0.999 * c.limit)) << label;
+    EXPECT_EQ(limit.holds(1.001 * c.limit), std::isinf(c.limit)) << label;
+  }
+}
+
 }  // namespace
 }  // namespace twolayer

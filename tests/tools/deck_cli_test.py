@@ -101,16 +101,19 @@ check(steep.returncode == 0 and "steepness" in steep.stderr and "3.2" in steep.s
       f"steep ripple not named: {steep.stderr!r}")
 check(gentle.returncode == 0 and "steepness" not in gentle.stderr, f"gentle ripple named: {gentle.stderr!r}")
 
-# Warnings come with -q too, each on a line starting "twolayer-deck: warning:" and its further lines
-# indented; -q leaves out only the description. A solitary wave wider than the period holds and a
-# DT beyond the limit: two warnings, the second of three lines.
-noisy = subprocess.run([tool, "-q", "-m", "4", "--ndiv", "1", "--hupper", "2", "--hlower", "1", "soliton", "-a", "0.005"],
-                       capture_output=True, text=True)
-lines = noisy.stderr.splitlines()
-starts = [line for line in lines if line.startswith("twolayer-deck: warning: ")]
-check(noisy.returncode == 0 and len(starts) == 3 and "wide for the 2 pi period" in starts[0]
-      and "time-step limit" in starts[1] and "refuses this deck" in starts[2],
-      f"warnings with -q: {noisy.stderr!r}")
+# Warnings come each on a line starting "twolayer-deck: warning:", its further lines indented. A
+# solitary wave wider than the period holds and a DT beyond the limit: three warnings. -q leaves out
+# the description and the time-step judgement, not the other warnings.
+arguments = ["-m", "4", "--ndiv", "1", "--hupper", "2", "--hlower", "1", "soliton", "-a", "0.005"]
+for quiet in (False, True):
+    noisy = subprocess.run([tool] + (["-q"] if quiet else []) + arguments, capture_output=True, text=True)
+    lines = noisy.stderr.splitlines()
+    starts = [line for line in lines if line.startswith("twolayer-deck: warning: ")]
+    expected = 1 if quiet else 3
+    check(noisy.returncode == 0 and len(starts) == expected and "wide for the 2 pi period" in starts[0]
+          and (quiet or ("time-step limit" in starts[1] and "refuses this deck" in starts[2]))
+          and (not quiet or lines == starts),
+          f"warnings with quiet={quiet}: {noisy.stderr!r}")
 check(all(line.startswith("twolayer-deck: warning: ") or line.startswith("  ") for line in lines),
       f"a line of the warnings neither starts one nor is indented: {noisy.stderr!r}")
 check("interfacial solitary wave at" not in noisy.stderr, f"-q described the deck: {noisy.stderr!r}")

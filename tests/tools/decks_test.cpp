@@ -12,6 +12,7 @@
 
 #include "spectral/fast.hpp"
 #include "model/time_step_limit.hpp"
+#include "tools/decks/time_step_judgement.hpp"
 #include "spectral/indexing.hpp"
 #include "tools/decks/deck.hpp"
 #include "tools/decks/deck_spectra.hpp"
@@ -269,7 +270,11 @@ TEST(Decks, TimeStepWarningExactlyAboveTheSimulatorsLimit) {
       run.NDIV = 4;
       run.TREF = 4 * dt;  // exact: DT = TREF / NDIV is dt to the bit
       EXPECT_EQ(run.dt(), dt) << label;
-      return c.stream == kDefaultStream ? time_step_warnings(run) : time_step_warnings(run, c.stream);
+      const Deck deck = synthesise_deck(DeckSpectra(run));
+      if (c.stream == kDefaultStream) return time_step_warnings(deck);
+      DeckRunOptions options;
+      options.stream = c.stream;
+      return time_step_warnings(deck, options);
     };
     EXPECT_EQ(warnings(limit), "") << label;
     const double above = std::nextafter(limit, 2 * limit);
@@ -296,7 +301,7 @@ TEST(Decks, TimeStepWarningSaysWhetherStillWaterWouldDo) {
   for (const Case& c : cases) {
     DeckParameters run;  // N = 4096, TREF = 1
     run.NDIV = c.NDIV;
-    const std::string text = time_step_warnings(run);
+    const std::string text = time_step_warnings(synthesise_deck(DeckSpectra(run)));
     if (*c.verdict == '\0') {
       EXPECT_EQ(text, "") << "DT = " << run.dt();
     } else {

@@ -29,10 +29,19 @@ if(TARGET twolayer-deck)
   set_tests_properties(tools.deck_cli PROPERTIES LABELS tools TIMEOUT 60)
 endif()
 
-# twolayer-deck warns about the time step of exactly the decks the simulator refuses.
+# The time-step limit printed is the one enforced, and twolayer-deck judges it as the simulator does.
 if(TARGET twolayer-deck AND TARGET twolayer)
   add_test(NAME tools.time_step_agreement
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/time_step_agreement_test.py
                    $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer>)
   set_tests_properties(tools.time_step_agreement PROPERTIES LABELS tools TIMEOUT 60)
+endif()
+
+# A run whose expansion diverges stops naming the divergence, not the time step (1024 points, a
+# second).
+if(TARGET twolayer-deck AND TARGET twolayer)
+  add_test(NAME tools.expansion_divergence
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/expansion_divergence_test.py
+                   $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer>)
+  set_tests_properties(tools.expansion_divergence PROPERTIES LABELS tools TIMEOUT 60)
 endif()

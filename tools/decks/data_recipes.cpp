@@ -140,14 +140,18 @@ std::string add_level(DeckSpectra& s, const LevelRecipe& r) {
 
 namespace twolayer {
 
-std::string simulator_refusal(const Deck& deck) {
+std::string simulator_refusal(const Deck& deck, const DeckRunOptions& options, bool judge_time_step) {
   std::ostringstream text;
   write_deck(text, deck);
   ListReader reader = ListReader::from_text(text.str(), "deck");
+  Forcing forcing;
+  forcing.USTRM = options.stream;
   try {
-    INIT(reader, deck.run.points(), 1, Forcing{});
+    INIT(reader, deck.run.points(), options.order, forcing, scheme_named(options.scheme));
   } catch (const RunError& e) {
-    return e.what();
+    const std::string message = e.what();
+    if (!judge_time_step && message.starts_with(" TIME STEP TOO LARGE ")) return {};
+    return message;
   }
   return {};
 }

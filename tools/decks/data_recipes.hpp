@@ -9,6 +9,7 @@
 
 #include "tools/decks/deck_spectra.hpp"
 #include "tools/decks/linear_modes.hpp"
+#include "tools/decks/time_step_judgement.hpp"
 
 namespace twolayer {
 
@@ -52,8 +53,9 @@ DeckField deck_field(const std::string& name);
 
 namespace twolayer {
 
-// The simulator's own check of a deck (INIT, as `twolayer` with its default options reads it):
-// empty when it accepts the deck, otherwise its message.
-std::string simulator_refusal(const Deck& deck);
+// The simulator's own check of a deck (INIT, as `twolayer` with these options reads it): empty when
+// it accepts the deck, otherwise its message. Without `judge_time_step` a refusal of the time step
+// is not reported (the deck tool's -q).
+std::string simulator_refusal(const Deck& deck, const DeckRunOptions& options = {}, bool judge_time_step = true);
 
 }  // namespace twolayer

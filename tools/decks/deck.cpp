@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "model/time_step_limit.hpp"
 
 namespace twolayer {
 
@@ -16,43 +15,6 @@ Params deck_params(const DeckParameters& run) {
   P.NDIV = run.NDIV;
   P.DT = run.dt();
   return P;
-}
-
-namespace {
-
-// Four significant digits, for the parts that explain a limit (the limit itself is given in full).
-std::string rounded(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4g", value);
-  return buffer;
-}
-
-}  // namespace
-
-std::string time_step_warnings(const DeckParameters& run, double stream) {
-  const int n = run.points();
-  const double dt = run.dt();
-  const double limit = time_step_limit(n, stream);
-  if (!(dt > limit)) return "";
-
-  const double kmax = n / 4;
-  const double still = time_step_limit(n, 0.0);  // sqrt(8/kmax)
-  std::string text = "DT = " + shortest(dt) + " exceeds the time-step limit " + shortest(limit) + " of the " +
-                     std::to_string(n) + "-point grid with a stream of " + shortest(stream) +
-                     ": the simulator will refuse this deck with \" TIME STEP TOO LARGE \".\n";
-  text += "  The limit is 2 sqrt(2), the stability radius of classical Runge-Kutta, over the fastest frequency on "
-          "the grid: sqrt(kmax) = " +
-          rounded(std::sqrt(kmax)) + " of the deepest-water wave at kmax = N/4 = " + std::to_string(n / 4);
-  if (stream == 0.0) {
-    text += ", with no stream to Doppler-shift it.";
-    return text;
-  }
-  text += ", plus the stream's Doppler shift |U| kmax = " + rounded(std::abs(stream) * kmax) + ".\n";
-  text += stream == kDefaultStream ? "  The limit assumes the simulator's default stream " + shortest(stream) + "; "
-                                   : "  ";
-  text += "`twolayer --stream 0` raises it to sqrt(8/kmax) = " + shortest(still) +
-          (dt > still ? ", still below this DT." : ", enough for this DT.");
-  return text;
 }
 
 std::string shortest(double value) {

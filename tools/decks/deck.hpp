@@ -44,15 +44,9 @@ struct Deck {
 };
 
 // The uniform stream the simulator runs with unless its --stream says otherwise. A deck does not
-// carry the stream, so the time-step check assumes this one.
+// carry the stream: the time-step judgement assumes this one unless told another
+// (tools/decks/time_step_judgement.hpp).
 constexpr double kDefaultStream = Forcing{}.USTRM;
-
-// Warnings about the time step, empty when the simulator accepts it. The simulator refuses a deck
-// (" TIME STEP TOO LARGE ") whose DT = TREF / NDIV exceeds time_step_limit(N, stream): 2 sqrt(2),
-// the stability radius of classical Runge-Kutta, over the fastest frequency on the grid, that of
-// the deepest-water wave at kmax = N/4 Doppler-shifted by the stream. The warning gives DT, the
-// limit and its two parts, and what the limit would be without the stream.
-std::string time_step_warnings(const DeckParameters& run, double stream = kDefaultStream);
 
 // Shortest decimal text that reads back to exactly `value`.
 std::string shortest(double value);

@@ -7,6 +7,7 @@
 
 #include "io/finite_number.hpp"
 #include "io/option_suggestion.hpp"
+#include "io/run_settings.hpp"
 #include "tools/decks/data_recipes.hpp"
 #include "tools/decks/recipes.hpp"
 
@@ -81,7 +82,26 @@ DeckCommand parse_deck_command(int argc, const char* const* argv, std::ostream& 
       ->check(kFinite)->capture_default_str();
   app.add_option("--rhor", run.RHOR, "RHOR: density of the upper layer over that of the lower")
       ->check(kFinite)->capture_default_str();
-  app.add_flag("-q,--quiet", quiet, "do not describe the deck on standard error (its warnings are still given)");
+  app.add_flag("-q,--quiet", quiet, "do not describe the deck nor judge its time step on standard error (its other warnings are still given)");
+  // The simulator's options the time-step limit depends on, given as they will be given to it.
+  DeckRunOptions& judged = command.run_options;
+  std::string filter = "auto";
+  auto* order_option = app.add_option("--order", judged.order, "the simulator's --order the time step is judged for")
+                           ->check(CLI::Range(1, kMaxOrder))
+                           ->capture_default_str();
+  auto* stream_option = app.add_option("--stream", judged.stream, "the simulator's --stream the time step is judged for")
+                            ->check(kFinite)
+                            ->capture_default_str();
+  auto* scheme_option = app.add_option("--scheme", judged.scheme, "the simulator's --scheme the time step is judged for")
+                            ->check(CLI::IsMember({"rk4", "etdrk4"}))
+                            ->capture_default_str();
+  auto* filter_option = app.add_option("--filter", filter, "the simulator's --filter the time step is judged for")
+                            ->check(CLI::IsMember({"auto", "smooth", "sharp", "off"}))
+                            ->capture_default_str();
+  auto* cut_option =
+      app.add_option("--filter-cut", judged.filter.cut, "the simulator's --filter-cut the time step is judged for")
+          ->check(kFinite)
+          ->capture_default_str();
 
   std::vector<Recipe>& recipes = command.recipes;
   app.add_subcommand("flat", "a flat still state (also the starting point of every other recipe)");
@@ -198,6 +218,12 @@ DeckCommand parse_deck_command(int argc, const char* const* argv, std::ostream& 
 
   try {
     app.parse(argc, argv);
+    judged.filter.shape = filter == "smooth" ? FilterShape::smooth
+                          : filter == "sharp" ? FilterShape::sharp
+                          : filter == "off"   ? FilterShape::off
+                                              : FilterShape::automatic;
+    for (const CLI::Option* option : {order_option, stream_option, scheme_option, filter_option, cut_option})
+      if (option->count() == 0) judged.assumed.push_back(option->get_name());
   } catch (const CLI::CallForHelp& e) {
     // A recipe asked for by another of its names (ridge for bump) shows that name in its usage line.
     for (CLI::App* sub : app.get_subcommands())

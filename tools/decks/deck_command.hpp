@@ -9,6 +9,7 @@
 
 #include "tools/decks/deck.hpp"
 #include "tools/decks/deck_spectra.hpp"
+#include "tools/decks/time_step_judgement.hpp"
 
 namespace twolayer {
 
@@ -16,6 +17,7 @@ using Recipe = std::function<std::string(DeckSpectra&)>;
 
 struct DeckCommand {
   DeckParameters run;
+  DeckRunOptions run_options;   // the simulator's options the time step is judged for
   std::vector<Recipe> recipes;  // in the order given
   std::string output;           // empty: standard output
   bool quiet = false;  // no description of the deck (its warnings are still given)
