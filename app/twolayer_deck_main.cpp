@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
                 << ", HLOWER = " << shortest(run.HLOWER) << ", RHOR = " << shortest(run.RHOR) << '\n';
       for (const auto& line : made.account) std::cerr << "  " << line << '\n';
       if (const std::string w = time_step_warnings(run); !w.empty()) std::cerr << w << '\n';
-      // The bottom acts from order 2 on; beyond the steepness limit its expansion does not converge.
-      if (const std::string w = bottom_expansion_warning(bottom_steepness_of_grid(made.deck.bottom)); !w.empty())
-        std::cerr << "twolayer-deck: at order 2 or more, " << w << '\n';
+      // The bottom acts from order 2 on; whether and from which order its expansion converges.
+      const BottomReach reach = bottom_reach_of_grid(made.deck.bottom, run.HUPPER, run.HLOWER, run.RHOR);
+      if (const std::string w = bottom_reach_advice(reach); !w.empty()) std::cerr << "twolayer-deck: warning: " << w << '\n';
     }
     // The simulator's own check, so that a deck it would refuse gets its message here already.
     if (const std::string refusal = simulator_refusal(made.deck); !refusal.empty())
