@@ -194,9 +194,11 @@ std::string bottom_reach_advice(const BottomReach& reach) {
   if (reach.diverges()) return divergence(reach);
   const int from = reach.converged_order();
   if (from == 2) return {};
-  return "the bottom's effect converges slowly with the order (its terms fall by a factor " +
-         figure("%.2g", reach.rate) + " per order; " + figures(reach) + "): " + converging_from(from) +
-         " (docs/nonlinear.md)";
+  const std::string falls = " (its terms fall by a factor " + figure("%.2g", reach.rate) + " per order; " +
+                            figures(reach) + ") (docs/nonlinear.md)";
+  const std::string limit = figure("%g", 100.0 * kBottomChangeLimit) + " %";
+  if (from == 0) return "no order up to " + std::to_string(kHighestOrder) + " converges the bottom's effect to " + limit + falls;
+  return "the bottom's effect converges to " + limit + " only from order " + std::to_string(from) + " on" + falls;
 }
 
 void warn_if_bottom_beyond_expansion(const Params& P, std::span<const cplx> BOTTOM, std::FILE* warnings) {

@@ -6,10 +6,10 @@
 // degree J - 1 in beta. How fast it falls depends on the bottom's steepness (a ripple's terms go
 // as (k a)^n) and on its height against the lower layer's depth (a ridge of half the depth falls
 // by about 0.4 per order, whatever its slope), so neither figure alone decides. The judgement
-// here measures the series itself, before the run: the run's own expansion (its grid, layers and
-// bottom, the surface and interface at their still levels) solved to a dozen orders for a few
-// test flows of the lower layer, those of wavenumber 1, 2, 4, ... whose flow reaches the bottom
-// (k h2 <= 3). Of each it takes the interface's vertical velocity order by order, w_1 the flow
+// here measures the series itself, before the run: the run's own expansion (its grid held between
+// 1024 and 4096 points, its layers and bottom, the surface and interface at their still levels)
+// solved to a dozen orders for a few test flows of the lower layer, those of wavenumber 1, 2, 4,
+// ... whose flow reaches the bottom (k h2 <= 3). Of each it takes the interface's vertical velocity order by order, w_1 the flow
 // over a flat bottom and w_J (J >= 2) the bottom's terms, and from the worst of the test flows
 //   rate      ((|w_K| + |w_(K-1)|) / (|w_(K-2)| + |w_(K-3)|))^(1/2) at the highest order K: the
 //             factor by which the terms change per order (over pairs of orders, as a ripple's
@@ -18,11 +18,12 @@
 //             w_1, rounding, count as nothing;
 //   change M  |w_(M+1)| / |w_2 + ... + w_M|: how much order M + 1 would change the bottom's
 //             effect that order M carries.
-// The example's ripple patch (k 16 under h2 = 2) has rate 0.75, 0.94, 1.13, 1.5 and 3.0 at
-// k a = 0.8, 1.0, 1.2, 1.6 and 3.2, as the runs converge, converge ever more slowly, stall and grow;
-// a Gaussian ridge of half the lower layer's depth and steepness 0.6 has rate 0.42 and changes of
-// 11 % and 5 % at orders 4 and 5, as the reflection of an interface packet from it changes by 43 %
-// and 13 % of its energy from order 3 to 4 and from 4 to 5.
+// The example's ripple patch (k 16 under h2 = 2) has rate 0.58, 0.73, 0.88, 1.18 and 2.43 at
+// k a = 0.8, 1.0, 1.2, 1.6 and 3.2, as its runs converge, converge ever more slowly, stall and
+// grow; a Gaussian ridge of half the lower layer's depth and steepness 0.6 has rate 0.42 and
+// changes of 11 % and 4.8 % at orders 4 and 5, as the reflection of an interface packet from it
+// changes by 30 % and 11 % of its energy from order 3 to 4 and from 4 to 5
+// (validation/bottom_reach.py).
 
 #include <cstdio>
 #include <span>

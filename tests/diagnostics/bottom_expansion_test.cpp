@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "spectral/fast.hpp"
@@ -43,7 +44,7 @@ TEST(BottomExpansion, SteepnessOfSinusoids) {
 }
 
 // The judgement on bottoms whose runs were measured (validation/bottom_reach.py, docs/nonlinear.md),
-// from the bottom alone on 256 points. Under h1 = 0.1, h2 = 0.15, r = 0.9: a Gaussian ridge of half
+// from the bottom alone on 1024 points. Under h1 = 0.1, h2 = 0.15, r = 0.9: a Gaussian ridge of half
 // the lower layer's depth and steepness 0.6, whose reflection of an interface packet still changes
 // by 13 % of its energy from order 4 to 5, and a ripple patch of steepness 0.48 (k 24, a 0.02) whose
 // reflection changes by 4e-4 from order 4 to 5; under the example's layers (h1 1, h2 2, r 0.8) its
@@ -72,11 +73,22 @@ TEST(BottomExpansion, NamedBottoms) {
       EXPECT_NE(bottom_reach_warning(reach, c.warned_at), "") << c.name;
     }
     if (c.silent_at > 0) {
-      EXPECT_EQ(bottom_reach_warning(reach, c.silent_at), "") << c.name << ": " << bottom_reach_warning(reach, c.silent_at);
+      EXPECT_EQ(bottom_reach_warning(reach, c.silent_at), "") << c.name;
     }
-    std::printf("%s: rate %.3g, converged from order %d, change", c.name, reach.rate, reach.converged_order());
-    for (std::size_t M = 2; M < reach.change.size(); ++M) std::printf(" %.2g", reach.change[M]);
-    std::printf("\n%s\n", bottom_reach_warning(reach, 5).c_str());
+  }
+}
+
+// The measurement runs on the run's grid held between 1024 and 4096 points: a ridge sampled on 512
+// or 8192 points (whose coefficients above the coarser band are below rounding) is judged as on
+// 1024 or 4096, its coefficients carried to that grid with their signed wavenumbers. Tolerance: the
+// rounding of the transforms, grown through a dozen orders.
+TEST(BottomExpansion, JudgedOnTheCheckGrid) {
+  const auto judged = [](int n) { return bottom_reach_of_grid(bottom_on_grid(n, 0.0, {{0.075, 0.1, 0}}), 0.1, 0.15, 0.9); };
+  for (const auto& [n, reference] : {std::pair{512, 1024}, std::pair{8192, 4096}}) {
+    const BottomReach a = judged(n), b = judged(reference);
+    EXPECT_NEAR(a.rate, b.rate, 1e-6 * b.rate) << n;
+    ASSERT_EQ(a.change.size(), b.change.size());
+    for (std::size_t M = 2; M < a.change.size(); ++M) EXPECT_NEAR(a.change[M], b.change[M], 1e-6 * b.change[M]) << n;
   }
 }
 
