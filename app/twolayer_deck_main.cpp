@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
       if (const std::string w = time_step_warnings(run); !w.empty()) std::cerr << w << '\n';
       // The bottom acts from order 2 on; whether and from which order its expansion converges.
       const BottomReach reach = bottom_reach_of_grid(made.deck.bottom, run.HUPPER, run.HLOWER, run.RHOR);
-      if (const std::string w = bottom_reach_advice(reach); !w.empty()) std::cerr << "twolayer-deck: warning: " << w << '\n';
+      if (const std::string w = bottom_reach_advice(reach); !w.empty())
+        std::cerr << "twolayer-deck: warning: " << w << '\n';
     }
     // The simulator's own check, so that a deck it would refuse gets its message here already.
     if (const std::string refusal = simulator_refusal(made.deck); !refusal.empty())

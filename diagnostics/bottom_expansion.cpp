@@ -42,7 +42,8 @@ std::vector<cplx> on_check_grid(const Params& P, std::span<const cplx> BOTTOM, c
   std::vector<cplx> b(static_cast<std::size_t>(Q.points()));
   for_each_kept(Q, [&](int i) {
     const int k = wavenumber(Q, i);
-    if (std::abs(k) <= P.kmax()) b[static_cast<std::size_t>(i)] = BOTTOM[static_cast<std::size_t>(k >= 0 ? k : P.points() + k)];
+    if (std::abs(k) <= P.kmax())
+      b[static_cast<std::size_t>(i)] = BOTTOM[static_cast<std::size_t>(k >= 0 ? k : P.points() + k)];
   });
   return b;
 }
@@ -89,7 +90,8 @@ BottomReach bottom_reach(const Params& P, std::span<const cplx> BOTTOM, int orde
   if (std::all_of(BOTTOM.begin(), BOTTOM.end(), [](const cplx& b) { return b == cplx{}; })) return reach;
 
   const int K = std::max(kMeasuredOrders, order + 2);
-  const Params Q = grid_params(std::clamp(P.grid_exponent(), kSmallestCheckExponent, kLargestCheckExponent), K, P.HUPPER, P.HLOWER, P.RHOR);
+  const int m = std::clamp(P.grid_exponent(), kSmallestCheckExponent, kLargestCheckExponent);
+  const Params Q = grid_params(m, K, P.HUPPER, P.HLOWER, P.RHOR);
   const auto n = static_cast<std::size_t>(Q.points());
   const WavenumberTable WKTAB(Q);
   Workspace ws(Q);
@@ -197,7 +199,8 @@ std::string bottom_reach_advice(const BottomReach& reach) {
   const std::string falls = " (its terms fall by a factor " + figure("%.2g", reach.rate) + " per order; " +
                             figures(reach) + ") (docs/nonlinear.md)";
   const std::string limit = figure("%g", 100.0 * kBottomChangeLimit) + " %";
-  if (from == 0) return "no order up to " + std::to_string(kHighestOrder) + " converges the bottom's effect to " + limit + falls;
+  if (from == 0)
+    return "no order up to " + std::to_string(kHighestOrder) + " converges the bottom's effect to " + limit + falls;
   return "the bottom's effect converges to " + limit + " only from order " + std::to_string(from) + " on" + falls;
 }
 

@@ -9,8 +9,9 @@
 // here measures the series itself, before the run: the run's own expansion (its grid held between
 // 1024 and 4096 points, its layers and bottom, the surface and interface at their still levels)
 // solved to a dozen orders for a few test flows of the lower layer, those of wavenumber 1, 2, 4,
-// ... whose flow reaches the bottom (k h2 <= 3). Of each it takes the interface's vertical velocity order by order, w_1 the flow
-// over a flat bottom and w_J (J >= 2) the bottom's terms, and from the worst of the test flows
+// ... whose flow reaches the bottom (k h2 <= 3). Of each it takes the interface's vertical
+// velocity order by order, w_1 the flow over a flat bottom and w_J (J >= 2) the bottom's terms,
+// and from the worst of the test flows
 //   rate      ((|w_K| + |w_(K-1)|) / (|w_(K-2)| + |w_(K-3)|))^(1/2) at the highest order K: the
 //             factor by which the terms change per order (over pairs of orders, as a ripple's
 //             terms alternate between the flow's wavenumbers and its own); at 1 or more the series

@@ -1,23 +1,25 @@
 #!/usr/bin/python3
 """How far the expansion about the still bottom level carries a bottom: the reflection of an interface
-packet from ridges and ripple patches at orders 2 to 5 (docs/nonlinear.md, "How far the expansion reaches").
+packet from ridges and ripple patches at orders 2 to 5 (docs/nonlinear.md, "The bottom's reach, judged by what
+converges").
 
 Two layers h1 = 0.1 over h2 = 0.15, r = 0.9; an interface packet (carrier k = 12, amplitude 0.01, envelope
 width 0.4) starts at x = pi - 1.6 travelling toward +x, over a bottom feature at x = pi. Window, stream and
 source are off, so the domain is plainly periodic and the packet meets the feature once. After the time the
-packet's group needs to pass it and leave by 1.6 (77 time units, 770 steps of 0.1; of 0.05 above 2048 points), the final state is split
-mode by mode into the four one-way waves of linear theory over the flat bottom (per mode, the order-1 map
-d/dt (eta, zeta) = K (phi, psi), d/dt (phi, psi) = -diag(1, 1 - r) (eta, zeta); python/twolayer/linear.py),
-and the reflection is the energy of the left-going interface waves in the carrier's band 6 <= |k| <= 18 over
-that of the initial right-going ones. The same packet over a flat bottom gives the floor (the bottom's
-effect is measured above it). For each bottom the script prints the reflection at orders 2-5, its relative
-changes from order 3 to 4 and 4 to 5, the orders at which the run warned that the bottom's effect has not
-converged, and the deck tool's judgement (the order from which it converges, or that it diverges). Then the
-deck tool's judgement of the example's ripple patch (k 16, width 0.4, under h1 = 1, h2 = 2) and of a ripple
-over the whole period at several k a, whose runs docs/nonlinear.md describes.
+packet's group needs to pass it and leave by 1.6 (77 time units: 770 steps of 0.1, of 0.05 above 2048
+points), the final state is split mode by mode into the four one-way waves of linear theory over the flat
+bottom (per mode, the order-1 map d/dt (eta, zeta) = K (phi, psi), d/dt (phi, psi) = -diag(1, 1 - r)
+(eta, zeta); python/twolayer/linear.py), and the reflection is the energy of the left-going interface waves
+in the carrier's band 6 <= |k| <= 18 over that of the initial right-going ones. The same packet over a flat
+bottom gives the floor (the bottom's effect is measured above it). For each bottom the script prints the
+reflection at orders 2-5, its relative changes from order 3 to 4 and 4 to 5, the orders at which the run
+warned that the bottom's effect has not converged, and the deck tool's judgement (the order from which it
+converges, or that it diverges). Then the deck tool's judgement of the example's ripple patch (k 16, width
+0.4, under h1 = 1, h2 = 2) and of a ripple over the whole period at several k a, whose runs
+docs/nonlinear.md describes.
 
 Usage: validation/bottom_reach.py BUILD_DIR [--points N] [--named]   (N = 1024 by default; --named runs only
-the two named cases, for the comparison with 4096 points). About two minutes on one core at 1024 points.
+the two named cases, for the comparison with 4096 points). A few minutes on one core at 1024 points.
 """
 
 import os

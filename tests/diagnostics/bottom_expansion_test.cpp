@@ -83,7 +83,9 @@ TEST(BottomExpansion, NamedBottoms) {
 // 1024 or 4096, its coefficients carried to that grid with their signed wavenumbers. Tolerance: the
 // rounding of the transforms, grown through a dozen orders.
 TEST(BottomExpansion, JudgedOnTheCheckGrid) {
-  const auto judged = [](int n) { return bottom_reach_of_grid(bottom_on_grid(n, 0.0, {{0.075, 0.1, 0}}), 0.1, 0.15, 0.9); };
+  const auto judged = [](int n) {
+    return bottom_reach_of_grid(bottom_on_grid(n, 0.0, {{0.075, 0.1, 0}}), 0.1, 0.15, 0.9);
+  };
   for (const auto& [n, reference] : {std::pair{512, 1024}, std::pair{8192, 4096}}) {
     const BottomReach a = judged(n), b = judged(reference);
     EXPECT_NEAR(a.rate, b.rate, 1e-6 * b.rate) << n;
