@@ -160,6 +160,12 @@ std::string figure(const char* format, double value) {
 }
 
 // The bottom's figures, for every message.
+// The rate of falling terms; below 0.01 the late terms are rounding, or nearly.
+std::string falling(const BottomReach& reach) {
+  return reach.rate < 0.01 ? "its terms fall by a factor below 0.01 per order"
+                           : "its terms fall by a factor " + figure("%.2g", reach.rate) + " per order";
+}
+
 std::string figures(const BottomReach& reach) {
   return "its steepness k|beta| (summed over its wavenumbers) is " + figure("%.3g", reach.steepness) +
          ", its height " + figure("%.3g", reach.height) + " of the lower layer's depth";
@@ -188,7 +194,7 @@ std::string bottom_reach_warning(const BottomReach& reach, int order) {
   const double change = M < reach.change.size() ? reach.change[M] : 0.0;
   return "at order " + std::to_string(order) + " the bottom's effect has not converged: order " +
          std::to_string(order + 1) + " would change it by " + figure("%.2g", 100.0 * change) +
-         " % (its terms fall by a factor " + figure("%.2g", reach.rate) + " per order; " + figures(reach) + "); " +
+         " % (" + falling(reach) + "; " + figures(reach) + "); " +
          converging_from(from) + " (docs/nonlinear.md)";
 }
 
@@ -196,8 +202,7 @@ std::string bottom_reach_advice(const BottomReach& reach) {
   if (reach.diverges()) return divergence(reach);
   const int from = reach.converged_order();
   if (from == 2) return {};
-  const std::string falls = " (its terms fall by a factor " + figure("%.2g", reach.rate) + " per order; " +
-                            figures(reach) + ") (docs/nonlinear.md)";
+  const std::string falls = " (" + falling(reach) + "; " + figures(reach) + ") (docs/nonlinear.md)";
   const std::string limit = figure("%g", 100.0 * kBottomChangeLimit) + " %";
   if (from == 0)
     return "no order up to " + std::to_string(kHighestOrder) + " converges the bottom's effect to " + limit + falls;
