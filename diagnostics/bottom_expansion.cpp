@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "bvp/bvp.hpp"
+#include "io/run_settings.hpp"
 #include "model/boundary_powers.hpp"
 #include "spectral/fast.hpp"
 #include "spectral/indexing.hpp"
@@ -24,8 +25,6 @@ constexpr int kMeasuredOrders = 12;
 // terms carry, does not hide a divergence; not finer, for its memory and time at the start.
 constexpr int kSmallestCheckExponent = 9;   // 1024 points
 constexpr int kLargestCheckExponent = 11;   // 4096 points
-// The largest order the simulator carries.
-constexpr int kHighestOrder = 16;
 // Terms below this share of the flow over a flat bottom are rounding.
 constexpr double kRounding = 1e-12;
 // A test flow reaches the bottom while k h2 <= 3 (1/cosh 3 = 0.1 of its size at the interface).
@@ -70,7 +69,7 @@ int BottomReach::converged_order() const {
   if (from < highest - 1) return from + 1;
   // Beyond the measured orders the change falls by `rate` per order.
   double c = change.back();
-  for (int M = highest; M <= kHighestOrder; ++M) {
+  for (int M = highest; M <= kMaxOrder; ++M) {
     c *= rate;
     if (c <= kBottomChangeLimit) return M;
   }
@@ -130,7 +129,9 @@ BottomReach bottom_reach(const Params& P, std::span<const cplx> BOTTOM, int orde
     for (int J = 2; J <= K; ++J)
       if (term[static_cast<std::size_t>(J)] <= kRounding * term[1]) term[static_cast<std::size_t>(J)] = 0.0;
     // Two orders at a time: a ripple's terms alternate between the flow's wavenumbers and its own.
-    const auto pair = [&](int J) { return term[static_cast<std::size_t>(J)] + term[static_cast<std::size_t>(J - 1)]; };
+    const auto pair = [&](int J) {
+      return term[static_cast<std::size_t>(J)] + term[static_cast<std::size_t>(J - 1)];
+    };
     reach.rate = std::max(reach.rate, std::sqrt(ratio(pair(K), pair(K - 2))));
     for (int M = 2; M < K; ++M)
       reach.change[static_cast<std::size_t>(M)] =
@@ -159,13 +160,13 @@ std::string figure(const char* format, double value) {
   return text;
 }
 
-// The bottom's figures, for every message.
 // The rate of falling terms; below 0.01 the late terms are rounding, or nearly.
 std::string falling(const BottomReach& reach) {
   return reach.rate < 0.01 ? "its terms fall by a factor below 0.01 per order"
                            : "its terms fall by a factor " + figure("%.2g", reach.rate) + " per order";
 }
 
+// The bottom's figures, for every message.
 std::string figures(const BottomReach& reach) {
   return "its steepness k|beta| (summed over its wavenumbers) is " + figure("%.3g", reach.steepness) +
          ", its height " + figure("%.3g", reach.height) + " of the lower layer's depth";
@@ -180,7 +181,7 @@ std::string divergence(const BottomReach& reach) {
 std::string converging_from(int from) {
   return from > 0 ? "order " + std::to_string(from) + " or more converges it to " +
                         figure("%g", 100.0 * kBottomChangeLimit) + " %"
-                  : "no order up to " + std::to_string(kHighestOrder) + " converges it to " +
+                  : "no order up to " + std::to_string(kMaxOrder) + " converges it to " +
                         figure("%g", 100.0 * kBottomChangeLimit) + " %";
 }
 
@@ -205,7 +206,7 @@ std::string bottom_reach_advice(const BottomReach& reach) {
   const std::string falls = " (" + falling(reach) + "; " + figures(reach) + ") (docs/nonlinear.md)";
   const std::string limit = figure("%g", 100.0 * kBottomChangeLimit) + " %";
   if (from == 0)
-    return "no order up to " + std::to_string(kHighestOrder) + " converges the bottom's effect to " + limit + falls;
+    return "no order up to " + std::to_string(kMaxOrder) + " converges the bottom's effect to " + limit + falls;
   return "the bottom's effect converges to " + limit + " only from order " + std::to_string(from) + " on" + falls;
 }
 
