@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <numbers>
 #include <string>
@@ -75,6 +77,31 @@ TEST(BottomExpansion, NamedBottoms) {
     if (c.silent_at > 0) {
       EXPECT_EQ(bottom_reach_warning(reach, c.silent_at), "") << c.name;
     }
+  }
+}
+
+// The order from which the bottom's effect converges: the first after which every measured change
+// is within 2 %, or, when the last measured one is not, where the rate brings it within (change[M]
+// is what order M + 1 adds at order M, measured for M = 2 .. 11).
+TEST(BottomExpansion, ConvergedOrder) {
+  struct Case {
+    std::vector<double> late;  // changes at the last orders measured, ending at M = 11
+    double rate;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {{0.01}, 0.5, 2},               // every change within the limit
+      {{0.03, 0.01, 0.01}, 0.5, 10},  // M = 9 is the last above it
+      {{0.05}, 0.5, 13},              // predicted 0.025 at M = 12, 0.0125 at 13
+      {{0.5}, 0.9, 0},                // 0.5 * 0.9^5 at order 16 is still above 2 %
+      {{0.0}, 1.0, 0},                // the series diverges
+  };
+  for (const Case& c : cases) {
+    BottomReach reach;
+    reach.rate = c.rate;
+    reach.change.assign(12, 0.001);
+    std::copy(c.late.begin(), c.late.end(), reach.change.end() - static_cast<std::ptrdiff_t>(c.late.size()));
+    EXPECT_EQ(reach.converged_order(), c.expected) << c.late.front() << ", rate " << c.rate;
   }
 }
 
