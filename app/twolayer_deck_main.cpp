@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> warnings = made.warnings;
     if (!command.quiet)
       if (const std::string w = time_step_warnings(made.deck, command.run_options); !w.empty()) warnings.push_back(w);
-    // The bottom acts from order 2 on; beyond the steepness limit its expansion does not converge.
-    if (const std::string w = bottom_expansion_warning(bottom_steepness_of_grid(made.deck.bottom)); !w.empty())
-      warnings.push_back("at order 2 or more, " + w);
+    // The bottom acts from order 2 on; whether and from which order its expansion converges.
+    const BottomReach reach = bottom_reach_of_grid(made.deck.bottom, run.HUPPER, run.HLOWER, run.RHOR);
+    if (const std::string w = bottom_reach_advice(reach); !w.empty()) warnings.push_back(w);
     // The simulator's own reading of the deck with those options, so that a deck it would refuse
     // gets its message here already.
     if (const std::string refusal = simulator_refusal(made.deck, command.run_options, !command.quiet);

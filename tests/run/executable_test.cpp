@@ -343,13 +343,20 @@ TEST_F(Executable, TimeStepCheckCountsTheSurfaceFlowAtOrderTwo) {
   EXPECT_EQ(o.err, "");
 }
 
-// At order 1 an uneven bottom has no effect: the run says so; at order 2 it acts and nothing is said.
+// At order 1 an uneven bottom has no effect: the run says so. At order 2 it acts, and the run says
+// that order 3 still changes its effect (a flow scattered by the bottom comes back to its own
+// wavenumber only at order 3); from order 3 on nothing is said.
 TEST_F(Executable, WarnsThatOrderOneIgnoresTheBottom) {
   dir.write("fort.10", deck_text(DeckHeader{}, [](double x) { return std::array<double, 5>{0, 0, 0, 0, 0.1 * std::cos(x)}; }));
   Outcome o = dir.run();
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.err.find("warning: the bottom is not flat but the order is 1"), std::string::npos) << o.err;
   o = dir.run("--order 2");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.err.find("warning: at order 2 the bottom's effect has not converged: order 3 would change it"),
+            std::string::npos)
+      << o.err;
+  o = dir.run("--order 3");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
 }

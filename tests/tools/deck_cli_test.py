@@ -93,13 +93,13 @@ with tempfile.TemporaryDirectory() as work:
         check(r.returncode == 1 and "not a finite number; no deck written" in r.stderr and not os.path.exists(path),
               f"non-finite deck {args}: exit {r.returncode}, stderr {r.stderr!r}")
 
-# A bottom steeper than the expansion about the mean bottom carries (k a = 16 * 0.2 = 3.2 > 1) is
-# named in the description; a gentle one (16 * 0.05 = 0.8) is not.
+# A bottom whose expansion about the mean bottom diverges (a ripple of k a = 16 * 0.2 = 3.2) is named
+# in the description with its steepness; a gentle one (16 * 0.05 = 0.8) is not said to diverge.
 steep, gentle = (subprocess.run([tool, "-m", "6", "ripple", "-k", "16", "-a", a], capture_output=True, text=True)
                  for a in ("0.2", "0.05"))
-check(steep.returncode == 0 and "steepness" in steep.stderr and "3.2" in steep.stderr,
+check(steep.returncode == 0 and "diverges" in steep.stderr and "3.2" in steep.stderr,
       f"steep ripple not named: {steep.stderr!r}")
-check(gentle.returncode == 0 and "steepness" not in gentle.stderr, f"gentle ripple named: {gentle.stderr!r}")
+check(gentle.returncode == 0 and "diverges" not in gentle.stderr, f"gentle ripple named: {gentle.stderr!r}")
 
 # Warnings come each on a line starting "twolayer-deck: warning:", its further lines indented. A
 # solitary wave wider than the period holds and a DT beyond the limit: three warnings. -q leaves out
