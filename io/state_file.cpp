@@ -50,6 +50,7 @@ StateFileWriter::StateFileWriter(const Params& P, double TREF, std::span<const d
   options_.order = settings.order;
   options_.forcing = settings.forcing;
   options_.window = settings.window;
+  options_.sponge = settings.sponge.on;
   const auto n = static_cast<std::size_t>(P.points());
   for (auto& g : grid_) g.resize(n);
   const std::size_t items = 12 + 5 * n + 9 * static_cast<std::size_t>(kept_count(P)) + 2;
@@ -120,7 +121,7 @@ void StateFileWriter::save(const char* path, const Clock& clock, const State& y,
   const Forcing& F = options_.forcing;
   put(static_cast<long>(options_.order));
   for (double v : {F.USTRM, F.OMEGA, F.QSRC, F.XSRC, F.YSRC}) put(v);
-  put(static_cast<long>(options_.window ? 1 : 0));
+  put(static_cast<long>(options_.window ? 1 : options_.sponge ? 2 : 0));
   put_text("--order --stream --omega --source-strength --source-x --source-z --window");
   end_record();
   for_each_kept(P_, [&](int i) {
@@ -178,7 +179,8 @@ SavedState read_extras(ListReader& file, const Params& P, bool with_state) {
   o.points = n;
   o.order = static_cast<int>(v[0]);
   o.forcing = Forcing{v[1], v[2], v[3], v[4], v[5]};
-  o.window = v[6] != 0.0;
+  o.window = v[6] == 1.0;
+  o.sponge = v[6] == 2.0;
   if (!with_state) return saved;
 
   saved.state = State(static_cast<std::size_t>(n));

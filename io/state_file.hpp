@@ -4,7 +4,7 @@
 // values, followed by what a deck lacks:
 //   record 5+N            format 1, the step done and the model time at its end
 //   record 6+N            the options in force: order, stream, omega, source strength,
-//                         source x, source z, window (1 on, 0 off)
+//                         source x, source z, window (1 on, 0 off, 2 sponge)
 //   records 7+N ..        one per kept wavenumber, in index order (spectral/indexing.hpp): the
 //                         index and the real and imaginary parts of ETA, POTFS, ZETA and PSI
 //   last record           the step again and the number of coefficient records, so that a file
@@ -32,6 +32,7 @@ struct SavedOptions {
   int order = 1;
   Forcing forcing{};
   bool window = true;
+  bool sponge = false;  // --window sponge (its width and rate are the command line's)
 };
 
 // What follows the deck's records in a state file.

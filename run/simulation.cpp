@@ -33,6 +33,7 @@
 #include "run/output_schedule.hpp"
 #include "run/probe_records.hpp"
 #include "run/record_thread.hpp"
+#include "run/source_check.hpp"
 #include "run/stability_monitor.hpp"
 #include "run/start_message.hpp"
 #include "run/state_saver.hpp"
@@ -84,7 +85,8 @@ void announce_step(int ISTEP) {
 struct RunMemory {
   RunMemory(const DeckContents& deck, const RunSettings& settings, SavedState& saved)
       : model(deck.P, settings.forcing, settings.window, deck.grid.bottom,
-              resolved_filter(settings.filter, deck.P.points(), deck.P.order()), settings.interfacial_tension),
+              resolved_filter(settings.filter, deck.P.points(), deck.P.order()), settings.interfacial_tension,
+              settings.sponge),
         state(settings.restart.empty() ? model.analyse(deck.grid) : std::move(saved.state)) {
     if (settings.scheme == "etdrk4") {
       stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM, saved.clock);
@@ -176,6 +178,9 @@ void run_simulation(const RunSettings& settings) {
   }
   const int first_step = saved.clock.step + 1;
   if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock, dt_limit.limit).c_str(), stderr);
+  // The source in the air: said at start, and once when a step ends with it there (--quiet: not).
+  auto source_check = std::make_unique<SourceInAirCheck>(P, settings.forcing, stderr);
+  if (!settings.quiet && source_check->acts()) source_check->check_start(state);
 
   // From here SIGINT, SIGTERM or SIGHUP stops the run at the end of a step (run/interrupt.hpp), so
   // that no result file (the NetCDF one included) is left half made.
@@ -190,10 +195,12 @@ void run_simulation(const RunSettings& settings) {
   if (settings.energy) every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
   BudgetRecords* budget = nullptr;  // also evaluates the budget the NetCDF records carry
   if (settings.energy || settings.budget) {
-    auto writer = std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy);
+    auto writer =
+        std::make_unique<BudgetRecords>(model, stepper, state, settings.budget ? unit_path(13) : "", settings.energy);
     budget = writer.get();
     every_step.push_back(std::move(writer));
   }
+  if (!settings.quiet && source_check->acts()) every_step.push_back(std::move(source_check));
   const bool recorded_budget = settings.budget && !settings.netcdf.empty();
   if (!settings.probes.empty())
     every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17)));
