@@ -176,6 +176,14 @@ void run_simulation(const RunSettings& settings) {
   } else {
     check_initial_time_step(P, dt_limit, settings.forcing.USTRM);
   }
+  if (settings.sponge.on && settings.sponge.rate * P.DT > kSpongeRateTimesStep)
+    std::fprintf(stderr,
+                 "twolayer: warning: the sponge's peak rate %s times DT = %s is %s, above %s: the explicit stages "
+                 "integrate its damping poorly, and beyond about 2.8 unstably; lower --sponge-rate to at most %s or "
+                 "DT\n",
+                 number_text(settings.sponge.rate).c_str(), number_text(P.DT).c_str(),
+                 number_text(settings.sponge.rate * P.DT).c_str(), number_text(kSpongeRateTimesStep).c_str(),
+                 number_text(kSpongeRateTimesStep / P.DT).c_str());
   const int first_step = saved.clock.step + 1;
   if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock, dt_limit.limit).c_str(), stderr);
   // The source in the air: said at start, and once when a step ends with it there (--quiet: not).
