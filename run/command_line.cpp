@@ -79,6 +79,8 @@ std::string take_saved_options(const CLI::App& app, RunSettings& settings) {
     settings.window = o.window;
     settings.sponge.on = o.sponge;
   }
+  if (o.sponge && app.count("--sponge-width") == 0) settings.sponge.width = o.sponge_width;
+  if (o.sponge && app.count("--sponge-rate") == 0) settings.sponge.rate = o.sponge_rate;
   return {};
 }
 
