@@ -15,12 +15,16 @@
 
 namespace twolayer {
 
-// rates.ETA = d ETA/dt and rates.POTFS = d POTFS/dt, from y.ETA, y.POTFS and b.VSURF.
+// rates.ETA = d ETA/dt and rates.POTFS = d POTFS/dt, from y.ETA, y.POTFS and b.VSURF. When
+// `forcing` is given, the forcing flow's own terms of those two rates (stream and source, what the
+// rates hold beyond the free waves') are also written to its ETA and POTFS, kept band: the energy
+// budget charges them with their work. The rates are the same either way.
 void RIGHTS(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G, double TIME, const State& y,
-            const BoundaryValues& b, State& rates, Workspace& ws);
+            const BoundaryValues& b, State& rates, Workspace& ws, State* forcing = nullptr);
 
-// rates.ZETA = d ZETA/dt and rates.PSI = d PSI/dt, from y.ZETA and the interface values of b.
+// rates.ZETA = d ZETA/dt and rates.PSI = d PSI/dt, from y.ZETA and the interface values of b; the
+// forcing flow's terms to forcing->ZETA and forcing->PSI when it is given, as RIGHTS does.
 void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G, double TIME, const State& y,
-            const BoundaryValues& b, State& rates, Workspace& ws);
+            const BoundaryValues& b, State& rates, Workspace& ws, State* forcing = nullptr);
 
 }  // namespace twolayer

@@ -91,7 +91,7 @@ TWOLAYER_VECTOR_CLONES void add_interface_nonlinear_terms(int n, double rho, con
 }  // namespace
 
 void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G, double TIME, const State& y,
-            const BoundaryValues& b, State& rates, Workspace& ws) {
+            const BoundaryValues& b, State& rates, Workspace& ws, State* forcing) {
   const Forcing& F = G.constants;
   const std::span<const cplx> ZETA = y.ZETA, VUPI = b.VUPI, VLOI = b.VLOI, PUPI = b.PUPI, PLOI = b.PLOI;
   const std::span<cplx> DZETA = rates.ZETA, DPSI = rates.PSI;
@@ -152,6 +152,12 @@ void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
   } else {
     interface_forcing_terms_source_below(n, rho, interleaved(DISP), interleaved(SLOPES), stream_flow, source_flow,
                                          ki.data(), di.data());
+  }
+  if (forcing != nullptr) {
+    // The forcing terms alone, as one pair (KI, DI) analysed from a copy before the wave terms join them.
+    const auto TERMS = frame.take();
+    for (int j = 0; j < n; ++j) TERMS[static_cast<std::size_t>(j)] = cplx(ki[static_cast<std::size_t>(j)], di[static_cast<std::size_t>(j)]);
+    analyse_pair(P, ws.fft, TERMS, forcing->ZETA, forcing->PSI);
   }
   if (nonlinear) {
     add_interface_nonlinear_terms(n, rho, interleaved(DISP), interleaved(SLOPES), interleaved(VELS),

@@ -70,7 +70,7 @@ TWOLAYER_VECTOR_CLONES void add_surface_nonlinear_terms(int n, const double* ELE
 }  // namespace
 
 void RIGHTS(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G, double TIME, const State& y,
-            const BoundaryValues& b, State& rates, Workspace& ws) {
+            const BoundaryValues& b, State& rates, Workspace& ws, State* forcing) {
   const Forcing& F = G.constants;
   const std::span<const cplx> ETA = y.ETA, POTFS = y.POTFS, VSURF = b.VSURF;
   const std::span<cplx> DETA = rates.ETA, DPOTFS = rates.POTFS;
@@ -131,6 +131,12 @@ void RIGHTS(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
   } else {
     surface_forcing_terms_from_grid(n, interleaved(ELEV), phi_x.data(), flow.PT.data(), flow.U.data(), flow.V.data(),
                                     interleaved(RATES));
+  }
+  if (forcing != nullptr) {
+    // The forcing terms alone, analysed from a copy before the wave terms join them.
+    const auto TERMS = frame.take();
+    std::copy(RATES.begin(), RATES.end(), TERMS.begin());
+    analyse_pair(P, ws.fft, TERMS, forcing->ETA, forcing->POTFS);
   }
   if (nonlinear)
     add_surface_nonlinear_terms(n, interleaved(ELEV), interleaved(POTW), interleaved(SQUARES), interleaved(RATES));

@@ -41,12 +41,17 @@ struct NetcdfGridRecord {
 };
 
 // The two-layer budget of one grid record: the columns of unit 13 after the time
-// (run/budget_records.hpp). At time 0 nothing has been filtered yet.
+// (run/budget_records.hpp). At time 0 nothing has been filtered, absorbed or worked yet.
 struct NetcdfBudgetRecord {
   double kinetic_upper = 0.0, kinetic_lower = 0.0;
   double potential_surface = 0.0, potential_interface = 0.0, energy = 0.0;
   double volume_upper = 0.0, volume_lower = 0.0;
-  double removed = 0.0, removed_total = 0.0;  // by the filter at this step, and in all steps so far
+  double removed = 0.0, removed_total = 0.0;    // by the filter at this step, and in all steps so far
+  double absorbed = 0.0, absorbed_total = 0.0;  // by the window or the sponge
+  double source_work = 0.0, source_work_total = 0.0;  // done on the waves by the source
+  double stream_work = 0.0, stream_work_total = 0.0;  // by the uniform stream
+  // energy - E(0) + absorbed_total + removed_total - source_work_total - stream_work_total
+  double residual = 0.0;
 };
 
 class NetcdfWriter {

@@ -19,6 +19,12 @@ std::string settings_problem(const RunSettings& s) {
     return "the filter cut must be a positive wavenumber (0 for the default), not " + std::to_string(s.filter.cut);
   if (!std::isfinite(s.interfacial_tension) || s.interfacial_tension < 0.0)
     return "the interfacial tension must be a finite number >= 0, not " + std::to_string(s.interfacial_tension);
+  if (s.sponge.on && s.window) return "the classic window and the sponge cannot both be on";
+  if (!std::isfinite(s.sponge.width) || s.sponge.width <= 0.0 || s.sponge.width > 3.141592653589793)
+    return "the sponge width must be a number above 0 and at most pi (half the period), not " +
+           std::to_string(s.sponge.width);
+  if (!std::isfinite(s.sponge.rate) || s.sponge.rate < 0.0)
+    return "the sponge's peak rate must be a finite number >= 0, not " + std::to_string(s.sponge.rate);
   if (s.output_every < 1) return "the output interval in steps must be at least 1, not " + std::to_string(s.output_every);
   if (!std::isfinite(s.output_interval) || s.output_interval < 0.0)
     return "the output interval in model time must be a finite number of at least 0";

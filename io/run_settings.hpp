@@ -9,6 +9,7 @@
 
 #include "evolution/forcing.hpp"
 #include "model/spectral_filter.hpp"
+#include "model/sponge.hpp"
 
 namespace twolayer {
 
@@ -28,7 +29,8 @@ struct RunSettings {
   int points = 4096;  // NDX: the grid size the deck must give, a power of two in 16 .. kMaxPoints
   int order = 1;      // NDP: perturbation order of the expansion, 1 .. kMaxOrder
   Forcing forcing{};
-  bool window = true;   // the smooth window applied at every stage's conditioning
+  bool window = true;   // the classic smooth window, applied once per step at its first stage's conditioning
+  SpongeSettings sponge{};  // --window sponge: absorbing layers whose damping is a rate (window then false)
   bool energy = false;  // follow the run with the mass and energy diagnostic
   std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units
   std::string scheme = "rk4";  // time stepping: "rk4" (classical Runge-Kutta) or "etdrk4" (exponential)

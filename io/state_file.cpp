@@ -34,10 +34,13 @@ StateFileWriter::StateFileWriter(const Params& P, double TREF, std::span<const d
   options_.order = settings.order;
   options_.forcing = settings.forcing;
   options_.window = settings.window;
+  options_.sponge = settings.sponge.on;
+  options_.sponge_width = settings.sponge.width;
+  options_.sponge_rate = settings.sponge.rate;
   const auto n = static_cast<std::size_t>(P.points());
   for (auto& g : grid_) g.resize(n);
-  const std::size_t items = 12 + 5 * n + 9 * static_cast<std::size_t>(kept_count(P)) + 2;
-  const std::size_t records = 6 + n + static_cast<std::size_t>(kept_count(P)) + 1;
+  const std::size_t items = 14 + 5 * n + 9 * static_cast<std::size_t>(kept_count(P)) + 2;
+  const std::size_t records = 7 + n + static_cast<std::size_t>(kept_count(P)) + 1;
   text_.resize(items * kItemRoom + records * kCommentRoom);
 }
 
@@ -103,9 +106,15 @@ void StateFileWriter::save(const char* path, const Clock& clock, const State& y,
   const Forcing& F = options_.forcing;
   put(static_cast<long>(options_.order));
   for (double v : {F.USTRM, F.OMEGA, F.QSRC, F.XSRC, F.YSRC}) put(v);
-  put(static_cast<long>(options_.window ? 1 : 0));
+  put(static_cast<long>(options_.window ? 1 : options_.sponge ? 2 : 0));
   put_text("--order --stream --omega --source-strength --source-x --source-z --window");
   end_record();
+  if (options_.sponge) {
+    put(options_.sponge_width);
+    put(options_.sponge_rate);
+    put_text("--sponge-width --sponge-rate");
+    end_record();
+  }
   for_each_kept(P_, [&](int i) {
     put(static_cast<long>(i));
     for (const auto* field : fields) {
@@ -154,12 +163,23 @@ SavedState read_extras(ListReader& file, const Params& P, bool with_state) {
   o.points = n;
   o.order = static_cast<int>(v[0]);
   o.forcing = Forcing{v[1], v[2], v[3], v[4], v[5]};
-  o.window = v[6] != 0.0;
+  o.window = v[6] == 1.0;
+  o.sponge = v[6] == 2.0;
+  int record = 7 + n;
+  if (o.sponge) {
+    const long line = file.next_line();
+    read_record(file, "rr", std::span(v).first(2), "record " + std::to_string(record) + " (sponge width, rate)");
+    o.sponge_width = v[0];
+    o.sponge_rate = v[1];
+    if (!(v[0] > 0.0) || !(v[1] >= 0.0))
+      refuse(file, "record " + std::to_string(record) + ", line " + std::to_string(line) +
+                       ": the sponge's width must be above 0 and its rate at least 0");
+    ++record;
+  }
   if (!with_state) return saved;
 
   saved.state = State(static_cast<std::size_t>(n));
   auto fields = saved.state.fields();
-  int record = 7 + n;
   for_each_kept(P, [&](int i) {
     const long line = file.next_line();
     const std::string name = "record " + std::to_string(record) + " (coefficients of index " + std::to_string(i) + ")";

@@ -4,7 +4,9 @@
 // values, followed by what a deck lacks:
 //   record 5+N            format 1, the step done and the model time at its end
 //   record 6+N            the options in force: order, stream, omega, source strength,
-//                         source x, source z, window (1 on, 0 off)
+//                         source x, source z, window (1 on, 0 off, 2 sponge)
+//   record 7+N            with the sponge only: its width and peak rate (the records below move
+//                         down by one)
 //   records 7+N ..        one per kept wavenumber, in index order (spectral/indexing.hpp): the
 //                         index and the real and imaginary parts of ETA, POTFS, ZETA and PSI
 //   last record           the step again and the number of coefficient records, so that a file
@@ -33,6 +35,8 @@ struct SavedOptions {
   int order = 1;
   Forcing forcing{};
   bool window = true;
+  bool sponge = false;  // --window sponge, with its width and peak rate
+  double sponge_width = 0.0, sponge_rate = 0.0;
 };
 
 // What follows the deck's records in a state file.

@@ -94,13 +94,18 @@ void ExponentialRK4::step(TwoLayerModel& model, State& y) {
   make_hermitian(P, y);
   start_ = y;
 
+  work_ = {};
   nonlinear_part(model, y, t, Nu_);
+  add_work(model, h * kStageWeights[0]);
   half_step(P, y, Nu_, 1.0, Nu_, 0.0, a_);
   nonlinear_part(model, a_, t + 0.5 * h, Na_);
+  add_work(model, h * kStageWeights[1]);
   half_step(P, y, Na_, 1.0, Na_, 0.0, b_);
   nonlinear_part(model, b_, t + 0.5 * h, Nb_);
+  add_work(model, h * kStageWeights[2]);
   half_step(P, a_, Nb_, 2.0, Nu_, -1.0, c_);
   nonlinear_part(model, c_, t + h, Nc_);
+  add_work(model, h * kStageWeights[3]);
   const auto& pr = propagators_;
   for (int i = 0; i <= last_positive(P); ++i) {
     const auto m = static_cast<std::size_t>(i);

@@ -56,11 +56,13 @@ RungeKutta4::RungeKutta4(const Params& P, Clock start)
 
 void RungeKutta4::step(TwoLayerModel& model, State& y) {
   const Params& P = model.params();
+  work_ = {};
   for (int ISTAGE = 1; ISTAGE <= 4; ++ISTAGE) {
     model.condition(y, ISTAGE == 1);
     if (ISTAGE == 2 || ISTAGE == 4) clock_.time += P.DT * 0.5;
     SUMA(P, ISTAGE, stages_, y);
     UPFR(P, ISTAGE, model.evaluate_rates(y, clock_.time), stages_);
+    add_work(model, P.DT * kStageWeights[ISTAGE - 1]);
   }
   SUMA(P, 5, stages_, y);
   model.filter(y);  // once per step; nothing when the run has no filter

@@ -24,6 +24,26 @@ class Stepper {
   virtual const State& start_of_step() const = 0;
   // The largest DT the scheme holds for a run of these figures (model/time_step_limit.hpp).
   virtual StepLimit limit(const StepFigures& figures) const = 0;
+
+  // The energy the rates' terms brought in over the last step (model/two_layer_model.hpp,
+  // TermPowers: their powers integrated over the step); zero unless the model keeps them.
+  const TermPowers& work_of_step() const { return work_; }
+
+ protected:
+  // The powers of the evaluation just made, with quadrature weight `weight` (a time).
+  void add_work(const TwoLayerModel& model, double weight) {
+    if (!model.keeps_term_powers()) return;
+    const TermPowers& p = model.term_powers();
+    work_.stream += weight * p.stream;
+    work_.source += weight * p.source;
+    work_.sponge += weight * p.sponge;
+  }
+  TermPowers work_;
 };
+
+// The quadrature of the terms' work over a step of four stages at t, t + h/2, t + h/2, t + h:
+// the weights of both fourth-order schemes' last stage, which integrate an added equation
+// dw/dt = power at their own order.
+inline constexpr double kStageWeights[4] = {1.0 / 6.0, 1.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0};
 
 }  // namespace twolayer

@@ -17,7 +17,7 @@ void analyse_field(const Params& P, FourierTransform& T, std::span<const double>
 }
 
 TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
-                             FilterSettings filter, double interfacial_tension)
+                             FilterSettings filter, double interfacial_tension, SpongeSettings sponge)
     : P_(P),
       forcing_(P, F),
       WKTAB_(P),
@@ -28,7 +28,8 @@ TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std
       values_(BOTTOM_.size()),
       rates_(BOTTOM_.size()),
       filter_(P, filter),
-      tension_(interfacial_tension) {
+      tension_(interfacial_tension),
+      sponge_(P, sponge) {
   if (window) {
     WINDOW_.resize(static_cast<std::size_t>(P.points()));
     fill_window(P, WINDOW_);
@@ -68,15 +69,67 @@ const State& TwoLayerModel::evaluate_rates(const State& y, double TIME) {
   VELOL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.VLOI, ws_);
   PHIU(P_, WKTAB_, C_.upper, powers_.ZETAPOW, values_.PUPI, ws_);
   PHIL(P_, WKTAB_, C_.lower, powers_.ZETAPOW, values_.PLOI, ws_);
-  RIGHTI(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_);
+  State* const forcing = keep_powers_ ? &forcing_term_ : nullptr;
+  RIGHTI(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_, forcing);
   if (tension_ != 0.0) {
     // The pressure jump of the tension, T zeta_xx, beside the buoyancy -(1 - r) zeta.
     const std::span<const double> k = WKTAB_.k;
     for_each_kept(P_, [&](int i) { rates_.PSI[i] -= tension_ * k[i] * k[i] * y.ZETA[i]; });
   }
   VELO(P_, WKTAB_, C_.upper, powers_.ETAPOW, values_.VSURF, ws_);
-  RIGHTS(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_);
+  RIGHTS(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_, forcing);
+  if (sponge_.active()) sponge_.add_rate(P_, ws_, y, rates_, keep_powers_ ? &sponge_term_ : nullptr);
+  if (keep_powers_) measure_term_powers(y);
   return rates_;
+}
+
+void TwoLayerModel::keep_term_powers() {
+  if (keep_powers_) return;
+  keep_powers_ = true;
+  forcing_term_ = State(BOTTOM_.size());
+  sponge_term_ = State(BOTTOM_.size());
+}
+
+// The two-layer energy E is the Hamiltonian of the free waves in the canonical pairs
+// (eta, RHOR phi) and (zeta, psi): the free rates are f0 = (dE/d(RHOR phi), -dE/deta / RHOR,
+// dE/dpsi, -dE/dzeta). A further term g of the rates then changes E at the rate
+//   dE/dt = integral RHOR (f0_eta g_phi - f0_phi g_eta) + (f0_zeta g_psi - f0_psi g_zeta) dx,
+// each integral 2 pi times the sum over the kept modes of a conj(b). f0 is the rates less every
+// term apart from the waves' own, so that the terms' powers add up to the change of E.
+void TwoLayerModel::measure_term_powers(const State& y) {
+  const double r = P_.RHOR;
+  const double U = forcing_.constants.USTRM;
+  const std::span<const double> k = WKTAB_.k;
+  const bool sponge = sponge_.active();
+  const auto& vals = values_;
+  double stream = 0.0, source = 0.0, absorbed = 0.0;
+  const auto power = [&](const cplx f[4], const cplx g[4]) {
+    return r * (f[0] * std::conj(g[1]) - f[1] * std::conj(g[0])).real() +
+           (f[2] * std::conj(g[3]) - f[3] * std::conj(g[2])).real();
+  };
+  for_each_kept(P_, [&](int i) {
+    const auto m = static_cast<std::size_t>(i);
+    const cplx ik(0.0, k[m]);
+    // The stream alone: advection at speed U of the elevations and of the boundary potentials,
+    // and its kinetic energy's constant in the Bernoulli terms.
+    cplx gs[4] = {U * ik * y.ETA[m], U * ik * y.POTFS[m], U * ik * y.ZETA[m],
+                  U * ik * (vals.PLOI[m] - r * vals.PUPI[m])};
+    if (i == 0) {
+      gs[1] -= 0.5 * U * U;
+      gs[3] -= 0.5 * U * U * (1.0 - r);
+    }
+    const cplx gf[4] = {forcing_term_.ETA[m], forcing_term_.POTFS[m], forcing_term_.ZETA[m], forcing_term_.PSI[m]};
+    const cplx gsp[4] = {sponge ? sponge_term_.ETA[m] : cplx{}, sponge ? sponge_term_.POTFS[m] : cplx{},
+                         sponge ? sponge_term_.ZETA[m] : cplx{}, sponge ? sponge_term_.PSI[m] : cplx{}};
+    const cplx f0[4] = {rates_.ETA[m] - gf[0] - gsp[0], rates_.POTFS[m] - gf[1] - gsp[1],
+                        rates_.ZETA[m] - gf[2] - gsp[2], rates_.PSI[m] - gf[3] - gsp[3]};
+    const cplx gsrc[4] = {gf[0] - gs[0], gf[1] - gs[1], gf[2] - gs[2], gf[3] - gs[3]};
+    stream += power(f0, gs);
+    source += power(f0, gsrc);
+    absorbed += power(f0, gsp);
+  });
+  const double two_pi = 2.0 * 3.141592653589793;
+  powers_of_terms_ = {two_pi * stream, two_pi * source, two_pi * absorbed};
 }
 
 std::span<const cplx> TwoLayerModel::surface_velocity(const State& y) {

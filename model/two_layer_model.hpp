@@ -17,6 +17,7 @@
 #include "evolution/state.hpp"
 #include "model/boundary_powers.hpp"
 #include "model/spectral_filter.hpp"
+#include "model/sponge.hpp"
 #include "spectral/params.hpp"
 #include "spectral/wavenumbers.hpp"
 #include "spectral/workspace.hpp"
@@ -32,15 +33,24 @@ struct GridFields {
 // The spectrum X of real grid values, truncated band cleared: how a deck's field enters the state.
 void analyse_field(const Params& P, FourierTransform& T, std::span<const double> grid, std::vector<cplx>& X);
 
+// The power of each term of the rates beyond the free waves' at one evaluation: the rate at which
+// it changes the two-layer energy (diagnostics/two_layer_budget.hpp). The uniform stream's terms,
+// the source's (the rest of the forcing flow's terms) and the sponge's (negative: it absorbs).
+struct TermPowers {
+  double stream = 0.0, source = 0.0, sponge = 0.0;
+};
+
 class TwoLayerModel {
  public:
   // P: the complete parameter block (grid, order, time step, layers); F: the forcing constants;
   // window: whether the smooth window conditions the state; bottom: the bottom's grid values;
   // filter: the low-pass filter applied once per step (resolved_filter; off by default);
   // interfacial_tension: T >= 0 in the interface's dynamic condition, d psi/dt += T zeta_xx (its
-  // linear form), which holds the interface against Kelvin-Helmholtz at short waves.
+  // linear form), which holds the interface against Kelvin-Helmholtz at short waves; sponge: the
+  // absorbing layers whose damping is a term of the rates (model/sponge.hpp), none by default.
   TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
-                FilterSettings filter = {FilterShape::off, 0.0}, double interfacial_tension = 0.0);
+                FilterSettings filter = {FilterShape::off, 0.0}, double interfacial_tension = 0.0,
+                SpongeSettings sponge = {});
 
   const Params& params() const { return P_; }
   const WavenumberTable& wavenumbers() const { return WKTAB_; }
@@ -72,6 +82,15 @@ class TwoLayerModel {
   // The end of the last step before its filtering; meaningful after keep_unfiltered_state().
   const State& unfiltered_state() const { return unfiltered_; }
 
+  const Sponge& sponge() const { return sponge_; }
+
+  // From now on, every evaluation of the rates also gives the powers of its terms (term_powers()),
+  // at the cost of two more transforms and the sponge's term kept apart. Allocates once.
+  void keep_term_powers();
+  bool keeps_term_powers() const { return keep_powers_; }
+  // The powers of the last evaluation's terms; meaningful after keep_term_powers().
+  const TermPowers& term_powers() const { return powers_of_terms_; }
+
   // The potentials and vertical velocities of y on its three boundaries (FRES, BVP and the field
   // routines, no rates): what the energy budget needs between steps.
   const BoundaryValues& boundary_values_of(const State& y);
@@ -98,6 +117,8 @@ class TwoLayerModel {
  private:
   // BVP for y, once the power tables hold its elevations: the modal coefficients into C_.
   void solve_potentials(const State& y);
+  // The powers of the terms of rates_ at y, from the terms kept apart by the last evaluation.
+  void measure_term_powers(const State& y);
 
   Params P_;
   ForcingGrid forcing_;
@@ -113,6 +134,10 @@ class TwoLayerModel {
   double tension_;
   bool keep_unfiltered_ = false;
   State unfiltered_;
+  Sponge sponge_;
+  bool keep_powers_ = false;
+  State forcing_term_, sponge_term_;
+  TermPowers powers_of_terms_;
 };
 
 }  // namespace twolayer

@@ -1,5 +1,6 @@
 #include "run/budget_records.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -11,12 +12,23 @@ constexpr double kDriftAlarm = static_cast<double>(0.1f);
 
 }  // namespace
 
-BudgetRecords::BudgetRecords(TwoLayerModel& model, std::string path, bool alarm) : model_(model), alarm_(alarm) {
+BudgetRecords::BudgetRecords(TwoLayerModel& model, const Stepper& stepper, const State& initial, std::string path,
+                             bool alarm)
+    : model_(model), stepper_(stepper), alarm_(alarm) {
   if (!path.empty()) {
     unit13_ = std::make_unique<RecordWriter>(std::move(path), "unit 13");
-    unit13_->reserve(10);
+    unit13_->reserve(17);
   }
   model_.keep_unfiltered_state();
+  model_.keep_term_powers();
+  initial_energy_ = previous_energy_ = energy_of(initial);
+  largest_energy_ = std::abs(initial_energy_);
+}
+
+double BudgetRecords::energy_of(const State& y) {
+  return two_layer_budget(model_.params(), model_.wavenumbers(), y, model_.boundary_values_of(y), model_.bottom(),
+                          model_.workspace())
+      .energy();
 }
 
 void BudgetRecords::open() {
@@ -26,43 +38,63 @@ void BudgetRecords::open() {
 NetcdfBudgetRecord initial_budget(TwoLayerModel& model, const State& y) {
   const TwoLayerBudget b = two_layer_budget(model.params(), model.wavenumbers(), y, model.boundary_values_of(y),
                                             model.bottom(), model.workspace());
-  return {b.kinetic_upper, b.kinetic_lower, b.potential_surface, b.potential_interface, b.energy(),
-          b.volume_upper,  b.volume_lower,  0.0,               0.0};
+  NetcdfBudgetRecord r;
+  r.kinetic_upper = b.kinetic_upper;
+  r.kinetic_lower = b.kinetic_lower;
+  r.potential_surface = b.potential_surface;
+  r.potential_interface = b.potential_interface;
+  r.energy = b.energy();
+  r.volume_upper = b.volume_upper;
+  r.volume_lower = b.volume_lower;
+  return r;
 }
 
 const NetcdfBudgetRecord& BudgetRecords::evaluate(const StepView& step) {
   if (evaluated_step_ == step.clock.step) return record_;
   evaluated_step_ = step.clock.step;
   const Params& P = model_.params();
+  // The classic window acts on the state the step starts from: what it took is the energy the
+  // last step ended with less the energy this one started from.
+  const double absorbed_by_window = model_.window().empty() ? 0.0 : previous_energy_ - energy_of(step.start);
   last_ = two_layer_budget(P, model_.wavenumbers(), step.end, model_.boundary_values_of(step.end), model_.bottom(),
                            model_.workspace());
-  double removed = 0.0;
-  if (model_.spectral_filter().active()) {
-    const State& before = model_.unfiltered_state();
-    removed = two_layer_budget(P, model_.wavenumbers(), before, model_.boundary_values_of(before), model_.bottom(),
-                               model_.workspace())
-                  .energy() -
-              last_.energy();
-  }
-  removed_total_ += removed;
+  const double removed = model_.spectral_filter().active() ? energy_of(model_.unfiltered_state()) - last_.energy() : 0.0;
+  const TermPowers& work = stepper_.work_of_step();
+  NetcdfBudgetRecord& r = record_;
   const TwoLayerBudget& b = last_;
-  record_ = {b.kinetic_upper, b.kinetic_lower, b.potential_surface, b.potential_interface, b.energy(),
-             b.volume_upper,  b.volume_lower,  removed,           removed_total_};
+  r.kinetic_upper = b.kinetic_upper;
+  r.kinetic_lower = b.kinetic_lower;
+  r.potential_surface = b.potential_surface;
+  r.potential_interface = b.potential_interface;
+  r.energy = b.energy();
+  r.volume_upper = b.volume_upper;
+  r.volume_lower = b.volume_lower;
+  r.removed = removed;
+  r.removed_total += removed;
+  r.absorbed = absorbed_by_window - work.sponge;
+  r.absorbed_total += r.absorbed;
+  r.source_work = work.source;
+  r.source_work_total += work.source;
+  r.stream_work = work.stream;
+  r.stream_work_total += work.stream;
+  r.residual = r.energy - initial_energy_ + r.absorbed_total + r.removed_total - r.source_work_total -
+               r.stream_work_total;
+  previous_energy_ = r.energy;
+  largest_energy_ = std::max(largest_energy_, std::abs(r.energy));
   return record_;
 }
 
 void BudgetRecords::write(const StepView& step) {
   const NetcdfBudgetRecord& r = evaluate(step);
-  const double total = r.energy + r.removed_total;
-  // The reference is the total after the run's first step (a restarted run's included).
-  if (!have_reference_) reference_ = total;
-  have_reference_ = true;
-  // An ordered comparison: a NaN on either side raises no alarm (the stop check speaks then).
-  if (alarm_ && std::abs(reference_ - total) >= kDriftAlarm * std::abs(reference_)) std::fputs(" LARGE ERROR \n", stdout);
+  // A residual that is no longer a number is the largest error of all: the alarm speaks before
+  // the stop check ends the run and says why.
+  if (alarm_ && !(std::abs(r.residual) < kDriftAlarm * largest_energy_)) std::fputs(" LARGE ERROR \n", stdout);
 
   if (unit13_) {
     for (double v : {step.clock.time, r.kinetic_upper, r.kinetic_lower, r.potential_surface, r.potential_interface,
-                     r.energy, r.volume_upper, r.volume_lower, r.removed, r.removed_total})
+                     r.energy, r.volume_upper, r.volume_lower, r.removed, r.removed_total, r.absorbed,
+                     r.absorbed_total, r.source_work, r.source_work_total, r.stream_work, r.stream_work_total,
+                     r.residual})
       unit13_->put(v);
     unit13_->end_record();
   }

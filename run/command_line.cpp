@@ -76,7 +76,12 @@ std::string take_saved_options(const CLI::App& app, RunSettings& settings) {
                {"--source-z", f.YSRC, o.forcing.YSRC}};
   for (const auto& r : reals)
     if (app.count(r.option) == 0) r.value = r.saved;
-  if (app.count("--window") == 0) settings.window = o.window;
+  if (app.count("--window") == 0) {
+    settings.window = o.window;
+    settings.sponge.on = o.sponge;
+  }
+  if (o.sponge && app.count("--sponge-width") == 0) settings.sponge.width = o.sponge_width;
+  if (o.sponge && app.count("--sponge-rate") == 0) settings.sponge.rate = o.sponge_rate;
   return {};
 }
 
@@ -132,8 +137,17 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
   app.add_option("--source-z", forcing.YSRC, "vertical position of the source (z = 0 is the still surface)")
       ->check(kFinite)
       ->capture_default_str();
-  app.add_option("--window", window, "smooth window damping the fields toward both ends of the period")
-      ->check(CLI::IsMember({"on", "off"}))
+  app.add_option("--window", window,
+                 "damping toward both ends of the period: on (the classic window, applied once per step: its "
+                 "damping depends on DT), sponge (absorbing layers damping at a rate per unit time), off")
+      ->check(CLI::IsMember({"on", "off", "sponge"}))
+      ->capture_default_str();
+  app.add_option("--sponge-width", settings.sponge.width, "width of each absorbing layer of --window sponge, in x")
+      ->check(kFinite)
+      ->capture_default_str();
+  app.add_option("--sponge-rate", settings.sponge.rate,
+                 "peak damping rate (per unit time) of the absorbing layers of --window sponge")
+      ->check(kFinite)
       ->capture_default_str();
   app.add_option("--scheme", settings.scheme,
                  "time stepping: rk4 (classical Runge-Kutta, the classic scheme) or etdrk4 (exponential: linear waves "
@@ -232,6 +246,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
     return line;
   }
   settings.window = window == "on";
+  settings.sponge.on = window == "sponge";
   if (!settings.restart.empty()) {
     if (const std::string refusal = take_saved_options(app, settings); !refusal.empty()) {
       err << refusal << '\n';

@@ -35,6 +35,7 @@
 #include "run/output_schedule.hpp"
 #include "run/probe_records.hpp"
 #include "run/record_thread.hpp"
+#include "run/source_check.hpp"
 #include "run/stability_monitor.hpp"
 #include "run/start_message.hpp"
 #include "run/state_saver.hpp"
@@ -86,7 +87,8 @@ void announce_step(int ISTEP) {
 struct RunMemory {
   RunMemory(const DeckContents& deck, const RunSettings& settings, SavedState& saved)
       : model(deck.P, settings.forcing, settings.window, deck.grid.bottom,
-              resolved_filter(settings.filter, deck.P.points(), deck.P.order()), settings.interfacial_tension),
+              resolved_filter(settings.filter, deck.P.points(), deck.P.order()), settings.interfacial_tension,
+              settings.sponge),
         state(settings.restart.empty() ? model.analyse(deck.grid) : std::move(saved.state)) {
     if (settings.scheme == "etdrk4") {
       stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM, saved.clock);
@@ -146,7 +148,8 @@ RunWriters make_writers(const DeckContents& deck, const RunSettings& settings, R
   w.records = make_records(P, settings, deck, model, memory.state, memory.stepper->clock().time);
   if (settings.energy) w.every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
   if (settings.energy || settings.budget) {
-    auto writer = std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy);
+    auto writer = std::make_unique<BudgetRecords>(model, *memory.stepper, memory.state,
+                                                  settings.budget ? unit_path(13) : "", settings.energy);
     w.budget = writer.get();
     w.every_step.push_back(std::move(writer));
   }
@@ -220,8 +223,19 @@ void run_simulation(const RunSettings& settings) {
     for (const std::string& warning : exponential_step_warnings(P, settings))
       std::fprintf(stderr, "%s\n", warning.c_str());
   if (!dt_limit.holds(P.DT)) throw RunError(time_step_refusal(dt_limit, P.DT));
+  if (settings.sponge.on && settings.sponge.rate * P.DT > kSpongeRateTimesStep)
+    std::fprintf(stderr,
+                 "twolayer: warning: the sponge's peak rate %s times DT = %s is %s, above %s: the explicit stages "
+                 "integrate its damping poorly, and beyond about 2.8 unstably; lower --sponge-rate to at most %s or "
+                 "DT\n",
+                 number_text(settings.sponge.rate).c_str(), number_text(P.DT).c_str(),
+                 number_text(settings.sponge.rate * P.DT).c_str(), number_text(kSpongeRateTimesStep).c_str(),
+                 number_text(kSpongeRateTimesStep / P.DT).c_str());
   const int first_step = saved.clock.step + 1;
   if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock, dt_limit).c_str(), stderr);
+  // The source in the air: said at start, and once when a step ends with it there (--quiet: not).
+  auto source_check = std::make_unique<SourceInAirCheck>(P, settings.forcing, stderr);
+  if (!settings.quiet && source_check->acts()) source_check->check_start(state);
 
   // From here SIGINT, SIGTERM or SIGHUP stops the run at the end of a step (run/interrupt.hpp), so
   // that no result file (the NetCDF one included) is left half made.
@@ -230,6 +244,7 @@ void run_simulation(const RunSettings& settings) {
   // that no file of an earlier run survives beside this run's. The result records follow the
   // output schedule; units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
+  if (!settings.quiet && source_check->acts()) every_step.push_back(std::move(source_check));
   try {
     taken.writers.open();
   } catch (const std::bad_alloc&) {  // the NetCDF library's own memory, taken as it makes the file

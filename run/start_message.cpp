@@ -27,6 +27,15 @@ std::string filter_text(const FilterSettings& f) {
 }
 
 // The result records and their schedule: "records of every step to fort.11, fort.16 and run.nc".
+// What damps the fields toward the ends of the period.
+std::string window_text(const RunSettings& s) {
+  if (s.window) return "window classic (applied once per step: its damping depends on DT)";
+  if (s.sponge.on)
+    return "window sponge (layers of width " + number_text(s.sponge.width) + " at both ends, peak rate " +
+           number_text(s.sponge.rate) + " per unit time)";
+  return "window off";
+}
+
 std::string records_text(const RunSettings& s) {
   std::vector<std::string> files;
   if (s.text) files = {unit_path(11), unit_path(16)};
@@ -52,8 +61,7 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
   const char* layer = std::abs(F.YSRC) < P.HUPPER ? "upper" : "lower";
   std::string second = "twolayer: stream " + number_text(F.USTRM) + " toward -x, source " + number_text(F.QSRC) +
                        " sin(" + number_text(F.OMEGA) + " t) at x = " + number_text(F.XSRC) + ", z = " +
-                       number_text(F.YSRC) + " (" + layer + " layer), window " + (s.window ? "on" : "off") +
-                       ", " + filter_text(resolved_filter(s.filter, n, P.order()));
+                       number_text(F.YSRC) + " (" + layer + " layer), " + window_text(s) + ", " + filter_text(resolved_filter(s.filter, n, P.order()));
   if (s.interfacial_tension != 0.0) second += ", interfacial tension " + number_text(s.interfacial_tension);
   if (s.scheme != "rk4") second += ", " + s.scheme;
   second += "; " + records_text(s);

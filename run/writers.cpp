@@ -109,7 +109,8 @@ void NetcdfRecords::write(const StepView& step) {
                             interface_spectrum_ ? std::span<const cplx>(step.start.ZETA) : std::span<const cplx>());
   if (budget_) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    static constexpr NetcdfBudgetRecord unknown{nan, nan, nan, nan, nan, nan, nan, nan, nan};
+    static constexpr NetcdfBudgetRecord unknown{nan, nan, nan, nan, nan, nan, nan, nan,
+                                                nan, nan, nan, nan, nan, nan, nan, nan};
     file_->write_budget(step.budget != nullptr ? *step.budget : unknown);
   }
   write_grid(step.clock.time, step.end);

@@ -252,7 +252,11 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   real("QSRC", settings.forcing.QSRC);
   real("XSRC", settings.forcing.XSRC);
   real("YSRC", settings.forcing.YSRC);
-  text(NC_GLOBAL, "window", on_off(settings.window));
+  text(NC_GLOBAL, "window", settings.sponge.on ? "sponge" : on_off(settings.window));
+  if (settings.sponge.on) {
+    real("sponge_width", settings.sponge.width);
+    real("sponge_rate", settings.sponge.rate);
+  }
   text(NC_GLOBAL, "energy", on_off(settings.energy));
   text(NC_GLOBAL, "text", on_off(settings.text));
   integer("steps", settings.steps);
@@ -343,7 +347,15 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     budget("volume_lower", "volume of the lower layer");
     budget("filter_removed_energy", "energy the filter removed at this step");
     budget("filter_removed_energy_total", "energy the filter removed in all steps so far");
-    text(grid_axis_.variables.back().id, "comment", "the two-layer energy plus this stays constant in a free run");
+    budget("absorbed_energy", "energy the window or the sponge absorbed at this step");
+    budget("absorbed_energy_total", "energy the window or the sponge absorbed in all steps so far");
+    budget("source_work", "work of the source on the waves at this step");
+    budget("source_work_total", "work of the source on the waves in all steps so far");
+    budget("stream_work", "work of the uniform stream on the waves at this step");
+    budget("stream_work_total", "work of the uniform stream on the waves in all steps so far");
+    budget("energy_residual", "energy - E(0) + absorbed and filtered energy - work of source and stream");
+    text(grid_axis_.variables.back().id, "comment",
+         "zero but for the time step's and the expansion's errors: the energy budget's closure");
   }
   coefficient_axis_.name = "time_coefficients";
   coefficient_axis_.times.resize(chunk_);
@@ -411,8 +423,10 @@ void NetcdfFile::flush(Axis& axis) {
 }
 
 void NetcdfFile::write_budget(const NetcdfBudgetRecord& b) {
-  const double values[] = {b.kinetic_upper,  b.kinetic_lower, b.potential_surface, b.potential_interface, b.energy,
-                           b.volume_upper,   b.volume_lower,  b.removed,           b.removed_total};
+  const double values[] = {b.kinetic_upper,  b.kinetic_lower,  b.potential_surface, b.potential_interface,
+                           b.energy,         b.volume_upper,   b.volume_lower,      b.removed,
+                           b.removed_total,  b.absorbed,       b.absorbed_total,    b.source_work,
+                           b.source_work_total, b.stream_work, b.stream_work_total, b.residual};
   for (std::size_t v = grid_fields_; v < grid_axis_.variables.size(); ++v)
     grid_axis_.variables[v].block[grid_axis_.held] = values[v - grid_fields_];
 }

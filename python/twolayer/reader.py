@@ -9,7 +9,8 @@ The dataset, whatever it was read from:
     bottom (x)                          the bottom elevation
     surface_mass, surface_flux, surface_energy (time)
                                         the energy record (--energy), NaN at time 0
-    kinetic_energy_upper, ..., energy, volume_upper, volume_lower, filter_removed_energy[_total] (time)
+    kinetic_energy_upper, ..., energy, volume_upper, volume_lower, filter_removed_energy[_total],
+    absorbed_energy[_total], source_work[_total], stream_work[_total], energy_residual (time)
                                         the two-layer budget (--budget): unit 13, NaN at time 0;
                                         a NetCDF file holds the initial state's budget at time 0
 and, as attributes, the deck's parameters and every run option known. Text units are read lazily
@@ -111,7 +112,7 @@ def _open_folder(folder, output_every):
     if budget_path.is_file():
         budget = records.budget_records(budget_path)
         recorded = budget[every - 1::every][:steps]  # unit 13 holds every step, the grid the schedule's
-        for c, name in enumerate(records.BUDGET_NAMES, start=1):
+        for c, name in enumerate(records.BUDGET_NAMES[:budget.shape[1] - 1], start=1):
             values = np.full(steps + 1, np.nan)
             values[1:len(recorded) + 1] = recorded[:, c]
             data[name] = (("time",), values, {"units": "1"})

@@ -87,10 +87,13 @@ def energy_records(path):
 
 BUDGET_NAMES = ("kinetic_energy_upper", "kinetic_energy_lower", "potential_energy_surface",
                 "potential_energy_interface", "energy", "volume_upper", "volume_lower", "filter_removed_energy",
-                "filter_removed_energy_total")
+                "filter_removed_energy_total", "absorbed_energy", "absorbed_energy_total", "source_work",
+                "source_work_total", "stream_work", "stream_work_total", "energy_residual")
 
 
 def budget_records(path):
-    """Unit 13 as an array (steps, 10): time, then the columns named in BUDGET_NAMES."""
+    """Unit 13 as an array (steps, 17): time, then the columns named in BUDGET_NAMES (a file of an
+    earlier version, without the absorbed energy, the work and the residual, has the first 10)."""
     rows = [[float(v) for v in line.split()] for line in pathlib.Path(path).read_text().splitlines() if line.strip()]
-    return np.array(rows, dtype=float).reshape(-1, 1 + len(BUDGET_NAMES))
+    width = len(rows[0]) if rows else 1 + len(BUDGET_NAMES)
+    return np.array(rows, dtype=float).reshape(-1, width)

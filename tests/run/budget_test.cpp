@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ using testing::DeckHeader;
 using testing::RunDir;
 
 struct Budget {
-  std::vector<std::vector<double>> rows;  // time KU KL PS PI total VU VL removed removed-so-far
+  std::vector<std::vector<double>> rows;
+  int alarms = 0;  // " LARGE ERROR " lines on the console  // time KU KL PS PI total VU VL removed removed-so-far
   double largest_change(std::size_t column) const {
     double most = 0.0;
     for (const auto& row : rows) most = std::max(most, std::abs(row[column] - rows.front()[column]));
@@ -72,6 +74,76 @@ TEST(Budget, NonlinearDriftFallsWithTheOrderAndTheAmplitude) {
   std::printf("energy drift: order 2 %.2e, order 3 %.2e, order 3 at half the amplitude %.2e\n", d2, d3, d3_half);
   EXPECT_LT(d3, d2);
   EXPECT_LT(d3_half, d3 / 4.0);
+}
+
+// A surface packet exp(-((x - centre)/0.5)^2) cos 16x of amplitude 0.01 (phi zero: it splits into
+// two packets running apart at the group speed, 0.125; its spectrum is e^-16 of its peak at k = 0
+// and at the band's edge) on 128 points, 4 ndiv steps of 1/ndiv at order 1.
+Budget run_packet(const RunDir& dir, double centre, const std::string& options, int ndiv = 20) {
+  DeckHeader h;
+  h.m = 6;  // 128 points
+  h.ndiv = ndiv;
+  h.tref = 1.0;
+  h.nstep = 4 * ndiv;
+  dir.write("fort.10", testing::deck_text(h, [centre](double x) {
+    const double d = std::remainder(x - centre, 2.0 * std::numbers::pi);
+    return std::array<double, 5>{0.01 * std::exp(-d * d / 0.25) * std::cos(16.0 * x), 0, 0, 0, 0};
+  }));
+  const auto o = dir.run("--points 128 --budget --energy " + options);
+  EXPECT_EQ(o.status, 0) << o.err;
+  Budget b;
+  for (const std::string& line : testing::lines_of(testing::slurp(dir / "fort.13"))) b.rows.push_back(testing::reals_of(line));
+  EXPECT_EQ(testing::slurp(dir / "fort.12").empty(), false);
+  b.alarms = 0;
+  for (const std::string& line : testing::lines_of(o.out)) b.alarms += line == " LARGE ERROR ";
+  return b;
+}
+
+// The sponge (layers of width 1 at both ends) takes nothing from a packet that stays in the
+// interior: by t = 4 its centres are 1.6 from the layers, where the packet is e^-10 of its height,
+// so the absorbed energy is below 1e-9 of the total. The same packet centred in a layer loses most
+// of its energy there. Absorbed is column 12 (in all steps so far), the residual column 17.
+TEST(Budget, SpongeTakesNothingFromTheInteriorAndAbsorbsInItsLayers) {
+  const RunDir dir;
+  const std::string free = "--window sponge --stream 0 --source-strength 0";
+  const Budget inside = run_packet(dir, std::numbers::pi, free);
+  ASSERT_EQ(inside.rows.size(), 80u);
+  const double e0 = inside.rows.front()[5];
+  EXPECT_LT(inside.rows.back()[11], 1e-9 * e0);
+  // The residual is the classical scheme's own damping of the carrier, (omega DT)^6/72 a step with
+  // omega = 4: 7.1e-5 of the energy in 80 steps (25 % for the packet's spread of omega).
+  const double damping = 80 * std::pow(4.0 * 0.05, 6) / 72;
+  EXPECT_NEAR(-inside.rows.back()[16] / e0, damping, 0.25 * damping);
+  const Budget absorbed = run_packet(dir, 0.3, free);
+  EXPECT_GT(absorbed.rows.back()[11], 0.5 * absorbed.rows.front()[5]);
+  // What it absorbed is what the energy lost, to the time step's error.
+  EXPECT_LT(std::abs(absorbed.rows.back()[16]), 1e-3 * absorbed.rows.back()[11]);
+}
+
+// At order 1 with the stream, a source of strength 1e-4 well under the surface and the sponge, the
+// budget closes: energy - E(0) + absorbed - work is the time step's error, which falls by at least
+// 2^4 from DT 0.1 to 0.05 (measured: 51 with rk4, whose own damping of the carrier dominates there,
+// 16 with etdrk4) and is below 1e-6 of E(0) at DT 0.025. The --energy alarm stays silent, though the
+// sponge and the source change the energy by far more than the residual.
+TEST(Budget, ClosesWithEveryForcingAndTheSpongeAtTheSchemesOrder) {
+  const RunDir dir;
+  for (const std::string scheme : {"rk4", "etdrk4"}) {
+    const std::string forced =
+        "--window sponge --stream 0.035 --source-strength 1e-4 --source-z -0.3 --scheme " + scheme;
+    std::vector<double> residuals;
+    for (int ndiv : {10, 20, 40}) {
+      const Budget b = run_packet(dir, 0.8, forced, ndiv);
+      const auto& last = b.rows.back();
+      EXPECT_GT(last[11], 0.5 * b.rows.front()[5]) << scheme << ndiv;  // the sponge works
+      EXPECT_GT(last[13], 1e-3 * b.rows.front()[5]) << scheme << ndiv;  // and so does the source
+      EXPECT_EQ(b.alarms, 0) << scheme << ndiv;
+      residuals.push_back(std::abs(last[16]) / b.rows.front()[5]);
+    }
+    std::printf("%s: residual of the budget %.2e, %.2e, %.2e at DT 0.1, 0.05, 0.025\n", scheme.c_str(), residuals[0],
+                residuals[1], residuals[2]);
+    EXPECT_GT(residuals[0] / residuals[1], 16.0 * 0.7) << scheme;
+    EXPECT_LT(residuals[2], 1e-6) << scheme;
+  }
 }
 
 }  // namespace

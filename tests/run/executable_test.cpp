@@ -407,12 +407,12 @@ TEST_F(Executable, StartLinesTellTheSettings) {
             "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1.4939672177673073), 2 steps "
             "from step 1 (t = 0), HUPPER 1, HLOWER 2, RHOR 0.9\n"
             "twolayer: stream 0 toward -x, source 1e-07 sin(4 t) at x = 0.7168146928204138, z = -0.001 (upper layer), "
-            "window on, filter smooth (cut 4); records of every step to fort.11 and fort.16; every step to fort.12 "
+            "window classic (applied once per step: its damping depends on DT), filter smooth (cut 4); records of every step to fort.11 and fort.16; every step to fort.12 "
             "and fort.17 (1 probe)\n");
   // The schedule and the files of the records as asked.
   const Outcome netcdf_only = dir.run_loud("--points 32 --text off --netcdf r.nc --output-every 2 --budget");
   ASSERT_EQ(netcdf_only.status, 0) << netcdf_only.err;
-  EXPECT_NE(netcdf_only.err.find("window on, filter off; records of every 2 steps to r.nc; every step to fort.13\n"),
+  EXPECT_NE(netcdf_only.err.find("window classic (applied once per step: its damping depends on DT), filter off; records of every 2 steps to r.nc; every step to fort.13\n"),
             std::string::npos)
       << netcdf_only.err;
   const Outcome quiet = dir.run_loud("--quiet --points 32");

@@ -94,8 +94,8 @@ TEST_P(Restart, ContinuesByteForByte) {
   EXPECT_EQ(tail(lines_of(slurp(second / "fort.11")), 1), tail(spectra, 1 + kBefore));
   EXPECT_EQ(lines_of(slurp(second / "fort.16")), tail(grids, kBefore));
   EXPECT_EQ(lines_of(slurp(second / "fort.11")).front(), spectra.front());
-  // The step count carries on; the energy check takes its reference at the restarted run's first
-  // step, so that step raises no alarm.
+  // The step count carries on; the energy check's budget starts from the restarted state, so its
+  // first step raises no alarm.
   EXPECT_EQ(s.out.substr(0, 26), " TIME STEP 4\n TIME STEP 5\n") << s.out;
 
   // The long run's checkpoint after step kBefore holds the kAfter steps it had left.
@@ -108,7 +108,8 @@ TEST_P(Restart, ContinuesByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(OrdersWindowSource, Restart,
                          ::testing::Values(Case{"order1", "--order 1"}, Case{"order3", "--order 3"},
-                                           Case{"order3_lower_source", "--order 3 --source-z -1.5"}),
+                                           Case{"order3_lower_source", "--order 3 --source-z -1.5"},
+                                           Case{"order1_sponge", "--order 1 --window sponge --sponge-width 1.5 --sponge-rate 0.7"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class StateFiles : public ::testing::Test {

@@ -1,0 +1,65 @@
+#include "model/sponge.hpp"
+
+#include <algorithm>
+#include <numbers>
+
+#include "spectral/indexing.hpp"
+#include "spectral/real_pairs.hpp"
+
+namespace twolayer {
+
+double sponge_profile(double d, double width) {
+  const double u = d / width;
+  if (u >= 1.0) return 0.0;
+  const double v = 1.0 - u;
+  return v * v * v * (1.0 + 3.0 * u + 6.0 * u * u);
+}
+
+Sponge::Sponge(const Params& P, SpongeSettings settings) : settings_(settings) {
+  if (!settings.on) return;
+  const int n = P.points();
+  const double two_pi = 2.0 * std::numbers::pi;
+  sigma_.resize(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    const double x = two_pi * static_cast<double>(j) / static_cast<double>(n);
+    sigma_[static_cast<std::size_t>(j)] = settings.rate * sponge_profile(std::min(x, two_pi - x), settings.width);
+  }
+}
+
+void Sponge::add_rate(const Params& P, Workspace& ws, const State& y, State& rates, State* term) const {
+  ScratchFrame frame(ws);
+  const std::span<cplx> WORK = frame.take();
+  const int n = P.points();
+  // Elevations together, potentials together: pairs of like size share a transform.
+  const struct {
+    const std::vector<cplx>& a;
+    const std::vector<cplx>& b;
+    std::vector<cplx>& rate_a;
+    std::vector<cplx>& rate_b;
+    std::vector<cplx>* term_a;
+    std::vector<cplx>* term_b;
+  } pairs[] = {{y.ETA, y.ZETA, rates.ETA, rates.ZETA, term ? &term->ETA : nullptr, term ? &term->ZETA : nullptr},
+               {y.POTFS, y.PSI, rates.POTFS, rates.PSI, term ? &term->POTFS : nullptr, term ? &term->PSI : nullptr}};
+  for (const auto& p : pairs) {
+    synthesise_pair(P, ws.fft, p.a, p.b, WORK);
+    // A potential is defined up to a constant: the sponge damps the potentials' departures from
+    // their means, so that it does not depend on the mean a stage state carries.
+    const bool potentials = &p.a == &y.POTFS;
+    const cplx mean = potentials ? cplx(p.a[0].real(), p.b[0].real()) : cplx{};
+    for (int j = 0; j < n; ++j)
+      WORK[static_cast<std::size_t>(j)] = (WORK[static_cast<std::size_t>(j)] - mean) * -sigma_[static_cast<std::size_t>(j)];
+    if (term == nullptr) {
+      analyse_pair_adding(P, ws.fft, WORK, p.rate_a, p.rate_b);
+      continue;
+    }
+    std::vector<cplx>& ta = *p.term_a;
+    std::vector<cplx>& tb = *p.term_b;
+    analyse_pair(P, ws.fft, WORK, ta, tb);
+    for_each_kept(P, [&](int i) {
+      p.rate_a[static_cast<std::size_t>(i)] += ta[static_cast<std::size_t>(i)];
+      p.rate_b[static_cast<std::size_t>(i)] += tb[static_cast<std::size_t>(i)];
+    });
+  }
+}
+
+}  // namespace twolayer

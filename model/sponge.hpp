@@ -1,0 +1,57 @@
+#pragma once
+// The absorbing layers of --window sponge: a damping rate sigma(x) per unit time, peak `rate` at
+// the ends of the period (x = 0 = 2 pi) and falling smoothly to zero at `width` from them, entering
+// the evolution as the term -sigma(x) y of each of the four fields' rates (of the potentials less
+// their means, which carry no physics). Being a rate, it is
+// integrated by the scheme's stages like any other term and the result converges in DT at the
+// scheme's order (unlike the classic window, a factor applied once per step).
+//
+// Profile, d the distance of the grid point x = 2 pi j/N from the nearest end, u = d/width:
+//   sigma = rate (1 - u)^3 (1 + 3u + 6u^2) for u < 1, 0 beyond:
+// flat at the ends, and with value, slope and curvature zero where it meets the interior, so that
+// the layer's edge reflects little.
+
+#include <span>
+#include <vector>
+
+#include "evolution/state.hpp"
+#include "spectral/params.hpp"
+#include "spectral/workspace.hpp"
+
+namespace twolayer {
+
+struct SpongeSettings {
+  bool on = false;
+  double width = 1.0;  // of each layer, in x
+  double rate = 1.0;   // peak damping rate, per unit time
+};
+
+class Sponge {
+ public:
+  Sponge() = default;  // none
+  Sponge(const Params& P, SpongeSettings settings);
+
+  bool active() const { return !sigma_.empty(); }
+  const SpongeSettings& settings() const { return settings_; }
+  // sigma at the N grid points (empty: no sponge).
+  std::span<const double> sigma() const { return sigma_; }
+
+  // rates += -sigma y on the kept band of each field (y's potentials taken less their means). When `term` is given, the term itself is
+  // also written there (kept band; the budget charges it with the power it absorbs).
+  void add_rate(const Params& P, Workspace& ws, const State& y, State& rates, State* term) const;
+
+ private:
+  SpongeSettings settings_{};
+  std::vector<double> sigma_;
+};
+
+// The profile's value at distance d from the nearest end: the one place it is defined.
+double sponge_profile(double d, double width);
+
+// The largest peak rate times DT that the explicit stages of either scheme integrate well: the
+// damping term's eigenvalue -rate DT must stay well inside their stability region (which ends
+// near -2.8); measured with etdrk4 at DT 4, the budget's residual is 3 % at 2 and the run
+// diverges at 2.8.
+inline constexpr double kSpongeRateTimesStep = 2.0;
+
+}  // namespace twolayer
