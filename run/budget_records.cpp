@@ -11,11 +11,21 @@ constexpr double kDriftAlarm = static_cast<double>(0.1f);
 
 }  // namespace
 
-BudgetRecords::BudgetRecords(TwoLayerModel& model, std::string path, bool alarm) : model_(model), alarm_(alarm) {
+BudgetRecords::BudgetRecords(TwoLayerModel& model, std::string path, bool alarm, bool append,
+                             const RunningTotals& totals)
+    : model_(model),
+      alarm_(alarm),
+      reference_(totals.budget_reference),
+      have_reference_(totals.have_reference),
+      removed_total_(totals.removed_total) {
   if (!path.empty()) {
     unit13_ = std::make_unique<RecordWriter>(std::move(path), "unit 13");
     unit13_->reserve(10);
-    unit13_->create();
+    if (append) {
+      unit13_->append();
+    } else {
+      unit13_->create();
+    }
   }
   model_.keep_unfiltered_state();
 }

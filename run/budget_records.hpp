@@ -15,14 +15,17 @@
 #include <string>
 
 #include "diagnostics/two_layer_budget.hpp"
+#include "io/state_file.hpp"
 #include "run/writers.hpp"
 
 namespace twolayer {
 
 class BudgetRecords final : public StepWriter {
  public:
-  // path empty: no file, the alarm only; alarm: judge the console alarm on the total.
-  BudgetRecords(TwoLayerModel& model, std::string path, bool alarm);
+  // path empty: no file, the alarm only; alarm: judge the console alarm on the total. A continued
+  // run appends to unit 13 (append) and carries on from the saved run's totals.
+  BudgetRecords(TwoLayerModel& model, std::string path, bool alarm, bool append = false,
+                const RunningTotals& totals = {});
   void write(const StepView& step) override;
   void close() override;
 
@@ -32,6 +35,8 @@ class BudgetRecords final : public StepWriter {
 
   const TwoLayerBudget& last() const { return last_; }
   double removed_in_all_steps() const { return removed_total_; }
+  // What a state file carries on to a continued run.
+  RunningTotals totals() const { return {removed_total_, reference_, have_reference_}; }
 
  private:
   TwoLayerModel& model_;

@@ -18,10 +18,11 @@ double probe_value(const Params& P, std::span<const cplx> X, std::span<const cpl
   return sum;
 }
 
-ProbeRecords::ProbeRecords(const Params& P, std::vector<double> positions, std::string path)
+ProbeRecords::ProbeRecords(const Params& P, std::vector<double> positions, std::string path, bool append)
     : P_(P), positions_(std::move(positions)), unit17_(std::move(path), "unit 17") {
   for (double x : positions_) phases_.push_back(probe_phases(P, x));
   unit17_.reserve(2 + 2 * positions_.size());
+  if (append) unit17_.append();  // the positions' header is the earlier part's
 }
 
 void ProbeRecords::write(const StepView& step) {

@@ -20,7 +20,8 @@ double probe_value(const Params& P, std::span<const cplx> X, std::span<const cpl
 
 class ProbeRecords final : public StepWriter {
  public:
-  ProbeRecords(const Params& P, std::vector<double> positions, std::string path);
+  // append: continue the records of an existing file (its header written already).
+  ProbeRecords(const Params& P, std::vector<double> positions, std::string path, bool append = false);
   void write(const StepView& step) override;
   void close() override { unit17_.close(); }
 

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +32,7 @@
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
 #include "run/budget_records.hpp"
+#include "run/continuation.hpp"
 #include "run/interrupt.hpp"
 #include "run/output_schedule.hpp"
 #include "run/probe_records.hpp"
@@ -42,12 +46,17 @@ namespace twolayer {
 namespace {
 
 // The deck of unit 10, or with --restart the state file (a deck followed by the saved state).
+// The state file is read once: the command line has its text already, or it is read here.
 DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
-  const bool restart = !settings.restart.empty();
-  const std::string path = restart ? settings.restart : unit_path(10);
-  ListReader deck = ListReader::open(path, (restart ? "restart file " : "deck ") + path_text(path));
-  DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, settings.scheme == "rk4");
-  if (restart) saved = read_saved_state(deck, contents.P);
+  const bool rk4 = settings.scheme == "rk4";
+  if (settings.restart.empty()) {
+    ListReader deck = ListReader::open(unit_path(10), "deck " + path_text(unit_path(10)));
+    return INIT(deck, settings.points, settings.order, settings.forcing, rk4);
+  }
+  const std::string text = settings.restart_text.empty() ? read_state_text(settings.restart) : settings.restart_text;
+  ListReader deck = ListReader::from_text(text, "restart file " + path_text(settings.restart));
+  DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, rk4);
+  saved = read_saved_state(text, deck, contents.P);
   return contents;
 }
 
@@ -112,22 +121,23 @@ std::unique_ptr<RunMemory> take_memory(const DeckContents& deck, const RunSettin
 // file first.
 std::vector<std::unique_ptr<RecordThread>> start_records(const Params& P, const RunSettings& settings,
                                                          const DeckContents& deck, TwoLayerModel& model,
-                                                         const State& initial, double initial_time) {
+                                                         const State& initial, double initial_time,
+                                                         const std::array<bool, kResultFiles>& append) {
   std::vector<std::unique_ptr<StepWriter>> netcdf, text;
   RecordedFields netcdf_fields, text_fields;
   if (!settings.netcdf.empty()) {
     const NetcdfBudgetRecord budget = settings.budget ? initial_budget(model, initial) : NetcdfBudgetRecord{};
-    netcdf.push_back(std::make_unique<NetcdfRecords>(P, settings.netcdf_options,
-                                                     open_netcdf_writer(P, settings, deck.TREF), initial,
-                                                     initial_time, deck.grid.bottom,
-                                                     settings.budget ? &budget : nullptr));
+    netcdf.push_back(std::make_unique<NetcdfRecords>(
+        P, settings.netcdf_options, open_netcdf_writer(P, settings, deck.TREF, append[kNetcdfFile]), initial,
+        initial_time, deck.grid.bottom, settings.budget ? &budget : nullptr, !settings.restart.empty(),
+        append[kNetcdfFile]));
     netcdf_fields.start_ETA = netcdf_fields.end_elevations = true;
     netcdf_fields.start_ZETA = settings.netcdf_options.interface_spectrum;
     netcdf_fields.end_potentials = settings.netcdf_options.potentials;
   }
   if (settings.text) {
-    text.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11)));
-    text.push_back(std::make_unique<GridRecords>(P, unit_path(16)));
+    text.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11), append[kUnit11]));
+    text.push_back(std::make_unique<GridRecords>(P, unit_path(16), append[kUnit16]));
     text_fields.start_ETA = text_fields.end_elevations = true;
   }
   std::vector<std::unique_ptr<RecordThread>> threads;
@@ -157,9 +167,22 @@ void run_simulation(const RunSettings& settings) {
   DeckContents deck = read_deck(settings, saved);
   if (settings.steps >= 0) deck.P.NSTEP = settings.steps;  // --steps in place of the deck's NSTEP
   const Params& P = deck.P;
-  if (P.NSTEP <= 0 && !settings.restart.empty() && !settings.quiet)
-    std::fprintf(stderr, "twolayer: %s has NSTEP = %d, no step to run: set NSTEP in its record 2 (docs/restart.md)\n",
-                 path_text(settings.restart).c_str(), P.NSTEP);
+  const bool restart = !settings.restart.empty();
+  if (restart && static_cast<long long>(saved.clock.step) + std::max(P.NSTEP, 0) > INT_MAX)
+    throw RunError("restart file " + path_text(settings.restart) + " ends at step " + std::to_string(saved.clock.step) +
+                   ": " + std::to_string(P.NSTEP) + " more steps would count past step " + std::to_string(INT_MAX) +
+                   ", the last a run numbers");
+  if (restart && !settings.quiet) {
+    if (P.NSTEP <= 0)
+      std::fprintf(stderr, "twolayer: %s has no steps left: --steps N continues it for N more\n",
+                   path_text(settings.restart).c_str());
+    if (saved.format == 1)
+      std::fprintf(stderr, "twolayer: %s is a state file of format 1: it carries the grid, the order, the stream, the "
+                   "source and the window; every other option is this command line's\n",
+                   path_text(settings.restart).c_str());
+  }
+  // Which result files continue the earlier part's records (run/continuation.hpp).
+  const std::array<bool, kResultFiles> append = appended_files(settings, saved);
 
   const std::unique_ptr<RunMemory> memory = take_memory(deck, settings, saved);
   TwoLayerModel& model = memory->model;
@@ -175,33 +198,47 @@ void run_simulation(const RunSettings& settings) {
     check_initial_time_step(P, dt_limit, settings.forcing.USTRM);
   }
   const int first_step = saved.clock.step + 1;
-  if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock, dt_limit.limit).c_str(), stderr);
+  if (!settings.quiet) {
+    std::fputs(start_message(P, settings, saved.clock, dt_limit.limit).c_str(), stderr);
+    if (restart) {
+      std::string line = "twolayer: continues the run saved in " + path_text(settings.restart);
+      const char* separator = ", changed: ";
+      for (const std::string& note : settings.continuation_notes) {
+        line += separator + note;
+        separator = ", ";
+      }
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
 
   // From here SIGINT, SIGTERM or SIGHUP stops the run at the end of a step (run/interrupt.hpp), so
   // that no result file (the NetCDF one included) is left half made.
   const RunSignals signals;
   // Every result file of the run is created afresh here, before step 1 (even when NSTEP <= 0), so
-  // that no file of an earlier run survives beside this run's. The result records follow the
-  // output schedule; units 12 and 13 follow every step.
+  // that no file of an earlier run survives beside this run's; a continued run appends to the files
+  // the earlier part left (run/continuation.hpp). The result records follow the output schedule;
+  // units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
   const std::vector<std::unique_ptr<RecordThread>> records =
-      start_records(P, settings, deck, model, state, stepper.clock().time);
+      start_records(P, settings, deck, model, state, stepper.clock().time, append);
   std::vector<std::unique_ptr<StepWriter>> every_step;
-  if (settings.energy) every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
+  if (settings.energy) every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12), append[kUnit12]));
   BudgetRecords* budget = nullptr;  // also evaluates the budget the NetCDF records carry
   if (settings.energy || settings.budget) {
-    auto writer = std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy);
+    auto writer = std::make_unique<BudgetRecords>(model, settings.budget ? unit_path(13) : "", settings.energy,
+                                                  append[kUnit13], saved.totals);
     budget = writer.get();
     every_step.push_back(std::move(writer));
   }
   const bool recorded_budget = settings.budget && !settings.netcdf.empty();
   if (!settings.probes.empty())
-    every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17)));
+    every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17), append[kUnit17]));
   if (!settings.save_state.empty())
-    every_step.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step));
+    every_step.push_back(
+        std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step, budget, saved.totals));
   if (!settings.quiet && ::isatty(STDERR_FILENO) == 1)
     every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, first_step + P.NSTEP - 1));
-  OutputSchedule schedule(settings);
+  OutputSchedule schedule(settings, saved.clock);  // in model time from the saved clock
   const StabilityMonitor finite(model, settings.forcing.USTRM, stderr,  // FiniteStateCheck with a diagnosis
                                 settings.scheme == "rk4");
   const SignalCheck interrupted(signals);
@@ -235,8 +272,12 @@ void run_simulation(const RunSettings& settings) {
     for (const StopCheck* stop : checks) {
       try {
         stop->check(step);
+      } catch (const Interrupted&) {
+        // The records stay on their schedule: the state saved at this step continues them seamlessly.
+        close_all();
+        throw;
       } catch (const RunError&) {
-        if (!due) write_records(step);  // a stop leaves the records of its step, whatever the schedule
+        if (!due) write_records(step);  // a diverged run leaves the records of its last step, whatever the schedule
         close_all();
         throw;
       }

@@ -20,9 +20,14 @@ bool all_finite(std::span<const cplx> a) {
 
 }  // namespace
 
-CoefficientRecords::CoefficientRecords(const Params& P, std::string path) : P_(P), unit11_(std::move(path), "unit 11") {
+CoefficientRecords::CoefficientRecords(const Params& P, std::string path, bool append)
+    : P_(P), unit11_(std::move(path), "unit 11"), header_written_(append) {
   unit11_.reserve(static_cast<std::size_t>(P.points()) + 2);
-  unit11_.create();
+  if (append) {
+    unit11_.append();
+  } else {
+    unit11_.create();
+  }
 }
 
 void CoefficientRecords::write(const StepView& step) {
@@ -31,24 +36,32 @@ void CoefficientRecords::write(const StepView& step) {
   write_coefficient_record(P_, step.start.ETA, unit11_);
 }
 
-GridRecords::GridRecords(const Params& P, std::string path)
+GridRecords::GridRecords(const Params& P, std::string path, bool append)
     : P_(P),
       transform_(P.log2n()),
       unit16_(std::move(path), "unit 16"),
       OUTETA_(static_cast<std::size_t>(P.points())),
       OUTZETA_(OUTETA_.size()) {
   unit16_.reserve(2 * OUTETA_.size());
-  unit16_.create();
+  if (append) {
+    unit16_.append();
+  } else {
+    unit16_.create();
+  }
 }
 
 void GridRecords::write(const StepView& step) {
   write_grid_record(P_, transform_, step.end.ETA, step.end.ZETA, OUTETA_, OUTZETA_, unit16_);
 }
 
-EnergyRecords::EnergyRecords(TwoLayerModel& model, std::string path)
+EnergyRecords::EnergyRecords(TwoLayerModel& model, std::string path, bool append)
     : model_(model), unit12_(std::move(path), "unit 12") {
   unit12_.reserve(4);
-  unit12_.create();
+  if (append) {
+    unit12_.append();
+  } else {
+    unit12_.create();
+  }
 }
 
 void EnergyRecords::write(const StepView& step) {
@@ -64,7 +77,7 @@ void EnergyRecords::write(const StepView& step) {
 
 NetcdfRecords::NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
                              const State& initial, double initial_time, std::span<const double> bottom,
-                             const NetcdfBudgetRecord* initial_budget)
+                             const NetcdfBudgetRecord* initial_budget, bool continued, bool appended)
     : transform_(P.log2n()),
       file_(std::move(file)),
       potentials_(options.potentials),
@@ -75,9 +88,12 @@ NetcdfRecords::NetcdfRecords(const Params& P, const NetcdfOptions& options, std:
       OUTZETA_(OUTETA_.size()),
       OUTPHI_(potentials_ ? OUTETA_.size() : 0),
       OUTPSI_(OUTPHI_.size()) {
-  file_->write_bottom(bottom);
-  if (budget_) file_->write_budget(*initial_budget);
-  write_grid(initial_time, initial);
+  if (!appended) file_->write_bottom(bottom);
+  // A continued run's first record is the earlier part's last one: it is not written again.
+  if (!continued) {
+    if (budget_) file_->write_budget(*initial_budget);
+    write_grid(initial_time, initial);
+  }
   file_->sync();
 }
 

@@ -50,7 +50,8 @@ class StopCheck {
 // of every step it is given (io/result_records.hpp).
 class CoefficientRecords final : public StepWriter {
  public:
-  CoefficientRecords(const Params& P, std::string path);
+  // append: continue the records of an existing file (no second header).
+  CoefficientRecords(const Params& P, std::string path, bool append = false);
   void write(const StepView& step) override;
   void close() override { unit11_.close(); }
 
@@ -64,7 +65,7 @@ class CoefficientRecords final : public StepWriter {
 // transform of its own, so that it can write on a thread other than the model's.
 class GridRecords final : public StepWriter {
  public:
-  GridRecords(const Params& P, std::string path);
+  GridRecords(const Params& P, std::string path, bool append = false);
   void write(const StepView& step) override;
   void close() override { unit16_.close(); }
 
@@ -79,7 +80,7 @@ class GridRecords final : public StepWriter {
 // " LARGE ERROR " console alarm is BudgetRecords' (run/budget_records.hpp).
 class EnergyRecords final : public StepWriter {
  public:
-  EnergyRecords(TwoLayerModel& model, std::string path);
+  EnergyRecords(TwoLayerModel& model, std::string path, bool append = false);
   void write(const StepView& step) override;
   void close() override { unit12_.close(); }
 
@@ -90,7 +91,9 @@ class EnergyRecords final : public StepWriter {
   bool first_record_ = true;
 };
 
-// The NetCDF file (--netcdf): the bottom and the initial state when it is made, then the
+// The NetCDF file (--netcdf): the bottom and the initial state when it is made (a continued run's
+// file: the bottom when it is new, nothing when it is appended to; the saved state is the earlier
+// part's last record), then the
 // coefficient record and the grid record of every step it is given (and the potentials, the
 // interface spectrum and the budget when asked: `initial_budget` is the initial state's, or null
 // for a file without the budget). It syncs the file every `sync_every` records (by default one
@@ -100,7 +103,7 @@ class NetcdfRecords final : public StepWriter {
  public:
   NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
                 const State& initial, double initial_time, std::span<const double> bottom,
-                const NetcdfBudgetRecord* initial_budget = nullptr);
+                const NetcdfBudgetRecord* initial_budget = nullptr, bool continued = false, bool appended = false);
   void write(const StepView& step) override;
   void close() override { file_->close(); }
 

@@ -27,7 +27,7 @@ using Files = std::vector<std::string>;
 // The steps (from 1) that a schedule records over `steps` steps of DT = 0.04, the clock advanced
 // as the stepper does (two half steps a step).
 std::vector<int> recorded_steps(const RunSettings& settings, int steps) {
-  OutputSchedule schedule(settings);
+  OutputSchedule schedule(settings, Clock{});
   Clock clock;
   std::vector<int> due;
   for (int s = 1; s <= steps; ++s) {
