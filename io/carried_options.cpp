@@ -66,7 +66,10 @@ const std::array kOptions{
     CarriedOption{"--netcdf", false, true, [](S s) { return s.netcdf; }},
     CarriedOption{"--netcdf-fields", false, true, [](S s) { return fields(s.netcdf_options); }},
     CarriedOption{"--netcdf-sync", false, true,
-                  [](S s) { return s.netcdf_options.sync_every > 0 ? std::to_string(s.netcdf_options.sync_every) : ""; }},
+                  [](S s) {
+                    const int k = s.netcdf_options.sync_every;
+                    return k > 0 ? std::to_string(k) : std::string();
+                  }},
     CarriedOption{"--netcdf-deflate", false, true, [](S s) { return std::to_string(s.netcdf_options.deflate); }},
     CarriedOption{"--save-state", false, true, [](S s) { return s.save_state; }},
     CarriedOption{"--save-every", false, true, [](S s) { return std::to_string(s.save_every); }},

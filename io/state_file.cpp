@@ -298,8 +298,8 @@ void check_clock(Trailer& t, const Clock& clock, double DT) {
   if (clock.step < 0 || clock.step > kMaxStep)
     t.refuse("step " + std::to_string(clock.step) + " is outside 0 .. " + std::to_string(kMaxStep));
   if (!(clock.time >= 0.0) || clock.time + 0.5 * DT == clock.time)
-    t.refuse("model time " + std::to_string(clock.time) + " is not one a run reaches: a clock at it would not advance by "
-             "DT/2 = " + std::to_string(0.5 * DT));
+    t.refuse("model time " + std::to_string(clock.time) +
+             " is not one a run reaches: a clock at it would not advance by DT/2 = " + std::to_string(0.5 * DT));
 }
 
 // Format 1: the clock, seven options as numbers and the coefficients; no checksum.
@@ -309,7 +309,8 @@ void read_format1(Trailer& t, const Params& P, bool with_state, SavedState& save
   t.next("record " + std::to_string(5 + n) + " (format, step, time)");
   t.need(3);
   const std::int64_t step = t.integer(1);
-  if (step < 0 || step > kMaxStep) t.refuse("step " + std::to_string(step) + " is outside 0 .. " + std::to_string(kMaxStep));
+  if (step < 0 || step > kMaxStep)
+    t.refuse("step " + std::to_string(step) + " is outside 0 .. " + std::to_string(kMaxStep));
   saved.clock.step = static_cast<int>(step);
   saved.clock.time = t.real(2);
   check_clock(t, saved.clock, P.DT);
@@ -369,7 +370,8 @@ SavedState read_trailer(const std::string& text, const std::string& name, long f
   if (t.integer(0) != kFormat)
     t.refuse("state format " + std::to_string(t.integer(0)) + " is not format 1 or " + std::to_string(kFormat));
   const std::int64_t step = t.integer(1);
-  if (step < 0 || step > kMaxStep) t.refuse("step " + std::to_string(step) + " is outside 0 .. " + std::to_string(kMaxStep));
+  if (step < 0 || step > kMaxStep)
+    t.refuse("step " + std::to_string(step) + " is outside 0 .. " + std::to_string(kMaxStep));
   saved.clock.step = static_cast<int>(step);
   saved.clock.time = t.real(2);
   check_clock(t, saved.clock, P.DT);
@@ -379,7 +381,8 @@ SavedState read_trailer(const std::string& text, const std::string& name, long f
   t.need(1);
   const std::int64_t count = t.integer(0);
   const auto options = static_cast<std::int64_t>(carried_options().size());
-  if (count < 0 || count > options) t.refuse(std::to_string(count) + " options is outside 0 .. " + std::to_string(options));
+  if (count < 0 || count > options)
+    t.refuse(std::to_string(count) + " options is outside 0 .. " + std::to_string(options));
   for (std::int64_t k = 0; k < count; ++k) {
     const auto& words = t.next("record " + std::to_string(record++) + " (an option)");
     t.need(1);

@@ -272,9 +272,10 @@ std::string continue_saved_run(const CLI::App& given, int argc, const char* cons
     if (was == now) continue;
     const std::string saved_text = was.empty() ? "none" : was;
     if (!o.may_change)
-      return "twolayer: " + std::string(o.name) + " " + now + " differs from " + std::string(o.name) + " " + saved_text +
-             " of the run saved in " + name + ": a continued run keeps it (start a new run to change it)";
-    notes.push_back(std::string(o.name) + " " + (now.empty() ? "none" : now) + " (the saved run's: " + saved_text + ")");
+      return "twolayer: " + std::string(o.name) + " " + now + " differs from " + std::string(o.name) + " " +
+             saved_text + " of the run saved in " + name + ": a continued run keeps it (start a new run to change it)";
+    notes.push_back(std::string(o.name) + " " + (now.empty() ? "none" : now) + " (the saved run's: " + saved_text +
+                    ")");
   }
   std::vector<std::string> merged{argc > 0 ? argv[0] : "twolayer"};
   for (std::size_t w = 0; w < words.size();) {

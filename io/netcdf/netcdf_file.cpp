@@ -387,7 +387,8 @@ void NetcdfFile::attach(const RunSettings& settings) {
     check(nc_get_att_text(id, NC_GLOBAL, "netcdf_fields", held.data()), "read the attribute netcdf_fields");
   }
   if (held != fields_text(settings))
-    throw RunError("NetCDF file " + path_ + " holds the records " + (held.empty() ? "of no run of this program" : held) +
+    throw RunError("NetCDF file " + path_ + " holds the records " +
+                   (held.empty() ? "of no run of this program" : held) +
                    ", not the continued run's " + fields_text(settings) +
                    " (--netcdf-fields, --budget): a file appended to keeps its layout");
   const auto dimension = [&](const char* name) {

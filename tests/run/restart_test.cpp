@@ -9,9 +9,12 @@
 #include <cmath>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "io/carried_options.hpp"
+#include "run/command_line.hpp"
 #include "tests/support/deck_text.hpp"
 #include "tests/support/run_dir.hpp"
 
@@ -281,6 +284,35 @@ TEST_F(StateFiles, StepCountStopsAtItsBound) {
   const Outcome last = far.run("--restart s.deck --steps 1");
   EXPECT_EQ(last.status, 0) << last.err;
   EXPECT_EQ(last.out, " TIME STEP 2147483647\n");
+}
+
+// Every carried option at a value other than its default reads back from the words a state file
+// keeps to the same text: a restart gives the saved run's options again, whatever they were.
+TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
+  const std::vector<std::string> given{
+      "twolayer", "--points", "128", "--order", "3", "--scheme", "etdrk4", "--filter", "sharp", "--filter-cut",
+      "10.5", "--interfacial-tension", "0.1", "--stream", "0.3", "--omega", "2.5", "--source-strength", "0.25",
+      "--source-x", "1.1", "--source-z", "-0.7", "--window", "off", "--energy", "--budget", "--probe", "0.1,2",
+      "--output-interval", "0.3", "--text", "off", "--netcdf", "r.nc", "--netcdf-fields", "potentials",
+      "--netcdf-sync", "7", "--netcdf-deflate", "4", "--save-state", "s.deck", "--save-every", "9", "--save-keep",
+      "2"};
+  const auto parse = [](const std::vector<std::string>& words) {
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    std::ostringstream out, err;
+    CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data(), out, err);
+    EXPECT_EQ(line.exit_status, -1) << err.str();
+    return line.settings;
+  };
+  const RunSettings first = parse(given);
+  std::vector<std::string> words{"twolayer"};
+  for (const std::string& w : option_words(first)) words.push_back(w);
+  const RunSettings again = parse(words);
+  const RunSettings defaults = parse({"twolayer"});
+  for (const CarriedOption& o : carried_options()) {
+    EXPECT_NE(o.text(first), o.text(defaults)) << o.name << " is at its default: the case does not show it";
+    EXPECT_EQ(o.text(again), o.text(first)) << o.name;
+  }
 }
 
 }  // namespace
