@@ -197,7 +197,9 @@ void run_simulation(const RunSettings& settings) {
   } else {
     check_initial_time_step(P, dt_limit, settings.forcing.USTRM);
   }
+  // Both within int: the step count was checked against its bound above.
   const int first_step = saved.clock.step + 1;
+  const int last_step = saved.clock.step + std::max(P.NSTEP, 0);
   if (!settings.quiet) {
     std::fputs(start_message(P, settings, saved.clock, dt_limit.limit).c_str(), stderr);
     if (restart) {
@@ -237,7 +239,7 @@ void run_simulation(const RunSettings& settings) {
     every_step.push_back(
         std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step, budget, saved.totals));
   if (!settings.quiet && ::isatty(STDERR_FILENO) == 1)
-    every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, first_step + P.NSTEP - 1));
+    every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, last_step));
   OutputSchedule schedule(settings, saved.clock);  // in model time from the saved clock
   const StabilityMonitor finite(model, settings.forcing.USTRM, stderr,  // FiniteStateCheck with a diagnosis
                                 settings.scheme == "rk4");
@@ -255,7 +257,8 @@ void run_simulation(const RunSettings& settings) {
 
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
   // buffers all exist already.
-  for (int ISTEP = first_step; ISTEP < first_step + P.NSTEP; ++ISTEP) {
+  for (int done = 0; done < P.NSTEP; ++done) {
+    const int ISTEP = first_step + done;  // counted so that step 2147483647 can be the last
     try {
       announce_step(ISTEP);
     } catch (const RunError&) {

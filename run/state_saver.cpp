@@ -30,7 +30,7 @@ StateSaver::StateSaver(TwoLayerModel& model, double TREF, std::span<const double
       path_(settings.save_state),
       every_(settings.save_every),
       keep_(settings.save_keep),
-      last_step_(first_step + model.params().NSTEP - 1) {
+      last_step_(first_step - 1 + model.params().NSTEP) {
   kept_.reserve(static_cast<std::size_t>(keep_) + 1);
   name_.reserve(path_.size() + 16);
 }
