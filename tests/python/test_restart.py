@@ -1,7 +1,7 @@
 """A run stopped and continued gives the records of the run that never stopped.
 
-Part 1 is stopped by SIGTERM at a step it does not choose and saves its state; part 2 continues it
-with `--restart` alone, in the same folder, appending. The text units (11, 16, 12, 13, 17) are then
+The first part is stopped by SIGTERM at a step it does not choose and saves its state; the second
+continues it with `--restart` alone, in the same folder, appending. The text units (11, 16, 12, 13, 17) are then
 the uninterrupted run's byte for byte, and the NetCDF file holds its records, values and times to
 the bit. A checkpoint continued in another folder joins the first part's records up to its step
 without a duplicate or an off-schedule record. Cases: the classical and the exponential scheme, the
