@@ -128,7 +128,8 @@ std::string netcdf_module_problem(const std::string& module_path) {
   return reason;
 }
 
-std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF) {
+std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF,
+                                                 bool append) {
   std::string reasons;
   void* module = load_module(reasons);
   if (module == nullptr)
@@ -140,7 +141,7 @@ std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSetti
     throw RunError("cannot load the NetCDF writer for " + path_text(settings.netcdf) + ": " + reason);
   }
   std::string error;
-  std::unique_ptr<NetcdfWriter> writer(open(P, settings, TREF, error));
+  std::unique_ptr<NetcdfWriter> writer(open(P, settings, TREF, append, error));
   if (!writer) {
     ::dlclose(module);
     if (error.empty()) throw std::bad_alloc();  // the module ran out of memory

@@ -91,7 +91,10 @@ inline int netcdf_chunk_records(int points) { return std::clamp((1 << 15) / poin
 // of memory making it.
 // The module is looked up beside the program, then in the installation's library folder, and must
 // pass the handshake of io/netcdf/netcdf_module.hpp (made by the same build as the program).
-std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF);
+// append: open the existing file of the run this one continues and add records after its last
+// (its layout checked against the settings), instead of creating it.
+std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF,
+                                                 bool append = false);
 
 // Maps the writer module and the library stack beneath it, so that open_netcdf_writer later finds
 // them loaded: a run calls it on a thread of its own while it reads the deck and builds the model.

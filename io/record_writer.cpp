@@ -42,11 +42,17 @@ void RecordWriter::reserve(std::size_t values) {
 
 void RecordWriter::create() { open_if_needed(); }
 
+void RecordWriter::append() {
+  mode_ = "a";
+  open_if_needed();
+}
+
 void RecordWriter::open_if_needed() {
   if (file_ != nullptr) return;
-  file_ = std::fopen(path_.c_str(), "w");
+  file_ = std::fopen(path_.c_str(), mode_);
   if (file_ == nullptr)
-    throw RunError("cannot create " + name_ + " (" + path_text(path_) + "): " + std::strerror(errno));
+    throw RunError((*mode_ == 'a' ? "cannot append to " : "cannot create ") + name_ + " (" + path_text(path_) +
+                   "): " + std::strerror(errno));
   // Records are assembled in buffer_ and handed over whole: an unbuffered stream makes every
   // write reach the system at once, so a failure is reported at the record that caused it.
   std::setvbuf(file_, nullptr, _IONBF, 0);

@@ -40,6 +40,9 @@ class RecordWriter {
   // Creates (or truncates) the file now, before any record: a run makes its whole set of result
   // files afresh before its first step. Throws RunError naming the file when it cannot.
   void create();
+  // Opens the file to append to its records (a run continued from a saved state), creating it if
+  // it does not exist. Throws RunError naming the file when it cannot.
+  void append();
   // Flushes to the operating system and reports any deferred write error.
   void flush();
   // Flushes and closes; throws if the data did not reach the file.
@@ -60,6 +63,7 @@ class RecordWriter {
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   bool at_record_start_ = true;
+  const char* mode_ = "w";
 };
 
 }  // namespace twolayer

@@ -48,6 +48,8 @@ struct RunSettings {
   // Restart and checkpoints (docs/restart.md): the state file to continue from; the state file
   // written at the end, with a checkpoint every save_every steps (0: none), the last save_keep kept.
   std::string restart;
+  std::string restart_text;  // its contents, read once by the command line (empty: read at the start)
+  std::vector<std::string> continuation_notes;  // options the continuation changed, for the start lines
   std::string save_state;
   int save_every = 0;
   int save_keep = 3;

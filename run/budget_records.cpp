@@ -13,8 +13,8 @@ constexpr double kDriftAlarm = static_cast<double>(0.1f);
 }  // namespace
 
 BudgetRecords::BudgetRecords(TwoLayerModel& model, const Stepper& stepper, const State& initial, std::string path,
-                             bool alarm)
-    : model_(model), stepper_(stepper), alarm_(alarm) {
+                             bool alarm, bool append, const RunningTotals& totals)
+    : model_(model), stepper_(stepper), alarm_(alarm), append_(append) {
   if (!path.empty()) {
     unit13_ = std::make_unique<RecordWriter>(std::move(path), "unit 13");
     unit13_->reserve(17);
@@ -23,6 +23,19 @@ BudgetRecords::BudgetRecords(TwoLayerModel& model, const Stepper& stepper, const
   model_.keep_term_powers();
   initial_energy_ = previous_energy_ = energy_of(initial);
   largest_energy_ = std::abs(initial_energy_);
+  if (totals.have_reference) {  // a continued run: the budget counts from the first part's start
+    initial_energy_ = totals.initial_energy;
+    largest_energy_ = std::max(largest_energy_, totals.largest_energy);
+    record_.removed_total = totals.removed_total;
+    record_.absorbed_total = totals.absorbed_total;
+    record_.source_work_total = totals.source_work_total;
+    record_.stream_work_total = totals.stream_work_total;
+  }
+}
+
+RunningTotals BudgetRecords::totals() const {
+  return {record_.removed_total,  record_.absorbed_total, record_.source_work_total, record_.stream_work_total,
+          initial_energy_,        largest_energy_,        true};
 }
 
 double BudgetRecords::energy_of(const State& y) {
@@ -32,7 +45,12 @@ double BudgetRecords::energy_of(const State& y) {
 }
 
 void BudgetRecords::open() {
-  if (unit13_) unit13_->create();
+  if (!unit13_) return;
+  if (append_) {
+    unit13_->append();
+  } else {
+    unit13_->create();
+  }
 }
 
 NetcdfBudgetRecord initial_budget(TwoLayerModel& model, const State& y) {

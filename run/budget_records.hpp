@@ -25,6 +25,7 @@
 #include <string>
 
 #include "diagnostics/two_layer_budget.hpp"
+#include "io/state_file.hpp"
 #include "model/stepper.hpp"
 #include "run/writers.hpp"
 
@@ -33,8 +34,10 @@ namespace twolayer {
 class BudgetRecords final : public StepWriter {
  public:
   // path empty: no file, the alarm only; alarm: judge the console alarm on the residual. initial:
-  // the state the run starts from (E(0)); stepper: the one advancing the run (the terms' work).
-  BudgetRecords(TwoLayerModel& model, const Stepper& stepper, const State& initial, std::string path, bool alarm);
+  // the state the run starts from (E(0)); stepper: the one advancing the run (the terms' work). A
+  // continued run appends to unit 13 (append) and carries on from the saved run's totals.
+  BudgetRecords(TwoLayerModel& model, const Stepper& stepper, const State& initial, std::string path, bool alarm,
+                bool append = false, const RunningTotals& totals = {});
   void open() override;
   void write(const StepView& step) override;
   void close() override;
@@ -45,6 +48,8 @@ class BudgetRecords final : public StepWriter {
 
   const TwoLayerBudget& last() const { return last_; }
   double removed_in_all_steps() const { return record_.removed_total; }
+  // What a state file carries on to a continued run.
+  RunningTotals totals() const;
 
  private:
   double energy_of(const State& y);
@@ -53,6 +58,7 @@ class BudgetRecords final : public StepWriter {
   const Stepper& stepper_;
   std::unique_ptr<RecordWriter> unit13_;
   bool alarm_;
+  bool append_;
   double initial_energy_ = 0.0;
   double previous_energy_ = 0.0;  // at the end of the last step evaluated
   double largest_energy_ = 0.0;

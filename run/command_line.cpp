@@ -3,10 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "io/carried_options.hpp"
 #include "io/finite_number.hpp"
 #include "io/io_error.hpp"
 #include "io/message_text.hpp"
@@ -49,42 +52,6 @@ const CLI::Validator kOrder(
     },
     "ORDER 1.." + std::to_string(kMaxOrder));
 
-// --restart FILE: the options the state file records are the run's, except those the command
-// line gives; a grid other than the file's cannot read it. Returns the refusal, empty when none.
-std::string take_saved_options(const CLI::App& app, RunSettings& settings) {
-  SavedState saved;
-  try {
-    saved = read_saved_options(settings.restart);
-  } catch (const RunError& e) {
-    return e.what();
-  }
-  const SavedOptions& o = saved.options;
-  if (app.count("--points") == 0) {
-    settings.points = o.points;
-  } else if (settings.points != o.points) {
-    return "twolayer: restart file " + path_text(settings.restart) + " holds a state on " + std::to_string(o.points) +
-           " grid points; --points " + std::to_string(settings.points) + " cannot continue it";
-  }
-  if (app.count("--order") == 0) settings.order = o.order;
-  Forcing& f = settings.forcing;
-  const struct {
-    const char* option;
-    double& value;
-    double saved;
-  } reals[] = {{"--stream", f.USTRM, o.forcing.USTRM},          {"--omega", f.OMEGA, o.forcing.OMEGA},
-               {"--source-strength", f.QSRC, o.forcing.QSRC}, {"--source-x", f.XSRC, o.forcing.XSRC},
-               {"--source-z", f.YSRC, o.forcing.YSRC}};
-  for (const auto& r : reals)
-    if (app.count(r.option) == 0) r.value = r.saved;
-  if (app.count("--window") == 0) {
-    settings.window = o.window;
-    settings.sponge.on = o.sponge;
-  }
-  if (o.sponge && app.count("--sponge-width") == 0) settings.sponge.width = o.sponge_width;
-  if (o.sponge && app.count("--sponge-rate") == 0) settings.sponge.rate = o.sponge_rate;
-  return {};
-}
-
 // The source row is 2 pi-periodic: a position outside [0, 2 pi) is the same source, said once.
 void wrap_source_x(Forcing& f, std::ostream& err) {
   const double period = 2.0 * std::numbers::pi;
@@ -97,22 +64,29 @@ void wrap_source_x(Forcing& f, std::ostream& err) {
   f.XSRC = x;
 }
 
-}  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  CommandLine line;
-  RunSettings& settings = line.settings;
-  Forcing& forcing = settings.forcing;
+// What the parser fills: the settings, and the options read as words before they become settings.
+struct Parsed {
+  RunSettings settings;
   std::string window = "on";
   std::string filter = "auto";
   std::string text = "on";
   std::vector<std::string> netcdf_fields;
+};
 
-  CLI::App app(
+std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
+  RunSettings& settings = parsed.settings;
+  Forcing& forcing = settings.forcing;
+  std::string& window = parsed.window;
+  std::string& filter = parsed.filter;
+  std::string& text = parsed.text;
+  std::vector<std::string>& netcdf_fields = parsed.netcdf_fields;
+  auto made = std::make_unique<CLI::App>(
       "Pseudo-spectral simulation of nonlinear waves in a two-layer fluid. Reads the deck of unit 10\n"
       "(fort.10) and writes the free-surface spectrum (fort.11) and the surface and interface\n"
       "elevations (fort.16) at every step; FORTn names another file for unit n.",
       "twolayer");
+  CLI::App& app = *made;
   app.set_version_flag("--version", std::string("twolayer ") + twolayer::version());
   app.add_option("--order", settings.order,
                  "perturbation order of the expansion (1 = linear), 1 to " + std::to_string(kMaxOrder))
@@ -231,6 +205,114 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
       ->check(whole_number_from(1))
       ->capture_default_str();
 
+  return made;
+}
+
+// The words read into settings: the window, the filter's shape, the text records, the NetCDF fields.
+void finish(Parsed& p) {
+  RunSettings& settings = p.settings;
+  settings.window = p.window == "on";
+  settings.sponge.on = p.window == "sponge";
+  settings.filter.shape = p.filter == "smooth" ? FilterShape::smooth
+                          : p.filter == "sharp" ? FilterShape::sharp
+                          : p.filter == "off"   ? FilterShape::off
+                                                : FilterShape::automatic;
+  settings.text = p.text == "on";
+  for (const std::string& field : p.netcdf_fields) {
+    settings.netcdf_options.potentials |= field == "potentials";
+    settings.netcdf_options.interface_spectrum |= field == "interface_spectrum";
+  }
+}
+
+// Parses `words` (the program's name first) into `parsed`; the CLI11 error, if any.
+std::optional<CLI::ParseError> parse_words(std::vector<std::string> words, Parsed& parsed) {
+  const std::unique_ptr<CLI::App> app = make_app(parsed);
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  try {
+    app->parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    return e;
+  }
+  finish(parsed);
+  return std::nullopt;
+}
+
+// --restart FILE: the run continues with every option the state file carries
+// (io/carried_options.hpp). An option the command line gives again must have the saved value,
+// unless a continuation may change it (then the start lines name it). Reads the file once; its
+// text goes to the run. Returns the refusal, empty when none.
+std::string continue_saved_run(const CLI::App& given, int argc, const char* const* argv, Parsed& line) {
+  const std::string& path = line.settings.restart;
+  const std::string name = "restart file " + path_text(path);
+  std::string text;
+  SavedState saved;
+  try {
+    text = read_state_text(path);
+    saved = read_saved_options(text, name);
+  } catch (const RunError& e) {
+    return std::string("twolayer: ") + e.what();
+  }
+  // Each saved option checked as the command line checks it, so that a bad one is named with its line.
+  const std::vector<std::string>& words = saved.option_words;
+  for (std::size_t w = 0, o = 0; w < words.size(); ++o) {
+    const CarriedOption* option = carried_option(words[w]);
+    const std::size_t size = option != nullptr && option->flag ? 1 : 2;
+    Parsed alone;
+    std::vector<std::string> one{"twolayer"};
+    one.insert(one.end(), words.begin() + static_cast<long>(w), words.begin() + static_cast<long>(w + size));
+    if (const auto error = parse_words(one, alone))
+      return "twolayer: " + name + ": line " + std::to_string(saved.option_lines[o].second) + " (the option " +
+             words[w] + "): " + error->what();
+    w += size;
+  }
+  Parsed before;
+  std::vector<std::string> all{"twolayer"};
+  all.insert(all.end(), words.begin(), words.end());
+  if (const auto error = parse_words(all, before)) return "twolayer: " + name + ": its options: " + error->what();
+
+  const auto is_given = [&](std::string_view option) {
+    for (const CarriedOption& o : carried_options())
+      if (same_schedule_group(o.name, option) && given.count(o.name) > 0) return true;
+    return false;
+  };
+  std::vector<std::string> notes;
+  for (const CarriedOption& o : carried_options()) {
+    if (given.count(o.name) == 0) continue;
+    const std::string was = o.text(before.settings), now = o.text(line.settings);
+    if (was == now) continue;
+    const std::string saved_text = was.empty() ? "none" : was;
+    if (!o.may_change)
+      return "twolayer: " + std::string(o.name) + " " + now + " differs from " + std::string(o.name) + " " +
+             saved_text + " of the run saved in " + name + ": a continued run keeps it (start a new run to change it)";
+    notes.push_back(std::string(o.name) + " " + (now.empty() ? "none" : now) + " (the saved run's: " + saved_text +
+                    ")");
+  }
+  std::vector<std::string> merged{argc > 0 ? argv[0] : "twolayer"};
+  for (std::size_t w = 0; w < words.size();) {
+    const CarriedOption* option = carried_option(words[w]);
+    const std::size_t size = option != nullptr && option->flag ? 1 : 2;
+    if (!is_given(words[w])) merged.insert(merged.end(), words.begin() + static_cast<long>(w),
+                                           words.begin() + static_cast<long>(w + size));
+    w += size;
+  }
+  for (int i = 1; i < argc; ++i) merged.emplace_back(argv[i]);
+  Parsed continued;
+  if (const auto error = parse_words(merged, continued)) return std::string("twolayer: ") + error->what();
+  line = std::move(continued);
+  line.settings.restart_text = std::move(text);
+  line.settings.continuation_notes = std::move(notes);
+  return {};
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CommandLine line;
+  Parsed parsed;
+  const std::unique_ptr<CLI::App> made = make_app(parsed);
+  CLI::App& app = *made;
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -245,25 +327,17 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
     line.exit_status = kUsageError;
     return line;
   }
-  settings.window = window == "on";
-  settings.sponge.on = window == "sponge";
-  if (!settings.restart.empty()) {
-    if (const std::string refusal = take_saved_options(app, settings); !refusal.empty()) {
+  finish(parsed);
+  if (!parsed.settings.restart.empty()) {
+    if (const std::string refusal = continue_saved_run(app, argc, argv, parsed); !refusal.empty()) {
       err << refusal << '\n';
       line.exit_status = kRunFailure;
       return line;
     }
   }
-  wrap_source_x(forcing, err);
-  settings.filter.shape = filter == "smooth" ? FilterShape::smooth
-                          : filter == "sharp" ? FilterShape::sharp
-                          : filter == "off"   ? FilterShape::off
-                                              : FilterShape::automatic;
-  settings.text = text == "on";
-  for (const std::string& field : netcdf_fields) {
-    settings.netcdf_options.potentials |= field == "potentials";
-    settings.netcdf_options.interface_spectrum |= field == "interface_spectrum";
-  }
+  line.settings = std::move(parsed.settings);
+  RunSettings& settings = line.settings;
+  wrap_source_x(settings.forcing, err);
   if (const std::string problem = settings_problem(settings); !problem.empty()) {
     err << "twolayer: " << problem << '\n';
     line.exit_status = kUsageError;

@@ -67,7 +67,7 @@ std::string signal_name(int signal) {
 
 Interrupted::Interrupted(int signal, int step, double time)
     : RunError("interrupted by " + signal_name(signal) + " after time step " + std::to_string(step) +
-               " (model time " + number_text(time) + "); the run stops with the records of that step written"),
+               " (model time " + number_text(time) + "); the run stops with its records up to that step written"),
       signal_(signal) {}
 
 }  // namespace twolayer

@@ -1,5 +1,6 @@
 #include "run/output_schedule.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "io/number_text.hpp"
@@ -20,8 +21,14 @@ std::string OutputSchedule::interval_problem(double interval, double DT) {
          ": a step can write its records once; give at least DT, or --output-every 1 for every step";
 }
 
-OutputSchedule::OutputSchedule(const RunSettings& settings)
-    : every_(settings.output_every), interval_(settings.output_interval) {}
+OutputSchedule::OutputSchedule(const RunSettings& settings, const Clock& start)
+    : every_(settings.output_every), interval_(settings.output_interval) {
+  if (interval_ <= 0.0) return;
+  // The multiple the next record reaches: the first beyond the start, judged as due() judges it.
+  const double reached = start.time + slack(interval_);
+  next_ = std::max(1L, static_cast<long>(std::floor(reached / interval_)) - 1);
+  while (static_cast<double>(next_) * interval_ <= reached) ++next_;
+}
 
 bool OutputSchedule::due(const Clock& clock) {
   if (interval_ <= 0.0) return clock.step % every_ == 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Which steps write their result records (--output-every K, --output-interval T): every K-th
 // step, or the first step ending at or after each multiple of T in model time. The default is
-// every step. The schedule reads the stepper's clock; the stepper knows nothing of it.
+// every step. The schedule reads the stepper's clock; the stepper knows nothing of it. A run
+// continued from a saved clock continues the schedule from it: the steps recorded are those the
+// run that never stopped records.
 
 #include <string>
 
@@ -12,7 +14,8 @@ namespace twolayer {
 
 class OutputSchedule {
  public:
-  explicit OutputSchedule(const RunSettings& settings);
+  // start: the clock before the run's first step (step 0 at time 0, or the saved one).
+  OutputSchedule(const RunSettings& settings, const Clock& start);
 
   // Whether the step that just ended at `clock` writes its records. Called once after every
   // step, in order.

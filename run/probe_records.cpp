@@ -18,10 +18,19 @@ double probe_value(const Params& P, std::span<const cplx> X, std::span<const cpl
   return sum;
 }
 
-ProbeRecords::ProbeRecords(const Params& P, std::vector<double> positions, std::string path)
-    : P_(P), positions_(std::move(positions)), unit17_(std::move(path), "unit 17") {
+ProbeRecords::ProbeRecords(const Params& P, std::vector<double> positions, std::string path, bool append)
+    : P_(P), positions_(std::move(positions)), unit17_(std::move(path), "unit 17"), append_(append),
+      header_written_(append) {  // the positions' header of an appended file is the earlier part's
   for (double x : positions_) phases_.push_back(probe_phases(P, x));
   unit17_.reserve(2 + 2 * positions_.size());
+}
+
+void ProbeRecords::open() {
+  if (append_) {
+    unit17_.append();
+  } else {
+    unit17_.create();
+  }
 }
 
 void ProbeRecords::write(const StepView& step) {

@@ -20,8 +20,9 @@ double probe_value(const Params& P, std::span<const cplx> X, std::span<const cpl
 
 class ProbeRecords final : public StepWriter {
  public:
-  ProbeRecords(const Params& P, std::vector<double> positions, std::string path);
-  void open() override { unit17_.create(); }
+  // append: continue the records of an existing file (its header written already).
+  ProbeRecords(const Params& P, std::vector<double> positions, std::string path, bool append = false);
+  void open() override;
   void write(const StepView& step) override;
   void close() override { unit17_.close(); }
 
@@ -30,7 +31,8 @@ class ProbeRecords final : public StepWriter {
   std::vector<double> positions_;
   std::vector<std::vector<cplx>> phases_;
   RecordWriter unit17_;
-  bool header_written_ = false;
+  bool append_;
+  bool header_written_;
 };
 
 }  // namespace twolayer

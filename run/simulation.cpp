@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +34,7 @@
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
 #include "run/budget_records.hpp"
+#include "run/continuation.hpp"
 #include "run/interrupt.hpp"
 #include "run/output_schedule.hpp"
 #include "run/probe_records.hpp"
@@ -45,12 +49,16 @@ namespace twolayer {
 namespace {
 
 // The deck of unit 10, or with --restart the state file (a deck followed by the saved state).
+// The state file is read once: the command line has its text already, or it is read here.
 DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
-  const bool restart = !settings.restart.empty();
-  const std::string path = restart ? settings.restart : unit_path(10);
-  ListReader deck = ListReader::open(path, (restart ? "restart file " : "deck ") + path_text(path));
+    if (settings.restart.empty()) {
+    ListReader deck = ListReader::open(unit_path(10), "deck " + path_text(unit_path(10)));
+    return INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
+  }
+  const std::string text = settings.restart_text.empty() ? read_state_text(settings.restart) : settings.restart_text;
+  ListReader deck = ListReader::from_text(text, "restart file " + path_text(settings.restart));
   DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
-  if (restart) saved = read_saved_state(deck, contents.P);
+  saved = read_saved_state(text, deck, contents.P);
   return contents;
 }
 
@@ -107,20 +115,22 @@ struct RunMemory {
 // NetCDF file first.
 std::vector<std::unique_ptr<RecordThread>> make_records(const Params& P, const RunSettings& settings,
                                                         const DeckContents& deck, TwoLayerModel& model,
-                                                        const State& initial, double initial_time) {
+                                                        const State& initial, double initial_time,
+                                                        const std::array<bool, kResultFiles>& append) {
   std::vector<std::unique_ptr<StepWriter>> netcdf, text;
   RecordedFields netcdf_fields, text_fields;
   if (!settings.netcdf.empty()) {
     const NetcdfBudgetRecord budget = settings.budget ? initial_budget(model, initial) : NetcdfBudgetRecord{};
     netcdf.push_back(std::make_unique<NetcdfRecords>(P, settings, deck.TREF, initial, initial_time, deck.grid.bottom,
-                                                     settings.budget ? &budget : nullptr));
+                                                     settings.budget ? &budget : nullptr, !settings.restart.empty(),
+                                                     append[kNetcdfFile]));
     netcdf_fields.start_ETA = netcdf_fields.end_elevations = true;
     netcdf_fields.start_ZETA = settings.netcdf_options.interface_spectrum;
     netcdf_fields.end_potentials = settings.netcdf_options.potentials;
   }
   if (settings.text) {
-    text.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11)));
-    text.push_back(std::make_unique<GridRecords>(P, unit_path(16)));
+    text.push_back(std::make_unique<CoefficientRecords>(P, unit_path(11), append[kUnit11]));
+    text.push_back(std::make_unique<GridRecords>(P, unit_path(16), append[kUnit16]));
     text_fields.start_ETA = text_fields.end_elevations = true;
   }
   std::vector<std::unique_ptr<RecordThread>> threads;
@@ -141,24 +151,32 @@ struct RunWriters {
   }
 };
 
-RunWriters make_writers(const DeckContents& deck, const RunSettings& settings, RunMemory& memory, int first_step) {
+// append: which result files continue an earlier part's records (run/continuation.hpp); saved:
+// the saved run's clock and running totals (a fresh run's are zero).
+RunWriters make_writers(const DeckContents& deck, const RunSettings& settings, RunMemory& memory,
+                        const SavedState& saved, const std::array<bool, kResultFiles>& append) {
   const Params& P = deck.P;
   TwoLayerModel& model = memory.model;
+  // Both within int: the step count was checked against its bound.
+  const int first_step = saved.clock.step + 1;
+  const int last_step = saved.clock.step + std::max(P.NSTEP, 0);
   RunWriters w;
-  w.records = make_records(P, settings, deck, model, memory.state, memory.stepper->clock().time);
-  if (settings.energy) w.every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12)));
+  w.records = make_records(P, settings, deck, model, memory.state, memory.stepper->clock().time, append);
+  if (settings.energy) w.every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12), append[kUnit12]));
   if (settings.energy || settings.budget) {
     auto writer = std::make_unique<BudgetRecords>(model, *memory.stepper, memory.state,
-                                                  settings.budget ? unit_path(13) : "", settings.energy);
+                                                  settings.budget ? unit_path(13) : "", settings.energy,
+                                                  append[kUnit13], saved.totals);
     w.budget = writer.get();
     w.every_step.push_back(std::move(writer));
   }
   if (!settings.probes.empty())
-    w.every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17)));
+    w.every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17), append[kUnit17]));
   if (!settings.save_state.empty())
-    w.every_step.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step));
+    w.every_step.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step,
+                                                        w.budget, saved.totals));
   if (!settings.quiet && ::isatty(STDERR_FILENO) == 1)
-    w.every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, first_step + P.NSTEP - 1));
+    w.every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, last_step));
   return w;
 }
 
@@ -169,11 +187,12 @@ struct TakenMemory {
   RunWriters writers;
 };
 
-TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, SavedState& saved) {
+TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, SavedState& saved,
+                        const std::array<bool, kResultFiles>& append) {
   try {
     TakenMemory taken;
     taken.memory = std::make_unique<RunMemory>(deck, settings, saved);
-    taken.writers = make_writers(deck, settings, *taken.memory, saved.clock.step + 1);
+    taken.writers = make_writers(deck, settings, *taken.memory, saved, append);
     return taken;
   } catch (const std::bad_alloc&) {
     throw RunError(memory_refusal(deck.P, settings));
@@ -204,11 +223,24 @@ void run_simulation(const RunSettings& settings) {
   const Params& P = deck.P;
   if (const std::string problem = OutputSchedule::interval_problem(settings.output_interval, P.DT); !problem.empty())
     throw RunError(problem);
-  if (P.NSTEP <= 0 && !settings.restart.empty() && !settings.quiet)
-    std::fprintf(stderr, "twolayer: %s has NSTEP = %d, no step to run: set NSTEP in its record 2 (docs/restart.md)\n",
-                 path_text(settings.restart).c_str(), P.NSTEP);
+  const bool restart = !settings.restart.empty();
+  if (restart && static_cast<long long>(saved.clock.step) + std::max(P.NSTEP, 0) > INT_MAX)
+    throw RunError("restart file " + path_text(settings.restart) + " ends at step " + std::to_string(saved.clock.step) +
+                   ": " + std::to_string(P.NSTEP) + " more steps would count past step " + std::to_string(INT_MAX) +
+                   ", the last a run numbers");
+  if (restart && !settings.quiet) {
+    if (P.NSTEP <= 0)
+      std::fprintf(stderr, "twolayer: %s has no steps left: --steps N continues it for N more\n",
+                   path_text(settings.restart).c_str());
+    if (saved.format == 1)
+      std::fprintf(stderr, "twolayer: %s is a state file of format 1: it carries the grid, the order, the stream, the "
+                   "source and the window; every other option is this command line's\n",
+                   path_text(settings.restart).c_str());
+  }
+  // Which result files continue the earlier part's records (run/continuation.hpp).
+  const std::array<bool, kResultFiles> append = appended_files(settings, saved);
 
-  TakenMemory taken = take_memory(deck, settings, saved);
+  TakenMemory taken = take_memory(deck, settings, saved, append);
   TwoLayerModel& model = taken.memory->model;
   State& state = taken.memory->state;
   Stepper& stepper = *taken.memory->stepper;
@@ -231,8 +263,18 @@ void run_simulation(const RunSettings& settings) {
                  number_text(settings.sponge.rate).c_str(), number_text(P.DT).c_str(),
                  number_text(settings.sponge.rate * P.DT).c_str(), number_text(kSpongeRateTimesStep).c_str(),
                  number_text(kSpongeRateTimesStep / P.DT).c_str());
-  const int first_step = saved.clock.step + 1;
-  if (!settings.quiet) std::fputs(start_message(P, settings, saved.clock, dt_limit).c_str(), stderr);
+  if (!settings.quiet) {
+    std::fputs(start_message(P, settings, saved.clock, dt_limit).c_str(), stderr);
+    if (restart) {
+      std::string line = "twolayer: continues the run saved in " + path_text(settings.restart);
+      const char* separator = ", changed: ";
+      for (const std::string& note : settings.continuation_notes) {
+        line += separator + note;
+        separator = ", ";
+      }
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
   // The source in the air: said at start, and once when a step ends with it there (--quiet: not).
   auto source_check = std::make_unique<SourceInAirCheck>(P, settings.forcing, stderr);
   if (!settings.quiet && source_check->acts()) source_check->check_start(state);
@@ -241,8 +283,9 @@ void run_simulation(const RunSettings& settings) {
   // that no result file (the NetCDF one included) is left half made.
   const RunSignals signals;
   // Every result file of the run is created afresh here, before step 1 (even when NSTEP <= 0), so
-  // that no file of an earlier run survives beside this run's. The result records follow the
-  // output schedule; units 12 and 13 follow every step.
+  // that no file of an earlier run survives beside this run's; a continued run appends to the files
+  // the earlier part left (run/continuation.hpp). The result records follow the output schedule;
+  // units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
   if (!settings.quiet && source_check->acts()) every_step.push_back(std::move(source_check));
   try {
@@ -252,7 +295,8 @@ void run_simulation(const RunSettings& settings) {
   }
   lock.hold_created_files();
   const bool recorded_budget = settings.budget && !settings.netcdf.empty();
-  OutputSchedule schedule(settings);
+  const int first_step = saved.clock.step + 1;
+  OutputSchedule schedule(settings, saved.clock);  // in model time from the saved clock
   const StabilityMonitor finite(model, stepper, settings.forcing.USTRM, stderr);  // FiniteStateCheck with a diagnosis
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
@@ -268,7 +312,8 @@ void run_simulation(const RunSettings& settings) {
 
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
   // buffers all exist already.
-  for (int ISTEP = first_step; ISTEP < first_step + P.NSTEP; ++ISTEP) {
+  for (int done = 0; done < P.NSTEP; ++done) {
+    const int ISTEP = first_step + done;  // counted so that step 2147483647 can be the last
     try {
       announce_step(ISTEP);
     } catch (const RunError&) {
@@ -285,8 +330,12 @@ void run_simulation(const RunSettings& settings) {
     for (const StopCheck* stop : checks) {
       try {
         stop->check(step);
+      } catch (const Interrupted&) {
+        // The records stay on their schedule: the state saved at this step continues them seamlessly.
+        close_all();
+        throw;
       } catch (const RunError&) {
-        if (!due) write_records(step);  // a stop leaves the records of its step, whatever the schedule
+        if (!due) write_records(step);  // a diverged run leaves the records of its last step, whatever the schedule
         close_all();
         throw;
       }

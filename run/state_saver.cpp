@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "run/continuation.hpp"
+
 namespace twolayer {
 namespace {
 
@@ -18,13 +20,17 @@ bool finite(const State& y) {
 }  // namespace
 
 StateSaver::StateSaver(TwoLayerModel& model, double TREF, std::span<const double> bottom,
-                       const RunSettings& settings, int first_step)
+                       const RunSettings& settings, int first_step, const BudgetRecords* budget,
+                       const RunningTotals& totals)
     : model_(model),
+      settings_(settings),
       file_(model.params(), TREF, bottom, settings),
+      budget_(budget),
+      totals_(totals),
       path_(settings.save_state),
       every_(settings.save_every),
       keep_(settings.save_keep),
-      last_step_(first_step + model.params().NSTEP - 1) {
+      last_step_(first_step - 1 + model.params().NSTEP) {
   kept_.reserve(static_cast<std::size_t>(keep_) + 1);
   name_.reserve(path_.size() + 16);
 }
@@ -38,15 +44,16 @@ const char* StateSaver::checkpoint_name(int step) {
   return name_.c_str();
 }
 
-void StateSaver::save(const char* path, const Clock& clock, const State& y) {
-  file_.save(path, clock, y, last_step_ - clock.step, model_.workspace().fft);
+void StateSaver::save(const char* path, const Clock& clock, const State& y, const ResultSizes& sizes) {
+  file_.save(path, clock, y, last_step_ - clock.step, budget_ != nullptr ? budget_->totals() : totals_, sizes,
+             model_.workspace().fft);
 }
 
 void StateSaver::write(const StepView& step) {
   clock_ = &step.clock;
   state_ = &step.end;
   if (every_ <= 0 || step.clock.step % every_ != 0 || !finite(step.end)) return;
-  save(checkpoint_name(step.clock.step), step.clock, step.end);
+  save(checkpoint_name(step.clock.step), step.clock, step.end, kSizesUnknown);
   kept_.push_back(step.clock.step);
   if (static_cast<int>(kept_.size()) > keep_) {
     ::unlink(checkpoint_name(kept_.front()));
@@ -58,7 +65,8 @@ void StateSaver::close() {
   if (state_ == nullptr || !finite(*state_)) return;
   const State* y = state_;
   state_ = nullptr;  // saved once, however often the run closes its writers
-  save(path_.c_str(), *clock_, *y);
+  // The run's other writers are closed by now: the sizes are those its files end with.
+  save(path_.c_str(), *clock_, *y, result_sizes(settings_));
 }
 
 }  // namespace twolayer

@@ -18,11 +18,23 @@ bool all_finite(std::span<const cplx> a) {
   return true;
 }
 
+// A unit's file: a continued run's own, appended to; otherwise made afresh.
+void open_unit(RecordWriter& unit, bool append) {
+  if (append) {
+    unit.append();
+  } else {
+    unit.create();
+  }
+}
+
 }  // namespace
 
-CoefficientRecords::CoefficientRecords(const Params& P, std::string path) : P_(P), unit11_(std::move(path), "unit 11") {
+CoefficientRecords::CoefficientRecords(const Params& P, std::string path, bool append)
+    : P_(P), unit11_(std::move(path), "unit 11"), append_(append), header_written_(append) {
   unit11_.reserve(static_cast<std::size_t>(P.points()) + 2);
 }
+
+void CoefficientRecords::open() { open_unit(unit11_, append_); }
 
 void CoefficientRecords::write(const StepView& step) {
   if (!header_written_) write_coefficient_header(P_, unit11_);
@@ -30,23 +42,28 @@ void CoefficientRecords::write(const StepView& step) {
   write_coefficient_record(P_, step.start.ETA, unit11_);
 }
 
-GridRecords::GridRecords(const Params& P, std::string path)
+GridRecords::GridRecords(const Params& P, std::string path, bool append)
     : P_(P),
       transform_(P.log2n()),
       unit16_(std::move(path), "unit 16"),
+      append_(append),
       OUTETA_(static_cast<std::size_t>(P.points())),
       OUTZETA_(OUTETA_.size()) {
   unit16_.reserve(2 * OUTETA_.size());
 }
 
+void GridRecords::open() { open_unit(unit16_, append_); }
+
 void GridRecords::write(const StepView& step) {
   write_grid_record(P_, transform_, step.end.ETA, step.end.ZETA, OUTETA_, OUTZETA_, unit16_);
 }
 
-EnergyRecords::EnergyRecords(TwoLayerModel& model, std::string path)
-    : model_(model), unit12_(std::move(path), "unit 12") {
+EnergyRecords::EnergyRecords(TwoLayerModel& model, std::string path, bool append)
+    : model_(model), unit12_(std::move(path), "unit 12"), append_(append) {
   unit12_.reserve(4);
 }
+
+void EnergyRecords::open() { open_unit(unit12_, append_); }
 
 void EnergyRecords::write(const StepView& step) {
   const std::span<const cplx> VSURF = model_.surface_velocity(step.end);
@@ -61,7 +78,7 @@ void EnergyRecords::write(const StepView& step) {
 
 NetcdfRecords::NetcdfRecords(const Params& P, const RunSettings& settings, double TREF, const State& initial,
                              double initial_time, std::span<const double> bottom,
-                             const NetcdfBudgetRecord* initial_budget)
+                             const NetcdfBudgetRecord* initial_budget, bool continued, bool appended)
     : P_(P),
       settings_(settings),
       TREF_(TREF),
@@ -72,6 +89,8 @@ NetcdfRecords::NetcdfRecords(const Params& P, const RunSettings& settings, doubl
       potentials_(settings.netcdf_options.potentials),
       interface_spectrum_(settings.netcdf_options.interface_spectrum),
       budget_(initial_budget != nullptr),
+      continued_(continued),
+      appended_(appended),
       sync_every_(settings.netcdf_options.sync_every > 0 ? settings.netcdf_options.sync_every
                                                          : netcdf_chunk_records(P.points())),
       OUTETA_(static_cast<std::size_t>(P.points())),
@@ -82,10 +101,13 @@ NetcdfRecords::NetcdfRecords(const Params& P, const RunSettings& settings, doubl
 }
 
 void NetcdfRecords::open() {
-  file_ = open_netcdf_writer(P_, settings_, TREF_);
-  file_->write_bottom(bottom_);
-  if (budget_) file_->write_budget(initial_budget_);
-  write_grid(initial_time_, initial_);
+  file_ = open_netcdf_writer(P_, settings_, TREF_, appended_);
+  if (!appended_) file_->write_bottom(bottom_);
+  // A continued run's first record is the earlier part's last one: it is not written again.
+  if (!continued_) {
+    if (budget_) file_->write_budget(initial_budget_);
+    write_grid(initial_time_, initial_);
+  }
   file_->sync();
 }
 

@@ -54,14 +54,16 @@ class StopCheck {
 // of every step it is given (io/result_records.hpp).
 class CoefficientRecords final : public StepWriter {
  public:
-  CoefficientRecords(const Params& P, std::string path);
-  void open() override { unit11_.create(); }
+  // append: continue the records of an existing file (no second header).
+  CoefficientRecords(const Params& P, std::string path, bool append = false);
+  void open() override;
   void write(const StepView& step) override;
   void close() override { unit11_.close(); }
 
  private:
   const Params& P_;
   RecordWriter unit11_;
+  bool append_;
   bool header_written_ = false;
 };
 
@@ -69,8 +71,8 @@ class CoefficientRecords final : public StepWriter {
 // transform of its own, so that it can write on a thread other than the model's.
 class GridRecords final : public StepWriter {
  public:
-  GridRecords(const Params& P, std::string path);
-  void open() override { unit16_.create(); }
+  GridRecords(const Params& P, std::string path, bool append = false);
+  void open() override;
   void write(const StepView& step) override;
   void close() override { unit16_.close(); }
 
@@ -78,6 +80,7 @@ class GridRecords final : public StepWriter {
   const Params& P_;
   FourierTransform transform_;
   RecordWriter unit16_;
+  bool append_;
   std::vector<cplx> OUTETA_, OUTZETA_;
 };
 
@@ -85,28 +88,33 @@ class GridRecords final : public StepWriter {
 // " LARGE ERROR " console alarm is BudgetRecords' (run/budget_records.hpp).
 class EnergyRecords final : public StepWriter {
  public:
-  EnergyRecords(TwoLayerModel& model, std::string path);
-  void open() override { unit12_.create(); }
+  EnergyRecords(TwoLayerModel& model, std::string path, bool append = false);
+  void open() override;
   void write(const StepView& step) override;
   void close() override { unit12_.close(); }
 
  private:
   TwoLayerModel& model_;
   RecordWriter unit12_;
+  bool append_;
   EnergyReference reference_;
   bool first_record_ = true;
 };
 
-// The NetCDF file (--netcdf): the bottom and the initial state when it is opened, then the
-// coefficient record and the grid record of every step it is given (and the potentials, the
-// interface spectrum and the budget when asked: `initial_budget` is the initial state's, or null
-// for a file without the budget). `initial` and `bottom` are read when it is opened. It syncs the file every `sync_every` records (by default one
-// chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop. Like
+// The NetCDF file (--netcdf): the bottom and the initial state when it is made (a continued run's
+// file: the bottom when it is new, nothing when it is appended to; the saved state is the earlier
+// part's last record), then the coefficient record and the grid record of every step it is given
+// (and the potentials, the interface spectrum and the budget when asked: `initial_budget` is the
+// initial state's, or null for a file without the budget). `initial` and `bottom` are read when it
+// is opened. It syncs the file every `sync_every` records (by default one chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop. Like
 // GridRecords it has a transform of its own.
 class NetcdfRecords final : public StepWriter {
  public:
+  // continued: a continued run's (the saved state is the earlier part's last record, not written
+  // again); appended: the file is the earlier part's, appended to.
   NetcdfRecords(const Params& P, const RunSettings& settings, double TREF, const State& initial, double initial_time,
-                std::span<const double> bottom, const NetcdfBudgetRecord* initial_budget = nullptr);
+                std::span<const double> bottom, const NetcdfBudgetRecord* initial_budget = nullptr,
+                bool continued = false, bool appended = false);
   void open() override;
   void write(const StepView& step) override;
   void close() override {
@@ -126,6 +134,7 @@ class NetcdfRecords final : public StepWriter {
   FourierTransform transform_;
   std::unique_ptr<NetcdfWriter> file_;
   bool potentials_, interface_spectrum_, budget_;
+  bool continued_, appended_;
   int sync_every_;
   int unsynced_ = 0;  // records written since the last sync
   std::vector<cplx> OUTETA_, OUTZETA_, OUTPHI_, OUTPSI_;

@@ -107,9 +107,38 @@ struct Axis {
   std::size_t held = 0;       // records held in the blocks
 };
 
+// The budget's variables, one value a record, in the order of NetcdfBudgetRecord.
+constexpr const char* kBudgetVariables[][2] = {
+    {"kinetic_energy_upper", "kinetic energy of the upper layer"},
+    {"kinetic_energy_lower", "kinetic energy of the lower layer"},
+    {"potential_energy_surface", "potential energy of the free surface"},
+    {"potential_energy_interface", "potential energy of the interface"},
+    {"energy", "two-layer energy (kinetic and potential)"},
+    {"volume_upper", "volume of the upper layer"},
+    {"volume_lower", "volume of the lower layer"},
+    {"filter_removed_energy", "energy the filter removed at this step"},
+    {"filter_removed_energy_total", "energy the filter removed in all steps so far"},
+    {"absorbed_energy", "energy the window or the sponge absorbed at this step"},
+    {"absorbed_energy_total", "energy the window or the sponge absorbed in all steps so far"},
+    {"source_work", "work of the source on the waves at this step"},
+    {"source_work_total", "work of the source on the waves in all steps so far"},
+    {"stream_work", "work of the uniform stream on the waves at this step"},
+    {"stream_work_total", "work of the uniform stream on the waves in all steps so far"},
+    {"energy_residual", "energy - E(0) + absorbed and filtered energy - work of source and stream"}};
+
+// The netcdf_fields attribute: what the file's records hold.
+std::string fields_text(const RunSettings& settings) {
+  std::string fields = "eta,zeta,eta_hat";
+  if (settings.netcdf_options.potentials) fields += ",phi,psi";
+  if (settings.netcdf_options.interface_spectrum) fields += ",zeta_hat";
+  if (settings.budget) fields += ",budget";
+  return fields;
+}
+
 class NetcdfFile final : public NetcdfWriter {
  public:
-  NetcdfFile(const Params& P, const RunSettings& settings, double TREF);
+  // append: open the file a continued run appends to, instead of creating it.
+  NetcdfFile(const Params& P, const RunSettings& settings, double TREF, bool append);
   ~NetcdfFile() override;
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;
@@ -124,6 +153,12 @@ class NetcdfFile final : public NetcdfWriter {
 
  private:
   void define(const Params& P, const RunSettings& settings, double TREF);
+  // Finds the variables of an existing file of the continued run and its records so far; refuses a
+  // file of another layout.
+  void attach(const RunSettings& settings);
+  // The bytes one sync period can add (room_).
+  void size_room(const Params& P, const NetcdfOptions& options);
+  void set_cache(int var, std::size_t values, const NetcdfOptions& options);
   // Throws RunError for a failed library call: `what` failed. A full disk or a file-size limit is
   // named as such (the library itself says "HDF error").
   void check(int status, std::string_view what) const;
@@ -163,7 +198,7 @@ void NetcdfFile::check(int status, std::string_view what) const {
   throw RunError(message);
 }
 
-NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF)
+NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF, bool append)
     : path_(settings.netcdf),
       n_(P.points()),
       kept_(P.points() / 2 + 1),
@@ -172,6 +207,27 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
       interface_spectrum_(settings.netcdf_options.interface_spectrum),
       chunk_(static_cast<std::size_t>(netcdf_chunk_records(P.points()))),
       buffer_(static_cast<std::size_t>(P.points())) {
+  if (append) {
+    H5dont_atexit();
+    quiet_library_errors();
+    errno = 0;
+    if (const int status = nc_open(path_.c_str(), NC_WRITE, &ncid_); status != NC_NOERR) {
+      ncid_ = -1;
+      throw RunError("cannot open NetCDF file " + path_ + " to append to it: " + nc_strerror(status));
+    }
+    try {
+      reserve_ = std::make_unique<DiskReserve>(path_);
+      attach(settings);
+      size_room(P, settings.netcdf_options);
+      make_room();
+    } catch (...) {
+      nc_close(ncid_);
+      ncid_ = -1;
+      if (reserve_) reserve_->release();
+      throw;
+    }
+    return;
+  }
   // The file's definitions and fixed variables (x, beta, wavenumber) with room to spare: what a
   // disk or a file-size limit must allow before the file is made at all.
   prepare_file(path_, kDefinitionRoom + sizeof(double) * 2 * static_cast<std::uint64_t>(n_) +
@@ -262,11 +318,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   integer("steps", settings.steps);
   integer("output_every", settings.output_every);
   real("output_interval", settings.output_interval);
-  std::string fields = "eta,zeta,eta_hat";
-  if (potentials_) fields += ",phi,psi";
-  if (interface_spectrum_) fields += ",zeta_hat";
-  if (settings.budget) fields += ",budget";
-  text(NC_GLOBAL, "netcdf_fields", fields);
+  text(NC_GLOBAL, "netcdf_fields", fields_text(settings));
   const int chunk = netcdf_chunk_records(n_);
   integer("netcdf_sync", options.sync_every > 0 ? options.sync_every : chunk);
   integer("netcdf_deflate", options.deflate);
@@ -298,11 +350,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     check(nc_def_var_chunking(id, var, NC_CHUNKED, shape), std::string("set the chunks of ") + name);
     if (options.deflate > 0)
       check(nc_def_var_deflate(id, var, 1, 1, options.deflate), std::string("set the compression of ") + name);
-    // Without compression the cache is kept smaller than a chunk: HDF5 then writes a whole chunk
-    // straight from our block instead of copying it into a fresh cache buffer first. Deflate needs
-    // the chunk in the cache.
-    const std::size_t bytes = options.deflate > 0 ? 2 * shape[0] * shape[1] * sizeof(double) : sizeof(double);
-    check(nc_set_var_chunk_cache(id, var, bytes, 3, 1.0f), std::string("set the chunk cache of ") + name);
+    set_cache(var, static_cast<std::size_t>(values), options);
   };
 
   grid_axis_.time = variable("time", NC_DOUBLE, {time_dim}, "model time at the end of the step", "1");
@@ -338,22 +386,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
       check(nc_def_var_chunking(id, var, NC_CHUNKED, &time_chunk), std::string("set the chunks of ") + name);
       grid_axis_.variables.push_back({var, name, 1, std::make_unique_for_overwrite<double[]>(chunk_)});
     };
-    budget("kinetic_energy_upper", "kinetic energy of the upper layer");
-    budget("kinetic_energy_lower", "kinetic energy of the lower layer");
-    budget("potential_energy_surface", "potential energy of the free surface");
-    budget("potential_energy_interface", "potential energy of the interface");
-    budget("energy", "two-layer energy (kinetic and potential)");
-    budget("volume_upper", "volume of the upper layer");
-    budget("volume_lower", "volume of the lower layer");
-    budget("filter_removed_energy", "energy the filter removed at this step");
-    budget("filter_removed_energy_total", "energy the filter removed in all steps so far");
-    budget("absorbed_energy", "energy the window or the sponge absorbed at this step");
-    budget("absorbed_energy_total", "energy the window or the sponge absorbed in all steps so far");
-    budget("source_work", "work of the source on the waves at this step");
-    budget("source_work_total", "work of the source on the waves in all steps so far");
-    budget("stream_work", "work of the uniform stream on the waves at this step");
-    budget("stream_work_total", "work of the uniform stream on the waves in all steps so far");
-    budget("energy_residual", "energy - E(0) + absorbed and filtered energy - work of source and stream");
+    for (const auto& [name, long_name] : kBudgetVariables) budget(name, long_name);
     text(grid_axis_.variables.back().id, "comment",
          "zero but for the time step's and the expansion's errors: the energy budget's closure");
   }
@@ -379,6 +412,19 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   for (int i = 0; i < kept_; ++i) k[static_cast<std::size_t>(i)] = i - n_ / 4;
   check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
 
+  size_room(P, options);
+}
+
+void NetcdfFile::set_cache(int var, std::size_t values, const NetcdfOptions& options) {
+  // Without compression the cache is kept smaller than a chunk: HDF5 then writes a whole chunk
+  // straight from our block instead of copying it into a fresh cache buffer first. Deflate needs
+  // the chunk in the cache.
+  const std::size_t bytes = options.deflate > 0 ? 2 * chunk_ * values * sizeof(double) : sizeof(double);
+  check(nc_set_var_chunk_cache(ncid_, var, bytes, 3, 1.0f), "set the chunk cache");
+}
+
+void NetcdfFile::size_room(const Params& P, const NetcdfOptions& options) {
+  const int chunk = netcdf_chunk_records(n_);
   // A sync period writes sync_every records (one more when a stop writes its step's records), and
   // no more than the run has.
   room_ = room_for(std::min<std::uint64_t>(static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : chunk) + 1,
@@ -397,6 +443,66 @@ std::uint64_t NetcdfFile::room_for(std::uint64_t records) const {
   return chunks * chunk * record_bytes / 100 * 101 +
          (chunks * (grid_variables + coefficient_variables) + time_variables + 16) * 4096 +
          time_variables * kTimeChunk * sizeof(double) + sizeof(double) * n_;
+}
+
+
+void NetcdfFile::attach(const RunSettings& settings) {
+  const int id = ncid_;
+  std::size_t length = 0;
+  std::string held;
+  if (nc_inq_attlen(id, NC_GLOBAL, "netcdf_fields", &length) == NC_NOERR) {
+    held.resize(length);
+    check(nc_get_att_text(id, NC_GLOBAL, "netcdf_fields", held.data()), "read the attribute netcdf_fields");
+  }
+  if (held != fields_text(settings))
+    throw RunError("NetCDF file " + path_ + " holds the records " +
+                   (held.empty() ? "of no run of this program" : held) +
+                   ", not the continued run's " + fields_text(settings) +
+                   " (--netcdf-fields, --budget): a file appended to keeps its layout");
+  const auto dimension = [&](const char* name) {
+    int dim = -1;
+    std::size_t size = 0;
+    check(nc_inq_dimid(id, name, &dim), std::string("find the dimension ") + name);
+    check(nc_inq_dimlen(id, dim, &size), std::string("read the dimension ") + name);
+    return size;
+  };
+  if (dimension("x") != static_cast<std::size_t>(n_) || dimension("wavenumber") != static_cast<std::size_t>(kept_))
+    throw RunError("NetCDF file " + path_ + " is not of a grid of " + std::to_string(n_) + " points");
+  const auto find = [&](const std::string& name) {
+    int var = -1;
+    check(nc_inq_varid(id, name.c_str(), &var), "find the variable " + name);
+    return var;
+  };
+  const auto records = [&](Axis& axis, const char* name, std::size_t values) {
+    const int var = find(name);
+    axis.variables.push_back({var, name, values, std::make_unique_for_overwrite<double[]>(chunk_ * values)});
+    set_cache(var, values, settings.netcdf_options);
+  };
+  const auto n = static_cast<std::size_t>(n_), kept = static_cast<std::size_t>(kept_);
+  grid_axis_.name = "time";
+  grid_axis_.time = find("time");
+  grid_axis_.times.resize(chunk_);
+  grid_axis_.written = dimension("time");
+  records(grid_axis_, "eta", n);
+  records(grid_axis_, "zeta", n);
+  if (potentials_) {
+    records(grid_axis_, "phi", n);
+    records(grid_axis_, "psi", n);
+  }
+  grid_fields_ = grid_axis_.variables.size();
+  if (settings.budget)
+    for (const auto& [name, long_name] : kBudgetVariables) records(grid_axis_, name, 1);
+  coefficient_axis_.name = "time_coefficients";
+  coefficient_axis_.time = find("time_coefficients");
+  coefficient_axis_.times.resize(chunk_);
+  coefficient_axis_.written = dimension("time_coefficients");
+  records(coefficient_axis_, "eta_hat_re", kept);
+  records(coefficient_axis_, "eta_hat_im", kept);
+  if (interface_spectrum_) {
+    records(coefficient_axis_, "zeta_hat_re", kept);
+    records(coefficient_axis_, "zeta_hat_im", kept);
+  }
+  beta_ = find("beta");
 }
 
 void NetcdfFile::write_bottom(std::span<const double> beta) {
@@ -487,9 +593,9 @@ void NetcdfFile::close() {
 
 extern "C" twolayer::NetcdfWriter* twolayer_open_netcdf_file(const twolayer::Params& P,
                                                              const twolayer::RunSettings& settings, double TREF,
-                                                             std::string& error) noexcept {
+                                                             bool append, std::string& error) noexcept {
   try {
-    return new twolayer::NetcdfFile(P, settings, TREF);
+    return new twolayer::NetcdfFile(P, settings, TREF, append);
   } catch (const std::bad_alloc&) {
     error.clear();  // no memory: said by the run with what it needs
   } catch (const std::exception& failure) {

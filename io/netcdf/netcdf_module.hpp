@@ -23,7 +23,7 @@ inline constexpr const char* kNetcdfEntryName = "twolayer_open_netcdf_file";
 inline constexpr const char* kNetcdfHandshakeName = "twolayer_netcdf_module_handshake";
 
 // Raised whenever the declarations crossing between the program and the module change.
-inline constexpr int kNetcdfInterface = 2;
+inline constexpr int kNetcdfInterface = 3;
 
 // What program and module must agree on, e.g. "twolayer 1.0.0, NetCDF interface 1 (Params 136,
 // RunSettings 96, string 32)".
@@ -38,12 +38,12 @@ inline std::string netcdf_handshake() {
 // known about the module.
 using NetcdfHandshake = std::size_t (*)(char* buffer, std::size_t size) noexcept;
 
-using OpenNetcdfFile = NetcdfWriter* (*)(const Params& P, const RunSettings& settings, double TREF,
+using OpenNetcdfFile = NetcdfWriter* (*)(const Params& P, const RunSettings& settings, double TREF, bool append,
                                          std::string& error) noexcept;
 
 }  // namespace twolayer
 
 extern "C" twolayer::NetcdfWriter* twolayer_open_netcdf_file(const twolayer::Params& P,
                                                              const twolayer::RunSettings& settings, double TREF,
-                                                             std::string& error) noexcept;
+                                                             bool append, std::string& error) noexcept;
 extern "C" std::size_t twolayer_netcdf_module_handshake(char* buffer, std::size_t size) noexcept;

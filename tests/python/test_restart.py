@@ -1,44 +1,111 @@
-"""A run continued from its saved state writes the NetCDF records the run that never stopped writes:
-the same values and model times, to the bit, with the window and the source on."""
+"""A run stopped and continued gives the records of the run that never stopped.
 
+The first part is stopped by SIGTERM at a step it does not choose and saves its state; the second
+continues it with `--restart` alone, in the same folder, appending. The text units (11, 16, 12, 13, 17) are then
+the uninterrupted run's byte for byte, and the NetCDF file holds its records, values and times to
+the bit. A checkpoint continued in another folder joins the first part's records up to its step
+without a duplicate or an off-schedule record. Cases: the classical and the exponential scheme, the
+sharp filter with interfacial tension, schedules in steps and in model time."""
+
+import fcntl
+import os
 import shutil
+import signal
+import subprocess
 
 import numpy as np
 import pytest
 import xarray as xr
 
-from twolayer import Deck
-from twolayer.simulator import execute
+from twolayer import Deck, programs
+from twolayer.simulator import command_options
 
-BEFORE, AFTER = 3, 4
+STEPS = 600
+UNITS = ("fort.11", "fort.16", "fort.12", "fort.13", "fort.17")
+CASES = {
+    "rk4_every_3": dict(order=1, output_every=3),
+    "etdrk4_interval": dict(order=3, scheme="etdrk4", output_interval=0.13),
+    "sharp_filter_tension": dict(order=2, filter="sharp", filter_cut=10.0, interfacial_tension=1e-3,
+                                 output_interval=0.13),
+}
 
 
-def lively_deck(nstep):
-    deck = Deck(m=5, ndiv=20, nstep=nstep, tref=1.0, hupper=1.0, hlower=2.0, rhor=0.9)
+def lively_deck():
+    deck = Deck(m=5, ndiv=20, nstep=STEPS, tref=1.0, hupper=1.0, hlower=2.0, rhor=0.9)
     deck.eta = 0.01 * np.cos(deck.x) + 0.004 * np.sin(3 * deck.x)
     deck.zeta = 0.02 * np.cos(2 * deck.x + 0.3)
-    deck.bottom = 0.05 * np.exp(-4 * (deck.x - 2) ** 2)
     return deck
 
 
-@pytest.mark.parametrize("order", [1, 3])
-def test_restarted_netcdf_records_are_the_long_runs(tmp_path, order):
-    options = dict(order=order, source_strength=0.002, omega=3.0, netcdf="r.nc",
-                   netcdf_fields="potentials,interface_spectrum")
-    execute(lively_deck(BEFORE + AFTER), tmp_path / "whole", **options)
-    execute(lively_deck(BEFORE), tmp_path / "first", save_state="s.deck", **options)
-    (tmp_path / "second").mkdir()
-    shutil.copy(tmp_path / "first" / "s.deck", tmp_path / "second")
-    execute(None, tmp_path / "second", restart="s.deck", steps=AFTER, netcdf="r.nc",
-            netcdf_fields=options["netcdf_fields"])  # output options are the continued run's own
+def options_of(case):
+    return command_options(dict(points=64, source_strength=0.0005, source_z=-0.5, omega=3.0, energy=True, budget=True,
+                                probe=[1.0, 4.0], netcdf="r.nc", netcdf_fields="potentials,interface_spectrum",
+                                save_state="s.deck", save_every=100, **CASES[case]))
 
-    whole = xr.open_dataset(tmp_path / "whole" / "r.nc")
-    second = xr.open_dataset(tmp_path / "second" / "r.nc")
-    # The continued file starts with the saved state, the long run's record at the end of step BEFORE.
-    assert second.sizes["time"] == AFTER + 1 and second.sizes["time_coefficients"] == AFTER
-    for name in ("time", "eta", "zeta", "phi", "psi"):
-        assert np.array_equal(second[name].values, whole[name].values[BEFORE:]), name
-    for name in ("time_coefficients", "eta_hat_re", "eta_hat_im", "zeta_hat_re", "zeta_hat_im"):
-        assert np.array_equal(second[name].values, whole[name].values[BEFORE:]), name
-    assert np.array_equal(second["beta"].values, whole["beta"].values)
-    assert "continued from s.deck" in second.attrs["history"]
+
+def run(folder, arguments):
+    done = subprocess.run([programs.simulator(), "--quiet", *arguments], cwd=folder, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
+    assert done.returncode == 0, done.stderr
+    return done
+
+
+def stopped_by_sigterm(folder, arguments):
+    """Sends SIGTERM once the run has announced step 100. Its console is a one-page pipe, so the run
+    can be at most some 290 step lines ahead of what was read: it stops, at the end of the step it
+    is in, well before its last step. Returns the step it stopped after."""
+    read, write = os.pipe()
+    fcntl.fcntl(write, fcntl.F_SETPIPE_SZ, 4096)
+    child = subprocess.Popen([programs.simulator(), "--quiet", *arguments], cwd=folder, stdout=write,
+                             stderr=subprocess.PIPE, text=True)
+    os.close(write)
+    console, signalled = b"", False
+    while chunk := os.read(read, 65536):
+        console += chunk
+        if not signalled and b" TIME STEP 100\n" in console:
+            child.send_signal(signal.SIGTERM)
+            signalled = True
+    os.close(read)
+    _, err = child.communicate()
+    assert child.returncode == 128 + signal.SIGTERM, err
+    step = int(err.split("after time step ")[1].split()[0])
+    assert 100 <= step < STEPS - 100
+    return step
+
+
+@pytest.mark.parametrize("case", sorted(CASES))
+def test_stopped_and_continued_run_gives_the_uninterrupted_records(tmp_path, case):
+    whole, parts = tmp_path / "whole", tmp_path / "parts"
+    for folder in (whole, parts):
+        folder.mkdir()
+        lively_deck().write(folder / "fort.10")
+    run(whole, options_of(case))
+    stop = stopped_by_sigterm(parts, options_of(case))
+    run(parts, ["--restart", "s.deck"])  # every option and the steps left come from the state file
+
+    for unit in UNITS:
+        assert (parts / unit).read_bytes() == (whole / unit).read_bytes(), unit
+    with xr.open_dataset(whole / "r.nc") as w, xr.open_dataset(parts / "r.nc") as p:
+        assert set(p.data_vars) == set(w.data_vars)
+        for name in list(w.data_vars) + ["time", "time_coefficients"]:
+            assert np.array_equal(p[name].values, w[name].values), name
+    assert stop < STEPS
+
+    # A checkpoint of the whole run, continued in another folder: its records join the whole run's
+    # records up to the checkpoint's step, none twice, none off the schedule.
+    checkpoint = tmp_path / "checkpoint"
+    checkpoint.mkdir()
+    shutil.copy(whole / "s.deck.500", checkpoint / "c.deck")
+    run(checkpoint, ["--restart", "c.deck"])
+    with xr.open_dataset(whole / "r.nc") as w, xr.open_dataset(checkpoint / "r.nc") as c:
+        t500 = w.sizes["time"] - c.sizes["time"]
+        assert np.array_equal(c["time"].values, w["time"].values[t500:])
+        assert c["time"].values[0] > float(w["time"].values[t500 - 1])
+        for name in ("eta", "zeta", "phi", "psi", "energy", "filter_removed_energy_total"):
+            assert np.array_equal(c[name].values, w[name].values[t500:]), name
+        k500 = w.sizes["time_coefficients"] - c.sizes["time_coefficients"]
+        assert np.array_equal(c["time_coefficients"].values, w["time_coefficients"].values[k500:])
+    # The every-step units of the continuation are the whole run's after step 500, headers apart.
+    for unit, header in (("fort.12", 0), ("fort.13", 0), ("fort.17", 1)):
+        lines = (checkpoint / unit).read_text().splitlines()
+        assert lines[header:] == (whole / unit).read_text().splitlines()[-(STEPS - 500):], unit

@@ -521,7 +521,7 @@ TEST_P(Interruption, StopsAtAStepBoundary) {
   EXPECT_EQ(status, stop.status) << run.err;
 
   const std::string head = std::string("interrupted by ") + stop.name + " after time step ";
-  const std::string tail = "; the run stops with the records of that step written\n";
+  const std::string tail = "; the run stops with its records up to that step written\n";
   ASSERT_EQ(run.err.substr(0, head.size()), head) << run.err;
   ASSERT_GE(run.err.size(), head.size() + tail.size());
   EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;

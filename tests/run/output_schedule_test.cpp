@@ -26,15 +26,20 @@ using Files = std::vector<std::string>;
 
 // The steps (from 1) that a schedule records over `steps` steps of DT = 0.04, the clock advanced
 // as the stepper does (two half steps a step).
-std::vector<int> recorded_steps(const RunSettings& settings, int steps) {
-  OutputSchedule schedule(settings);
+// `from`: the schedule starts from the clock after that step, as a continued run's does.
+std::vector<int> recorded_steps(const RunSettings& settings, int steps, int from = 0) {
   Clock clock;
+  const auto advance = [&clock] {
+    ++clock.step;
+    clock.time += 0.02;
+    clock.time += 0.02;
+  };
+  while (clock.step < from) advance();
+  OutputSchedule schedule(settings, clock);
   std::vector<int> due;
-  for (int s = 1; s <= steps; ++s) {
-    clock.step = s;
-    clock.time += 0.02;
-    clock.time += 0.02;
-    if (schedule.due(clock)) due.push_back(s);
+  while (clock.step < steps) {
+    advance();
+    if (schedule.due(clock)) due.push_back(clock.step);
   }
   return due;
 }
@@ -63,15 +68,15 @@ TEST(OutputSchedule, RecordsTheScheduledSteps) {
   }
 }
 
-// A restarted run's clock starts a million intervals into model time: its first step records,
-// then each first step at or after the next multiple, as from time 0.
+// A restarted run's clock starts a million intervals into model time: each first step at or after
+// the next multiple records, found at once (no count up from time 0).
 TEST(OutputSchedule, StartsFarIntoModelTime) {
   RunSettings settings;
   settings.output_interval = 0.1;
-  OutputSchedule schedule(settings);
   Clock clock;
   clock.step = 1000000;
   clock.time = 40000.0;
+  OutputSchedule schedule(settings, clock);
   std::vector<int> due;
   for (int s = 1; s <= 10; ++s) {
     ++clock.step;
@@ -79,7 +84,25 @@ TEST(OutputSchedule, StartsFarIntoModelTime) {
     clock.time += 0.02;
     if (schedule.due(clock)) due.push_back(s);
   }
-  EXPECT_EQ(due, (std::vector<int>{1, 3, 5, 8, 10}));
+  EXPECT_EQ(due, (std::vector<int>{3, 5, 8, 10}));
+}
+
+// A schedule started from the clock after any step records exactly the later steps of the one
+// that started at time 0: nothing twice, nothing off the schedule.
+TEST(OutputSchedule, ContinuesFromASavedClock) {
+  for (const auto& [every, interval] : {std::pair{3, 0.0}, {1, 0.12}, {1, 0.1}, {1, 0.13}, {1, 0.01}}) {
+    RunSettings settings;
+    settings.output_every = every;
+    settings.output_interval = interval;
+    const std::vector<int> whole = recorded_steps(settings, 40);
+    for (int from = 1; from < 40; ++from) {
+      std::vector<int> later;
+      for (int step : whole)
+        if (step > from) later.push_back(step);
+      EXPECT_EQ(recorded_steps(settings, 40, from), later) << "every " << every << ", interval " << interval
+                                                           << ", from step " << from;
+    }
+  }
 }
 
 const std::string& kExe = testing::twolayer_executable();

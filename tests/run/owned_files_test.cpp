@@ -55,7 +55,8 @@ class OwnedFiles : public ::testing::Test {
   }
   // A state file s.st of two steps, as a run saves it (and its fort.11, fort.16).
   void save_state() const {
-    const Outcome o = dir.run("--points 16 --save-state s.st");
+    // With the units a continuation carries on (it keeps the saved run's options).
+    const Outcome o = dir.run("--points 16 --energy --budget --probe 1 --save-state s.st");
     ASSERT_EQ(o.status, 0) << o.err;
   }
   RunDir dir;
@@ -182,16 +183,16 @@ TEST_F(OwnedFiles, DeviceNodeIsNotReplaced) {
 TEST_F(OwnedFiles, RestartFileReplacedByItsContinuation) {
   save_state();
   const std::string deck = slurp(dir / "fort.10");
-  shell("ln fort.10 s.st.tmp && sed -i '2s/^\\([0-9]*\\) .*/\\1 2/' s.st");
-  const Outcome o = dir.run("--restart s.st --save-state s.st");
+  shell("ln fort.10 s.st.tmp");
+  const Outcome o = dir.run("--restart s.st --save-state s.st --steps 2");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, " TIME STEP 3\n TIME STEP 4\n");
   const auto lines = lines_of(slurp(dir / "s.st"));
   ASSERT_GT(lines.size(), 2u);
-  EXPECT_EQ(lines.back().substr(0, 2), "4 ") << lines.back();
+  EXPECT_EQ(lines.at(lines.size() - 2).substr(0, 2), "4 ") << lines.at(lines.size() - 2);  // the step, then the checksum
   EXPECT_EQ(slurp(dir / "fort.10"), deck);
   EXPECT_FALSE(fs::exists(dir / "s.st.tmp"));
-  EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16", "s.st"}));
+  EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.12", "fort.13", "fort.16", "fort.17", "s.st"}));
 }
 
 // ---- Locks --------------------------------------------------------------------------------------

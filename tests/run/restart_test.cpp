@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "io/carried_options.hpp"
+#include "run/command_line.hpp"
 #include "tests/support/deck_text.hpp"
 #include "tests/support/run_dir.hpp"
 
@@ -46,14 +51,6 @@ std::vector<std::string> tail(const std::vector<std::string>& lines, std::size_t
   return {lines.begin() + static_cast<long>(std::min(from, lines.size())), lines.end()};
 }
 
-// Sets NSTEP (record 2, line 2) of a state file.
-void set_steps(const fs::path& file, int nstep) {
-  std::vector<std::string> lines = lines_of(slurp(file));
-  lines[1] = lines[1].substr(0, lines[1].find(' ')) + " " + std::to_string(nstep);
-  std::ofstream out(file);
-  for (const std::string& line : lines) out << line << '\n';
-}
-
 struct Case {
   const char* name;
   const char* options;  // the window is on by default; the source is made strong enough to matter
@@ -85,17 +82,15 @@ TEST_P(Restart, ContinuesByteForByte) {
   first.write("fort.10", testing::deck_text(header(kBefore), lively));
   const Outcome f = first.run(options + " --save-state s.deck");
   ASSERT_EQ(f.status, 0) << f.err;
-  // The end state has no steps left: the continuation asks for kAfter more.
-  set_steps(first / "s.deck", kAfter);
+  // The end state has no steps left: the continuation asks for kAfter more, in a folder of its own.
   second.write("s.deck", slurp(first / "s.deck"));
   // No option repeated: the state file carries them.
-  const Outcome s = second.run("--restart s.deck --energy");
+  const Outcome s = second.run("--restart s.deck --steps " + std::to_string(kAfter));
   ASSERT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(tail(lines_of(slurp(second / "fort.11")), 1), tail(spectra, 1 + kBefore));
   EXPECT_EQ(lines_of(slurp(second / "fort.16")), tail(grids, kBefore));
   EXPECT_EQ(lines_of(slurp(second / "fort.11")).front(), spectra.front());
-  // The step count carries on; the energy check's budget starts from the restarted state, so its
-  // first step raises no alarm.
+  // The step count carries on.
   EXPECT_EQ(s.out.substr(0, 26), " TIME STEP 4\n TIME STEP 5\n") << s.out;
 
   // The long run's checkpoint after step kBefore holds the kAfter steps it had left.
@@ -135,7 +130,7 @@ TEST_F(StateFiles, CheckpointsKeepTheLastFew) {
   EXPECT_EQ(o.status, 0) << o.err;
 }
 
-// A state file cut short anywhere, altered at its end or read on another grid is refused with a
+// A state file cut short anywhere, without its checksum or read on another grid is refused with a
 // message naming the file, and nothing is run.
 TEST_F(StateFiles, DamagedOrForeignFilesAreRefused) {
   const std::vector<std::string> lines = lines_of(state);
@@ -154,10 +149,11 @@ TEST_F(StateFiles, DamagedOrForeignFilesAreRefused) {
       {"in the grid records", first_lines(40), "", "not a whole state file"},
       {"a deck without the state", first_lines(4 + 64), "", "not a whole state file"},
       {"in the coefficients", first_lines(lines.size() - 10), "", "not a whole state file"},
-      {"without its end record", first_lines(lines.size() - 1), "", "not a whole state file"},
-      {"inside the last number", first_lines(lines.size() - 1) + last.substr(0, last.find(' ') + 2) + "\n", "",
-       "does not match its start"},
-      {"on another grid", state, "--points 128", "holds a state on 64 grid points; --points 128 cannot continue it"},
+      {"without its end record", first_lines(lines.size() - 2), "", "not a whole state file"},
+      {"without its checksum", first_lines(lines.size() - 1), "", "ends before the checksum"},
+      {"inside the checksum", first_lines(lines.size() - 1) + last.substr(0, 9) + "\n", "",
+       "the checksum does not match the file's contents"},
+      {"on another grid", state, "--points 128", "--points 128 differs from --points 64 of the run saved in"},
   };
   for (const auto& c : cases) {
     RunDir bad;
@@ -168,6 +164,156 @@ TEST_F(StateFiles, DamagedOrForeignFilesAreRefused) {
     EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
     EXPECT_EQ(o.out, "") << c.what;
     EXPECT_EQ(bad.files(), std::vector<std::string>{"r.deck"}) << c.what;
+  }
+}
+
+// The checksum line of a state file made anew after a deliberate edit.
+std::string sealed(std::string text) {
+  text.erase(text.rfind('\n', text.size() - 2) + 1);
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits, as docs/restart.md gives it
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(h));
+  return text + digits + "\n";
+}
+
+// The saved options come back without being repeated; one given again with another value is
+// refused naming both, unless a continuation may change it, which the start lines then name.
+TEST_F(StateFiles, OptionsAreCarriedAndCompared) {
+  RunDir saving;
+  saving.write("fort.10", testing::deck_text(header(2), lively));
+  const std::string physics = "--scheme etdrk4 --filter sharp --filter-cut 10 --interfacial-tension 0.001";
+  ASSERT_EQ(saving.run("--points 64 --save-state s.deck " + physics).status, 0);
+  const std::string saved = slurp(saving / "s.deck");
+  const struct {
+    const char* args;
+    int status;
+    const char* message;  // in standard error (the start lines included)
+  } cases[] = {
+      {"--steps 1", 0, "etdrk4"},
+      {"--steps 1", 0, "filter sharp (cut 10)"},
+      {"--steps 1", 0, "interfacial tension 0.001"},
+      {"--steps 1 --interfacial-tension 0.001", 0, "continues the run saved in s.deck\n"},
+      {"--steps 1 --output-every 2", 0, "changed: --output-every 2 (the saved run's: 1)"},
+      {"--steps 1 --interfacial-tension 0.002", 1,
+       "--interfacial-tension 0.002 differs from --interfacial-tension 0.001 of the run saved in restart file s.deck"},
+      {"--steps 1 --scheme rk4", 1, "--scheme rk4 differs from --scheme etdrk4"},
+      {"--steps 1 --filter smooth", 1, "--filter smooth differs from --filter sharp"},
+      {"--steps 1 --energy", 1, "--energy on differs from --energy off"},
+  };
+  for (const auto& c : cases) {
+    RunDir dir;
+    dir.write("s.deck", saved);
+    const Outcome o = dir.run_loud(std::string("--restart s.deck ") + c.args);
+    EXPECT_EQ(o.status, c.status) << c.args << ": " << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
+  }
+  // A saved option out of its range is refused with its line.
+  std::string bad = saved;
+  bad.replace(bad.find("--order 1\n"), 9, "--order 17");
+  RunDir dir;
+  dir.write("s.deck", sealed(bad));
+  const Outcome o = dir.run("--restart s.deck");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("restart file s.deck: line "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("(the option --order): --order: the order must be at most 16"), std::string::npos) << o.err;
+}
+
+// The state file is read once: through a named pipe and a pipe on standard input, a restart
+// writes the records it writes from the file itself.
+TEST_F(StateFiles, ReadOnceFromPipes) {
+  RunDir plain;
+  plain.write("s.deck", state);
+  ASSERT_EQ(plain.run("--restart s.deck --steps 2").status, 0);
+  const std::string records = slurp(plain / "fort.16");
+  ASSERT_FALSE(records.empty());
+  for (const char* how : {"mkfifo p && { cat s.deck > p & } && ", "cat s.deck | "}) {
+    RunDir piped;
+    piped.write("s.deck", state);
+    const std::string file = std::string(how).rfind("cat", 0) == 0 ? "/dev/stdin" : "p";
+    const Outcome o = piped.run("--restart " + file + " --steps 2", how);
+    EXPECT_EQ(o.status, 0) << how << o.err;
+    EXPECT_EQ(slurp(piped / "fort.16"), records) << how;
+  }
+}
+
+// A continuation appends only to the files the saved run left as they were: a checkpoint (saved
+// while the files grew on) in the saving run's folder, or a result file of another run, is
+// refused and left as it was.
+TEST_F(StateFiles, AppendsOnlyToTheContinuedRunsFiles) {
+  const std::string spectra = slurp(dir / "fort.11");
+  const Outcome c = dir.run("--restart s.deck.2");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.err.find("unit 11 (fort.11) exists, and restart file s.deck.2 does not say where the saved run left it"),
+            std::string::npos)
+      << c.err;
+  EXPECT_EQ(slurp(dir / "fort.11"), spectra);
+
+  RunDir other;
+  other.write("s.deck", state);
+  other.write("fort.16", "1 2\n");
+  const Outcome o = other.run("--restart s.deck --steps 1");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("unit 16 (fort.16) holds 4 bytes, not the "), std::string::npos) << o.err;
+  EXPECT_EQ(slurp(other / "fort.16"), "1 2\n");
+  EXPECT_FALSE(fs::exists(other / "fort.11"));
+
+  // The end state continues in its own folder, appending: a complete run has no steps left.
+  const Outcome e = dir.run_loud("--restart s.deck");
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_NE(e.err.find("s.deck has no steps left: --steps N continues it for N more"), std::string::npos) << e.err;
+  EXPECT_EQ(slurp(dir / "fort.11"), spectra);
+}
+
+// Steps are counted in an int: a state whose continuation would pass step 2147483647 is refused;
+// one that reaches it exactly runs.
+TEST_F(StateFiles, StepCountStopsAtItsBound) {
+  const std::vector<std::string> lines = lines_of(state);
+  std::string text;
+  for (std::size_t i = 0; i < lines.size() - 1; ++i) {
+    std::string line = lines[i];
+    if (i == 4 + 64) line = "2 2147483646 " + line.substr(line.find(' ', 2) + 1);
+    if (i == lines.size() - 2) line = "2147483646 " + line.substr(line.find(' ') + 1);
+    text += line + "\n";
+  }
+  text += lines.back() + "\n";
+  RunDir far;
+  far.write("s.deck", sealed(text));
+  const Outcome refused = far.run("--restart s.deck --steps 2");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("2 more steps would count past step 2147483647"), std::string::npos) << refused.err;
+  const Outcome last = far.run("--restart s.deck --steps 1");
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(last.out, " TIME STEP 2147483647\n");
+}
+
+// Every carried option at a value other than its default reads back from the words a state file
+// keeps to the same text: a restart gives the saved run's options again, whatever they were.
+TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
+  const std::vector<std::string> given{
+      "twolayer", "--points", "128", "--order", "3", "--scheme", "etdrk4", "--filter", "sharp", "--filter-cut",
+      "10.5", "--interfacial-tension", "0.1", "--stream", "0.3", "--omega", "2.5", "--source-strength", "0.25",
+      "--source-x", "1.1", "--source-z", "-0.7", "--window", "sponge", "--sponge-width", "0.7",
+      "--sponge-rate", "1.5", "--energy", "--budget", "--probe", "0.1,2",
+      "--output-interval", "0.3", "--text", "off", "--netcdf", "r.nc", "--netcdf-fields", "potentials",
+      "--netcdf-sync", "7", "--netcdf-deflate", "4", "--save-state", "s.deck", "--save-every", "9", "--save-keep",
+      "2"};
+  const auto parse = [](const std::vector<std::string>& words) {
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    std::ostringstream out, err;
+    CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data(), out, err);
+    EXPECT_EQ(line.exit_status, -1) << err.str();
+    return line.settings;
+  };
+  const RunSettings first = parse(given);
+  std::vector<std::string> words{"twolayer"};
+  for (const std::string& w : option_words(first)) words.push_back(w);
+  const RunSettings again = parse(words);
+  const RunSettings defaults = parse({"twolayer"});
+  for (const CarriedOption& o : carried_options()) {
+    EXPECT_NE(o.text(first), o.text(defaults)) << o.name << " is at its default: the case does not show it";
+    EXPECT_EQ(o.text(again), o.text(first)) << o.name;
   }
 }
 
