@@ -81,6 +81,7 @@ std::vector<RunFile> run_files(const RunSettings& settings) {
   if (settings.budget) files.push_back({"unit 13", unit_path(13), true});
   if (!settings.probes.empty()) files.push_back({"unit 17", unit_path(17), true});
   if (!settings.netcdf.empty()) files.push_back({"the NetCDF file", settings.netcdf, true});
+  files.push_back({"the run's manifest", settings.manifest, true});
   return files;
 }
 

@@ -21,6 +21,7 @@
 #include "io/number_text.hpp"
 #include "io/result_files.hpp"
 #include "io/run_lock.hpp"
+#include "io/run_manifest.hpp"
 #include "io/state_file.hpp"
 #include "io/units.hpp"
 #include "model/exponential_rk4.hpp"
@@ -140,6 +141,22 @@ std::vector<std::unique_ptr<RecordThread>> start_records(const Params& P, const 
   return threads;
 }
 
+// The run's manifest, its record list sized for the schedule's records.
+std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const RunSettings& settings,
+                                           const std::vector<RunFile>& files, const OutputSchedule& schedule,
+                                           const Clock& start) {
+  const std::string deck = settings.restart.empty() ? unit_path(10) : settings.restart;
+  const int refresh = settings.netcdf_options.sync_every > 0 ? settings.netcdf_options.sync_every
+                                                             : netcdf_chunk_records(P.points());
+  try {
+    return std::make_unique<RunManifest>(settings.manifest, manifest_head(P, TREF, deck, settings, files), start,
+                                         static_cast<std::size_t>(schedule.most_records(P.NSTEP, P.DT)),
+                                         static_cast<std::size_t>(refresh));
+  } catch (const std::bad_alloc&) {
+    throw RunError(memory_refusal(P));
+  }
+}
+
 }  // namespace
 
 void run_simulation(const RunSettings& settings) {
@@ -184,6 +201,10 @@ void run_simulation(const RunSettings& settings) {
   // that no file of an earlier run survives beside this run's. The result records follow the
   // output schedule; units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
+  // The manifest first: a run that cannot say what it writes writes nothing.
+  OutputSchedule schedule(settings, static_cast<long>(first_step) + P.NSTEP - 1);
+  const std::unique_ptr<RunManifest> manifest = make_manifest(P, deck.TREF, settings, files, schedule, stepper.clock());
+  manifest->create();
   const std::vector<std::unique_ptr<RecordThread>> records =
       start_records(P, settings, deck, model, state, stepper.clock().time);
   std::vector<std::unique_ptr<StepWriter>> every_step;
@@ -201,7 +222,6 @@ void run_simulation(const RunSettings& settings) {
     every_step.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step));
   if (!settings.quiet && ::isatty(STDERR_FILENO) == 1)
     every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, first_step + P.NSTEP - 1));
-  OutputSchedule schedule(settings);
   const StabilityMonitor finite(model, settings.forcing.USTRM, stderr,  // FiniteStateCheck with a diagnosis
                                 settings.scheme == "rk4");
   const SignalCheck interrupted(signals);
@@ -210,6 +230,7 @@ void run_simulation(const RunSettings& settings) {
     const NetcdfBudgetRecord* carried = recorded_budget ? &budget->evaluate(step) : nullptr;
     for (const auto& thread : records)
       thread->write(StepView{step.clock, step.start, step.end, step.start_time, carried});
+    manifest->record(step.clock, step.start_time);
   };
   const auto close_all = [&] {
     for (const auto& thread : records) thread->close();
@@ -217,32 +238,40 @@ void run_simulation(const RunSettings& settings) {
   };
 
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
-  // buffers all exist already.
-  for (int ISTEP = first_step; ISTEP < first_step + P.NSTEP; ++ISTEP) {
-    try {
-      announce_step(ISTEP);
-    } catch (const RunError&) {
-      close_all();
-      throw;
-    }
-    const double start_time = stepper.clock().time;
-    stepper.step(model, state);
-
-    const StepView step{stepper.clock(), stepper.start_of_step(), state, start_time};
-    const bool due = schedule.due(step.clock);
-    if (due) write_records(step);
-    for (auto& writer : every_step) writer->write(step);
-    for (const StopCheck* stop : checks) {
+  // buffers all exist already. Whatever ends the run, its manifest says how and where.
+  bool stopped = false;  // by a stop check, not by a failure
+  try {
+    for (int ISTEP = first_step; ISTEP < first_step + P.NSTEP; ++ISTEP) {
       try {
-        stop->check(step);
+        announce_step(ISTEP);
       } catch (const RunError&) {
-        if (!due) write_records(step);  // a stop leaves the records of its step, whatever the schedule
         close_all();
         throw;
       }
+      const double start_time = stepper.clock().time;
+      stepper.step(model, state);
+
+      const StepView step{stepper.clock(), stepper.start_of_step(), state, start_time};
+      const bool due = schedule.due(step.clock);
+      if (due) write_records(step);
+      for (auto& writer : every_step) writer->write(step);
+      for (const StopCheck* stop : checks) {
+        try {
+          stop->check(step);
+        } catch (const RunError&) {
+          if (!due) write_records(step);  // a stop leaves the records of its step, whatever the schedule
+          close_all();
+          stopped = true;
+          throw;
+        }
+      }
     }
+    close_all();
+  } catch (const std::exception& e) {
+    manifest->stop(stepper.clock(), stopped ? "stopped" : "failed", e.what());
+    throw;
   }
-  close_all();
+  manifest->finish(stepper.clock());
 }
 
 }  // namespace twolayer
