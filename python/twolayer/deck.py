@@ -110,12 +110,15 @@ class Deck:
 _REPEAT = re.compile(r"^(\d+)\*(.*)$")
 
 
-def _values(line):
-    """The values of one line of list-directed input: blanks and commas separate, `!` starts a
+def _values(line, needed):
+    """The first `needed` values of one line of list-directed input (what follows them on the line
+    is not read: a state file names its values there): blanks and commas separate, `!` starts a
     comment, `r*v` repeats, D exponents are read as E."""
     line = line.split("!", 1)[0].replace(",", " ")
     out = []
     for token in line.split():
+        if len(out) >= needed:
+            break
         match = _REPEAT.match(token)
         count, token = (int(match.group(1)), match.group(2)) if match else (1, token)
         out += [float(token.replace("D", "E").replace("d", "e"))] * count
@@ -130,7 +133,7 @@ def parse_deck(text):
     def record(count, what):
         values = []
         for line in lines:
-            values += _values(line)
+            values += _values(line, count - len(values))
             if len(values) >= count:
                 return values[:count]
         raise ValueError(f"the deck ends before {what}")

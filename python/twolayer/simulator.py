@@ -1,13 +1,12 @@
 """run: the simulator on a deck in a folder, its results as a dataset."""
 
-import json
 import pathlib
 import subprocess
 import tempfile
 
 from . import programs
 from .deck import Deck
-from .reader import METADATA, open_run
+from .reader import open_run
 
 
 class SimulatorError(RuntimeError):
@@ -49,7 +48,6 @@ def execute(deck, directory=None, *, environment=None, **options):
             deck = Deck.read(deck)
         options.setdefault("points", deck.points)
         deck.write(folder / "fort.10")
-    (folder / METADATA).write_text(json.dumps({"options": options}, indent=1))
     # Standard output (a line a step) goes straight into console.log: through a pipe, Python would
     # wake up for every line. Standard error, the start lines or the message, is read here.
     with open(folder / "console.log", "wb") as console:
