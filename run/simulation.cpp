@@ -121,7 +121,7 @@ std::vector<std::unique_ptr<RecordThread>> start_records(const Params& P, const 
     netcdf.push_back(std::make_unique<NetcdfRecords>(P, settings.netcdf_options,
                                                      open_netcdf_writer(P, settings, deck.TREF), initial,
                                                      initial_time, deck.grid.bottom,
-                                                     settings.budget ? &budget : nullptr));
+                                                     settings.budget ? &budget : nullptr, settings.probes));
     netcdf_fields.start_ETA = netcdf_fields.end_elevations = true;
     netcdf_fields.start_ZETA = settings.netcdf_options.interface_spectrum;
     netcdf_fields.end_potentials = settings.netcdf_options.potentials;

@@ -8,6 +8,7 @@
 #include "io/io_error.hpp"
 #include "io/number_text.hpp"
 #include "io/result_records.hpp"
+#include "run/probe_records.hpp"
 
 namespace twolayer {
 namespace {
@@ -64,8 +65,9 @@ void EnergyRecords::write(const StepView& step) {
 
 NetcdfRecords::NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
                              const State& initial, double initial_time, std::span<const double> bottom,
-                             const NetcdfBudgetRecord* initial_budget)
-    : transform_(P.log2n()),
+                             const NetcdfBudgetRecord* initial_budget, std::span<const double> probes)
+    : P_(P),
+      transform_(P.log2n()),
       file_(std::move(file)),
       potentials_(options.potentials),
       interface_spectrum_(options.interface_spectrum),
@@ -75,6 +77,8 @@ NetcdfRecords::NetcdfRecords(const Params& P, const NetcdfOptions& options, std:
       OUTZETA_(OUTETA_.size()),
       OUTPHI_(potentials_ ? OUTETA_.size() : 0),
       OUTPSI_(OUTPHI_.size()) {
+  for (const double x : probes) probe_phases_.push_back(probe_phases(P, x));
+  probe_values_.resize(2 * probes.size());
   file_->write_bottom(bottom);
   if (budget_) file_->write_budget(*initial_budget);
   write_grid(initial_time, initial);
@@ -92,6 +96,13 @@ void NetcdfRecords::write_grid(double time, const State& y) {
   if (potentials_) {
     to_grid(y.POTFS, OUTPHI_);
     to_grid(y.PSI, OUTPSI_);
+  }
+  if (!probe_phases_.empty()) {
+    for (std::size_t p = 0; p < probe_phases_.size(); ++p) {
+      probe_values_[2 * p] = probe_value(P_, y.ETA, probe_phases_[p]);
+      probe_values_[2 * p + 1] = probe_value(P_, y.ZETA, probe_phases_[p]);
+    }
+    file_->write_probes(probe_values_);
   }
   file_->write_grid(time, {OUTETA_, OUTZETA_, OUTPHI_, OUTPSI_});
 }

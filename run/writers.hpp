@@ -93,23 +93,26 @@ class EnergyRecords final : public StepWriter {
 // The NetCDF file (--netcdf): the bottom and the initial state when it is made, then the
 // coefficient record and the grid record of every step it is given (and the potentials, the
 // interface spectrum and the budget when asked: `initial_budget` is the initial state's, or null
-// for a file without the budget). It syncs the file every `sync_every` records (by default one
+// for a file without the budget; and the elevations at the `probes`, as unit 17 has them). It syncs the file every `sync_every` records (by default one
 // chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop. Like
 // GridRecords it has a transform of its own.
 class NetcdfRecords final : public StepWriter {
  public:
   NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,
                 const State& initial, double initial_time, std::span<const double> bottom,
-                const NetcdfBudgetRecord* initial_budget = nullptr);
+                const NetcdfBudgetRecord* initial_budget = nullptr, std::span<const double> probes = {});
   void write(const StepView& step) override;
   void close() override { file_->close(); }
 
  private:
   void write_grid(double time, const State& y);
 
+  const Params& P_;
   FourierTransform transform_;
   std::unique_ptr<NetcdfWriter> file_;
   bool potentials_, interface_spectrum_, budget_;
+  std::vector<std::vector<cplx>> probe_phases_;  // of each probe (run/probe_records.hpp)
+  std::vector<double> probe_values_;
   int sync_every_;
   int unsynced_ = 0;  // records written since the last sync
   std::vector<cplx> OUTETA_, OUTZETA_, OUTPHI_, OUTPSI_;

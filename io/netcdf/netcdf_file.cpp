@@ -69,6 +69,7 @@ class NetcdfFile final : public NetcdfWriter {
 
   void write_bottom(std::span<const double> beta) override;
   void write_budget(const NetcdfBudgetRecord& budget) override;
+  void write_probes(std::span<const double> values) override;
   void write_grid(double time, const NetcdfGridRecord& record) override;
   void write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) override;
   void sync() override;
@@ -97,6 +98,7 @@ class NetcdfFile final : public NetcdfWriter {
   bool potentials_ = false, interface_spectrum_ = false;
   Axis grid_axis_, coefficient_axis_;
   std::size_t grid_fields_ = 0;  // the grid axis's variables of N values; the budget's follow them
+  std::size_t probe_fields_ = 0;  // the index of eta_probe among them (zeta_probe follows), 0 for none
   std::size_t chunk_ = 1;  // records per chunk
   int beta_ = -1;
   double last_time_ = 0.0;
@@ -210,18 +212,21 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   if (potentials_) fields += ",phi,psi";
   if (interface_spectrum_) fields += ",zeta_hat";
   if (settings.budget) fields += ",budget";
+  if (!settings.probes.empty()) fields += ",probes";
   text(NC_GLOBAL, "netcdf_fields", fields);
   const int chunk = netcdf_chunk_records(n_);
   integer("netcdf_sync", options.sync_every > 0 ? options.sync_every : chunk);
   integer("netcdf_deflate", options.deflate);
 
-  int time_dim = -1, x_dim = -1, coefficient_time_dim = -1, wavenumber_dim = -1;
+  int time_dim = -1, x_dim = -1, coefficient_time_dim = -1, wavenumber_dim = -1, probe_dim = -1;
   check(nc_def_dim(id, "time", NC_UNLIMITED, &time_dim), "define the dimension time");
   check(nc_def_dim(id, "x", static_cast<std::size_t>(n_), &x_dim), "define the dimension x");
   check(nc_def_dim(id, "time_coefficients", NC_UNLIMITED, &coefficient_time_dim),
         "define the dimension time_coefficients");
   check(nc_def_dim(id, "wavenumber", static_cast<std::size_t>(kept_), &wavenumber_dim),
         "define the dimension wavenumber");
+  const std::size_t probes = settings.probes.size();
+  if (probes > 0) check(nc_def_dim(id, "probe", probes, &probe_dim), "define the dimension probe");
 
   auto variable = [&](const char* name, nc_type type, std::initializer_list<int> dims, const char* long_name,
                       const char* units) {
@@ -293,6 +298,16 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     budget("filter_removed_energy_total", "energy the filter removed in all steps so far");
     text(grid_axis_.variables.back().id, "comment", "the two-layer energy plus this stays constant in a free run");
   }
+  int probe_var = -1;
+  if (probes > 0) {
+    probe_var = variable("probe", NC_DOUBLE, {probe_dim}, "position of the probe", "radian");
+    probe_fields_ = grid_axis_.variables.size();
+    records(grid_axis_, "eta_probe", time_dim, probe_dim, static_cast<int>(probes), "surface elevation at the probe");
+    records(grid_axis_, "zeta_probe", time_dim, probe_dim, static_cast<int>(probes),
+            "interface elevation at the probe");
+    for (std::size_t v = probe_fields_; v < probe_fields_ + 2; ++v)
+      text(grid_axis_.variables[v].id, "comment", "the state's Fourier series summed at the probe (unit 17)");
+  }
   coefficient_axis_.name = "time_coefficients";
   coefficient_axis_.times.resize(chunk_);
   const std::string series = "sum over the wavenumbers of (re + i im) exp(i wavenumber x) gives the grid values";
@@ -314,6 +329,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   std::vector<int> k(static_cast<std::size_t>(kept_));
   for (int i = 0; i < kept_; ++i) k[static_cast<std::size_t>(i)] = i - n_ / 4;
   check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
+  if (probes > 0) check(nc_put_var_double(id, probe_var, settings.probes.data()), "write probe");
 
   // A sync period writes sync_every records (one more when a stop writes its step's records), and
   // no more than the run has, and touches at most that many records' chunks plus one, each
@@ -324,9 +340,10 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
       static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 2);
   const std::uint64_t chunks = (period + chunk - 1) / chunk + 1;
   const std::uint64_t grid_variables = potentials_ ? 4 : 2, coefficient_variables = interface_spectrum_ ? 4 : 2;
-  const std::uint64_t record_bytes = sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_);
+  const std::uint64_t record_bytes =
+      sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_ + 2 * probes);
   // The time coordinates and the budget's variables take a chunk of kTimeChunk values at a time.
-  const std::uint64_t time_variables = 2 + (grid_axis_.variables.size() - grid_fields_);
+  const std::uint64_t time_variables = 2 + (grid_axis_.variables.size() - grid_fields_ - (probes > 0 ? 2 : 0));
   room_ = chunks * chunk * record_bytes / 100 * 101 +
           (chunks * (grid_variables + coefficient_variables) + time_variables + 16) * 4096 +
           time_variables * kTimeChunk * sizeof(double) + sizeof(double) * n_;
@@ -358,8 +375,14 @@ void NetcdfFile::flush(Axis& axis) {
 void NetcdfFile::write_budget(const NetcdfBudgetRecord& b) {
   const double values[] = {b.kinetic_upper,  b.kinetic_lower, b.potential_surface, b.potential_interface, b.energy,
                            b.volume_upper,   b.volume_lower,  b.removed,           b.removed_total};
-  for (std::size_t v = grid_fields_; v < grid_axis_.variables.size(); ++v)
-    grid_axis_.variables[v].block[grid_axis_.held] = values[v - grid_fields_];
+  for (std::size_t v = 0; v < std::size(values); ++v) grid_axis_.variables[grid_fields_ + v].block[grid_axis_.held] = values[v];
+}
+
+void NetcdfFile::write_probes(std::span<const double> values) {
+  const std::size_t probes = grid_axis_.variables[probe_fields_].values;
+  for (std::size_t p = 0; p < probes; ++p)
+    for (std::size_t f = 0; f < 2; ++f)
+      grid_axis_.variables[probe_fields_ + f].block[grid_axis_.held * probes + p] = values[2 * p + f];
 }
 
 void NetcdfFile::write_grid(double time, const NetcdfGridRecord& record) {

@@ -105,3 +105,22 @@ def test_a_netcdf_only_run_reads_back(tmp_path):
     ds = run(wave_deck(3), tmp_path / "d", text="off", netcdf="run.nc", **FREE)
     assert ds.sizes["time"] == 4 and list(ds["step"].values) == [0, 1, 2, 3]
     assert ds.attrs["option_text"] == "off" and ds.attrs["run_status"] == "finished"
+
+
+def test_probes_and_budget_in_both_kinds_of_run(tmp_path):
+    folder = tmp_path / "run"
+    text = run(wave_deck(7), folder, probe=[1.0, 2.5], budget=True, output_every=3, netcdf="r.nc", **FREE)
+    nc = open_run(folder / "r.nc")
+    positions = np.array([1.0, 2.5])
+    for ds in (text, nc):
+        assert np.array_equal(ds["probe"].values, positions)
+    for name in ("eta_probe", "zeta_probe", "energy", "volume_upper"):
+        assert np.array_equal(text[name].values[1:], nc[name].values[1:]), name
+        assert np.all(np.isnan(text[name].values[0])), name
+    # The file's initial probes are the deck's fields at the probes: its cosines summed from their
+    # two coefficients, to the rounding of a 32-point analysis of values near 0.01.
+    assert np.allclose(nc["eta_probe"].values[0], 0.01 * np.cos(2 * positions), rtol=0, atol=1e-16)
+    assert np.allclose(nc["zeta_probe"].values[0], 0.02 * np.cos(positions + 0.4), rtol=0, atol=1e-16)
+    # Unit 17 holds every step; the datasets its rows of the recorded steps 3, 6 and 7.
+    unit17 = np.loadtxt(folder / "fort.17", skiprows=1)
+    assert np.array_equal(nc["eta_probe"].values[1:, 1], unit17[[2, 5, 6], 4])
