@@ -22,13 +22,13 @@ ProbeRecords::ProbeRecords(const Params& P, std::vector<double> positions, std::
     : P_(P), positions_(std::move(positions)), unit17_(std::move(path), "unit 17") {
   for (double x : positions_) phases_.push_back(probe_phases(P, x));
   unit17_.reserve(2 + 2 * positions_.size());
+  // The header before step 1, as every result file is made: a run of no step leaves its own
+  // unit 17, not an earlier run's.
+  unit17_.put(std::span<const double>(positions_));
+  unit17_.end_record();
 }
 
 void ProbeRecords::write(const StepView& step) {
-  if (!unit17_.is_open()) {
-    unit17_.put(std::span<const double>(positions_));
-    unit17_.end_record();
-  }
   unit17_.put(static_cast<long>(step.clock.step)).put(step.clock.time);
   for (const auto& phases : phases_)
     unit17_.put(probe_value(P_, step.end.ETA, phases)).put(probe_value(P_, step.end.ZETA, phases));
