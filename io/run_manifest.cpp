@@ -142,7 +142,9 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
     schedule.add("interval", number(s.output_interval));
   else
     schedule.add("every", std::to_string(s.output_every));
-  schedule.add("last_step", "true").add("initial_state", "true");
+  // The run's last step is recorded whatever the schedule; the initial state is the NetCDF file's
+  // first grid record (the text units start with the first recorded step).
+  schedule.add("last_step", "true").add("initial_state", truth(!s.netcdf.empty()));
 
   Members head(2);
   head.add("format", "1")
