@@ -191,7 +191,7 @@ void RunManifest::record(const Clock& clock, double start_time) {
   // Rewritten after refresh_every_ new records, and at least an eighth of the list new: the
   // rewrites of a long run cost a few times the list, not its square.
   const std::size_t fresh = entries_.size() - written_;
-  if (running_ && fresh >= refresh_every_ && fresh >= entries_.size() / 8) write("running", {});
+  if (running_ && fresh >= refresh_every_ && fresh >= entries_.size() / 8) write("running", {}, false);
 }
 
 void RunManifest::finish(const Clock& end) {
@@ -209,7 +209,7 @@ void RunManifest::stop(const Clock& end, std::string_view status, std::string_vi
   }
 }
 
-void RunManifest::write(std::string_view status, std::string_view message) {
+void RunManifest::write(std::string_view status, std::string_view message, bool durable) {
   const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0)
     throw RunError("cannot write the run's manifest " + path_text(path_) + " (as " + path_text(temporary_) +
@@ -278,13 +278,17 @@ void RunManifest::write(std::string_view status, std::string_view message) {
   }
   put("\n}\n");
   flush();
-  if (!failed && ::fsync(fd) != 0) failed = true, error = errno;
+  if (!failed && durable && ::fsync(fd) != 0) failed = true, error = errno;
   if (::close(fd) != 0 && !failed) failed = true, error = errno;
   if (failed)
     throw RunError("cannot write the run's manifest " + path_text(path_) + " (as " + path_text(temporary_) +
                    "): " + std::strerror(error));
   if (::rename(temporary_.c_str(), path_.c_str()) != 0)
     throw RunError("cannot replace the run's manifest " + path_text(path_) + ": " + std::strerror(errno));
+  if (!durable) {
+    written_ = entries_.size();
+    return;
+  }
   if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);  // the rename itself on disk; a folder that refuses fsync loses nothing else
     ::close(dir);

@@ -6,11 +6,11 @@
 // (python/twolayer/reader.py, tools/plot_run.py) take the times from it instead of guessing them
 // from DT. The schema is docs/manifest.md.
 //
-// The file is written whole and replaced atomically (FILE.tmp, fsync, rename, fsync of the
-// folder): before step 1 (status "running"), again as the records grow (no more often than the
-// NetCDF file is synced, and less often as the list gets long, so that rewriting it stays a small
-// part of the run), and at the end ("finished") or at a stop ("stopped", "failed", with the
-// message). The record list is sized before step 1 and the text is formatted through a fixed
+// The file is written whole and replaced atomically (FILE.tmp, rename): before step 1 (status
+// "running"), again as the records grow (no more often than the NetCDF file is synced, and less
+// often as the list gets long, so that rewriting it stays a small part of the run), and at the end
+// ("finished") or at a stop ("stopped", "failed", with the message). The first and the last are
+// synced to disk (fsync of the file before the rename and of the folder after it). The record list is sized before step 1 and the text is formatted through a fixed
 // buffer, so that recording a step and rewriting the file allocate nothing.
 
 #include <cstddef>
@@ -57,7 +57,9 @@ class RunManifest {
     long step;
     double start_time, end_time;
   };
-  void write(std::string_view status, std::string_view message);
+  // `durable`: synced to disk with the folder's rename (the first and the last write); the rewrites
+  // between them are replaced atomically but left to the system to write back, as the units are.
+  void write(std::string_view status, std::string_view message, bool durable = true);
 
   std::string path_, temporary_, folder_;
   std::string head_;

@@ -230,7 +230,7 @@ void run_simulation(const RunSettings& settings) {
     const NetcdfBudgetRecord* carried = recorded_budget ? &budget->evaluate(step) : nullptr;
     for (const auto& thread : records)
       thread->write(StepView{step.clock, step.start, step.end, step.start_time, carried});
-    manifest->record(step.clock, step.start_time);
+    if (!records.empty()) manifest->record(step.clock, step.start_time);  // a run with no record file has none
   };
   const auto close_all = [&] {
     for (const auto& thread : records) thread->close();
