@@ -65,6 +65,43 @@ TEST(OutputSchedule, RecordsTheScheduledSteps) {
   }
 }
 
+// The run's manifest holds a list sized by most_records before step 1: no schedule records more,
+// from a clock at 0 or from a restarted one far along (several multiples of the interval behind it).
+TEST(OutputSchedule, MostRecordsBoundsEverySchedule) {
+  struct Case {
+    const char* name;
+    int every;
+    double interval;
+    Clock start;
+  };
+  const Case cases[] = {
+      {"every step", 1, 0.0, {}},
+      {"every 7 steps", 7, 0.0, {}},
+      {"every 7 steps, restarted at step 5", 7, 0.0, {5, 0.2}},
+      {"interval of 2.5 steps", 1, 0.1, {}},
+      {"interval below a step", 1, 0.013, {}},
+      {"interval of 2.5 steps, restarted at t = 40", 1, 0.1, {1000, 40.0}},
+  };
+  for (const Case& c : cases) {
+    for (const long steps : {1L, 2L, 10L, 97L}) {
+      RunSettings settings;
+      settings.output_every = c.every;
+      settings.output_interval = c.interval;
+      OutputSchedule schedule(settings, c.start.step + steps);
+      Clock clock = c.start;
+      long recorded = 0;
+      for (long s = 0; s < steps; ++s) {
+        ++clock.step;
+        clock.time += 0.02;
+        clock.time += 0.02;
+        recorded += schedule.due(clock) ? 1 : 0;
+      }
+      EXPECT_LE(recorded, schedule.most_records(steps, 0.04)) << c.name << ", " << steps << " steps";
+      EXPECT_GE(recorded, 1) << c.name << ", " << steps << " steps: the last step at least";
+    }
+  }
+}
+
 const std::string& kExe = testing::twolayer_executable();
 
 class Schedule : public ::testing::Test {
