@@ -10,8 +10,9 @@
 // "running"), again as the records grow (no more often than the NetCDF file is synced, and less
 // often as the list gets long, so that rewriting it stays a small part of the run), and at the end
 // ("finished") or at a stop ("stopped", "failed", with the message). The first and the last are
-// synced to disk (fsync of the file before the rename and of the folder after it). The record list is sized before step 1 and the text is formatted through a fixed
-// buffer, so that recording a step and rewriting the file allocate nothing.
+// synced to disk (fsync of the file before the rename and of the folder after it). The record
+// list is sized before step 1 and the text is formatted through a fixed buffer, so that recording
+// a step and rewriting the file allocate nothing.
 
 #include <cstddef>
 #include <string>

@@ -148,10 +148,11 @@ std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const R
   const std::string deck = settings.restart.empty() ? unit_path(10) : settings.restart;
   const int refresh = settings.netcdf_options.sync_every > 0 ? settings.netcdf_options.sync_every
                                                              : netcdf_chunk_records(P.points());
+  const bool has_records = settings.text || !settings.netcdf.empty();  // as start_records makes them
+  const long capacity = has_records ? schedule.most_records(P.NSTEP, P.DT) : 0;
   try {
     return std::make_unique<RunManifest>(settings.manifest, manifest_head(P, TREF, deck, settings, files), start,
-                                         static_cast<std::size_t>(schedule.most_records(P.NSTEP, P.DT)),
-                                         static_cast<std::size_t>(refresh));
+                                         static_cast<std::size_t>(capacity), static_cast<std::size_t>(refresh));
   } catch (const std::bad_alloc&) {
     throw RunError(memory_refusal(P));
   }

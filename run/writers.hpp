@@ -93,9 +93,10 @@ class EnergyRecords final : public StepWriter {
 // The NetCDF file (--netcdf): the bottom and the initial state when it is made, then the
 // coefficient record and the grid record of every step it is given (and the potentials, the
 // interface spectrum and the budget when asked: `initial_budget` is the initial state's, or null
-// for a file without the budget; and the elevations at the `probes`, as unit 17 has them). It syncs the file every `sync_every` records (by default one
-// chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop. Like
-// GridRecords it has a transform of its own.
+// for a file without the budget; and the elevations at the `probes`, as unit 17 has them). It
+// syncs the file every `sync_every` records (by default one chunk of records,
+// io/netcdf_output.hpp) and at close, which the loop also calls on a stop. Like GridRecords it has
+// a transform of its own.
 class NetcdfRecords final : public StepWriter {
  public:
   NetcdfRecords(const Params& P, const NetcdfOptions& options, std::unique_ptr<NetcdfWriter> file,

@@ -375,7 +375,8 @@ void NetcdfFile::flush(Axis& axis) {
 void NetcdfFile::write_budget(const NetcdfBudgetRecord& b) {
   const double values[] = {b.kinetic_upper,  b.kinetic_lower, b.potential_surface, b.potential_interface, b.energy,
                            b.volume_upper,   b.volume_lower,  b.removed,           b.removed_total};
-  for (std::size_t v = 0; v < std::size(values); ++v) grid_axis_.variables[grid_fields_ + v].block[grid_axis_.held] = values[v];
+  for (std::size_t v = 0; v < std::size(values); ++v)
+    grid_axis_.variables[grid_fields_ + v].block[grid_axis_.held] = values[v];
 }
 
 void NetcdfFile::write_probes(std::span<const double> values) {

@@ -219,7 +219,8 @@ TEST_F(Hardening, ReadOnlyWorkingDirectory) {
   if (o.status == 126 || o.status == 127) GTEST_SKIP() << "the program cannot be started as user 65534: " << o.err;
   EXPECT_EQ(o.status, 1);
   // The manifest is the first file a run makes.
-  EXPECT_EQ(o.err, "cannot write the run's manifest twolayer-run.json (as twolayer-run.json.tmp): Permission denied\n");
+  EXPECT_EQ(o.err,
+            "cannot write the run's manifest twolayer-run.json (as twolayer-run.json.tmp): Permission denied\n");
   EXPECT_EQ(o.out, "");
   EXPECT_FALSE(fs::exists(dir / "fort.11"));
   EXPECT_FALSE(fs::exists(dir / "fort.16"));
