@@ -239,39 +239,35 @@ void run_simulation(const RunSettings& settings) {
   };
 
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
-  // buffers all exist already. Whatever ends the run, its manifest says how and where.
-  bool stopped = false;  // by a stop check, not by a failure
-  try {
-    for (int ISTEP = first_step; ISTEP < first_step + P.NSTEP; ++ISTEP) {
+  // buffers all exist already. A stop says so in the manifest; any other failure leaves it saying
+  // "failed" (RunManifest's destructor).
+  for (int ISTEP = first_step; ISTEP < first_step + P.NSTEP; ++ISTEP) {
+    try {
+      announce_step(ISTEP);
+    } catch (const RunError& e) {
+      close_all();
+      manifest->stop(stepper.clock(), "failed", e.what());
+      throw;
+    }
+    const double start_time = stepper.clock().time;
+    stepper.step(model, state);
+
+    const StepView step{stepper.clock(), stepper.start_of_step(), state, start_time};
+    const bool due = schedule.due(step.clock);
+    if (due) write_records(step);
+    for (auto& writer : every_step) writer->write(step);
+    for (const StopCheck* stop : checks) {
       try {
-        announce_step(ISTEP);
-      } catch (const RunError&) {
+        stop->check(step);
+      } catch (const RunError& e) {
+        if (!due) write_records(step);  // a stop leaves the records of its step, whatever the schedule
         close_all();
+        manifest->stop(step.clock, "stopped", e.what());
         throw;
       }
-      const double start_time = stepper.clock().time;
-      stepper.step(model, state);
-
-      const StepView step{stepper.clock(), stepper.start_of_step(), state, start_time};
-      const bool due = schedule.due(step.clock);
-      if (due) write_records(step);
-      for (auto& writer : every_step) writer->write(step);
-      for (const StopCheck* stop : checks) {
-        try {
-          stop->check(step);
-        } catch (const RunError&) {
-          if (!due) write_records(step);  // a stop leaves the records of its step, whatever the schedule
-          close_all();
-          stopped = true;
-          throw;
-        }
-      }
     }
-    close_all();
-  } catch (const std::exception& e) {
-    manifest->stop(stepper.clock(), stopped ? "stopped" : "failed", e.what());
-    throw;
   }
+  close_all();
   manifest->finish(stepper.clock());
 }
 
