@@ -43,6 +43,7 @@ class ModuleWriter final : public NetcdfWriter {
 
   void write_bottom(std::span<const double> beta) override { writer_->write_bottom(beta); }
   void write_budget(const NetcdfBudgetRecord& budget) override { writer_->write_budget(budget); }
+  void write_probes(std::span<const double> values) override { writer_->write_probes(values); }
   void write_grid(double time, const NetcdfGridRecord& record) override { writer_->write_grid(time, record); }
   void write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) override {
     writer_->write_coefficients(time, ETA, ZETA);

@@ -12,6 +12,8 @@
 //   beta (x)                                the bottom, once
 //   kinetic_energy_upper, ... (time)        with --budget: the two-layer energy and volume budget
 //                                           of each grid record (the unit-13 columns)
+//   eta_probe, zeta_probe (time, probe)     with --probe: the elevations at the probes of each grid
+//                                           record (unit 17's values); probe: their positions x
 //   x, wavenumber                           grid positions 2 pi i/N; k = -N/4 .. N/4, increasing
 //
 // Records are chunked several steps to a chunk (about 256 KiB) and the file is synced on the
@@ -65,6 +67,9 @@ class NetcdfWriter {
   // The budget of the next record of the `time` axis, before write_grid; only when the file holds
   // the budget (settings.budget).
   virtual void write_budget(const NetcdfBudgetRecord& budget) = 0;
+  // The probes of the next record of the `time` axis, before write_grid: eta(x1) zeta(x1) eta(x2)
+  // ... as unit 17 has them; only when the file holds the probes (settings.probes not empty).
+  virtual void write_probes(std::span<const double> values) = 0;
   // The next record of the `time` axis, at model time `time`.
   virtual void write_grid(double time, const NetcdfGridRecord& record) = 0;
   // The next record of the `time_coefficients` axis, at model time `time`: the coefficients of ETA

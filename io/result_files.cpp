@@ -138,6 +138,8 @@ std::vector<RunFile> run_files(const RunSettings& settings) {
     if (settings.save_every > 0)
       files.push_back({"the checkpoints", settings.save_state, FileUse::replaced, true});
   }
+  files.push_back({"the run's manifest", settings.manifest, FileUse::replaced});
+  files.push_back({"the manifest's temporary", settings.manifest + ".tmp", FileUse::temporary});
   return files;
 }
 

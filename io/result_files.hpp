@@ -29,8 +29,8 @@ enum class FileUse {
   read,       // the deck: read before step 1, never written
   continued,  // the restart file: read before step 1; the state this run saves may replace it
   written,    // a result file: created or truncated in place before step 1, then appended to
-  replaced,   // the state file and the checkpoints: written whole to a temporary and renamed over
-  temporary,  // the state file's temporary FILE.tmp, renamed away when written
+  replaced,   // the state file, the checkpoints and the manifest: written whole to a temporary and renamed over
+  temporary,  // the temporary FILE.tmp of a replaced file, renamed away when written
 };
 
 struct RunFile {

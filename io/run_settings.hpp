@@ -55,6 +55,7 @@ struct RunSettings {
   int save_keep = 3;
   bool quiet = false;  // no start lines and no progress line on standard error
   std::vector<double> probes;  // x of the probes of unit 17 (run/probe_records.hpp); none when empty
+  std::string manifest = "twolayer-run.json";  // the run's manifest (io/run_manifest.hpp)
 };
 
 // Empty when the settings can run; otherwise what is wrong with them, in one line.

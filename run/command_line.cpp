@@ -181,6 +181,12 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->check(CLI::IsMember({"on", "off"}))
       ->capture_default_str();
 
+  app.add_option("--manifest", settings.manifest,
+                 "the run's manifest: what it wrote, its options and the steps and times of its records (JSON)")
+      ->check(kFileName)
+      ->type_name("FILE")
+      ->capture_default_str();
+
   app.add_flag("--quiet", settings.quiet, "no start lines and no progress line on standard error");
   app.add_option("--probe", settings.probes,
                  "after every step, write eta and zeta at these x (spectral interpolation) to unit 17 (fort.17)")

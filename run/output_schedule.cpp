@@ -21,8 +21,8 @@ std::string OutputSchedule::interval_problem(double interval, double DT) {
          ": a step can write its records once; give at least DT, or --output-every 1 for every step";
 }
 
-OutputSchedule::OutputSchedule(const RunSettings& settings, const Clock& start)
-    : every_(settings.output_every), interval_(settings.output_interval) {
+OutputSchedule::OutputSchedule(const RunSettings& settings, const Clock& start, long last_step)
+    : every_(settings.output_every), interval_(settings.output_interval), last_step_(last_step) {
   if (interval_ <= 0.0) return;
   // The multiple the next record reaches: the first beyond the start, judged as due() judges it.
   const double reached = start.time + slack(interval_);
@@ -31,15 +31,25 @@ OutputSchedule::OutputSchedule(const RunSettings& settings, const Clock& start)
 }
 
 bool OutputSchedule::due(const Clock& clock) {
-  if (interval_ <= 0.0) return clock.step % every_ == 0;
+  const bool last = clock.step == last_step_;
+  if (interval_ <= 0.0) return clock.step % every_ == 0 || last;
   const double reached = clock.time + slack(interval_);
-  if (reached < static_cast<double>(next_) * interval_) return false;
+  if (reached < static_cast<double>(next_) * interval_) return last;
   // The next multiple beyond this step, found at once (a restart's first step may be many
   // intervals past the first), then corrected for the rounding of the quotient.
   next_ = static_cast<long>(std::floor(reached / interval_)) + 1;
   while (next_ > 1 && static_cast<double>(next_ - 1) * interval_ > reached) --next_;
   while (static_cast<double>(next_) * interval_ <= reached) ++next_;
   return true;
+}
+
+long OutputSchedule::most_records(long steps, double DT) const {
+  if (steps <= 0) return 0;
+  // Each multiple of the interval crossed, the first step (a restarted clock may be past several
+  // multiples already), the last and a stop's.
+  const double bound = interval_ > 0.0 ? static_cast<double>(steps) * DT / interval_ + 4.0
+                                       : static_cast<double>(steps / every_) + 2.0;
+  return bound < static_cast<double>(steps) ? static_cast<long>(bound) : steps;
 }
 
 }  // namespace twolayer

@@ -19,8 +19,7 @@ double probe_value(const Params& P, std::span<const cplx> X, std::span<const cpl
 }
 
 ProbeRecords::ProbeRecords(const Params& P, std::vector<double> positions, std::string path, bool append)
-    : P_(P), positions_(std::move(positions)), unit17_(std::move(path), "unit 17"), append_(append),
-      header_written_(append) {  // the positions' header of an appended file is the earlier part's
+    : P_(P), positions_(std::move(positions)), unit17_(std::move(path), "unit 17"), append_(append) {
   for (double x : positions_) phases_.push_back(probe_phases(P, x));
   unit17_.reserve(2 + 2 * positions_.size());
 }
@@ -28,17 +27,16 @@ ProbeRecords::ProbeRecords(const Params& P, std::vector<double> positions, std::
 void ProbeRecords::open() {
   if (append_) {
     unit17_.append();
-  } else {
-    unit17_.create();
+    return;
   }
+  // The header when the file is made, before step 1: a run of no step leaves its own unit 17, not
+  // an earlier run's.
+  unit17_.create();
+  unit17_.put(std::span<const double>(positions_));
+  unit17_.end_record();
 }
 
 void ProbeRecords::write(const StepView& step) {
-  if (!header_written_) {
-    unit17_.put(std::span<const double>(positions_));
-    unit17_.end_record();
-    header_written_ = true;
-  }
   unit17_.put(static_cast<long>(step.clock.step)).put(step.clock.time);
   for (const auto& phases : phases_)
     unit17_.put(probe_value(P_, step.end.ETA, phases)).put(probe_value(P_, step.end.ZETA, phases));

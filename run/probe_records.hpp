@@ -32,7 +32,6 @@ class ProbeRecords final : public StepWriter {
   std::vector<std::vector<cplx>> phases_;
   RecordWriter unit17_;
   bool append_;
-  bool header_written_;
 };
 
 }  // namespace twolayer

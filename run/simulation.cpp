@@ -26,6 +26,7 @@
 #include "io/replace_file.hpp"
 #include "io/result_files.hpp"
 #include "io/run_lock.hpp"
+#include "io/run_manifest.hpp"
 #include "io/state_file.hpp"
 #include "io/units.hpp"
 #include "model/exponential_rk4.hpp"
@@ -203,6 +204,23 @@ TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, S
   }
 }
 
+// The run's manifest, its record list sized for the schedule's records.
+std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const RunSettings& settings,
+                                           const std::vector<RunFile>& files, const OutputSchedule& schedule,
+                                           const Clock& start) {
+  const std::string deck = settings.restart.empty() ? unit_path(10) : settings.restart;
+  const int refresh = settings.netcdf_options.sync_every > 0 ? settings.netcdf_options.sync_every
+                                                             : netcdf_chunk_records(P.points());
+  const bool has_records = settings.text || !settings.netcdf.empty();  // as make_records makes them
+  const long capacity = has_records ? schedule.most_records(P.NSTEP, P.DT) : 0;
+  try {
+    return std::make_unique<RunManifest>(settings.manifest, manifest_head(P, TREF, deck, settings, files), start,
+                                         static_cast<std::size_t>(capacity), static_cast<std::size_t>(refresh));
+  } catch (const std::bad_alloc&) {
+    throw RunError(memory_refusal(P, settings));
+  }
+}
+
 }  // namespace
 
 void run_simulation(const RunSettings& settings) {
@@ -287,6 +305,12 @@ void run_simulation(const RunSettings& settings) {
   // the earlier part left (run/continuation.hpp). The result records follow the output schedule;
   // units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
+  // The manifest first: a run that cannot say what it writes writes nothing.
+  const int first_step = saved.clock.step + 1;
+  OutputSchedule schedule(settings, saved.clock,  // in model time from the saved clock
+                          static_cast<long>(first_step) + P.NSTEP - 1);
+  const std::unique_ptr<RunManifest> manifest = make_manifest(P, deck.TREF, settings, files, schedule, stepper.clock());
+  manifest->create();
   if (!settings.quiet && source_check->acts()) every_step.push_back(std::move(source_check));
   try {
     taken.writers.open();
@@ -295,8 +319,6 @@ void run_simulation(const RunSettings& settings) {
   }
   lock.hold_created_files();
   const bool recorded_budget = settings.budget && !settings.netcdf.empty();
-  const int first_step = saved.clock.step + 1;
-  OutputSchedule schedule(settings, saved.clock);  // in model time from the saved clock
   const StabilityMonitor finite(model, stepper, settings.forcing.USTRM, stderr);  // FiniteStateCheck with a diagnosis
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
@@ -304,6 +326,7 @@ void run_simulation(const RunSettings& settings) {
     const NetcdfBudgetRecord* carried = recorded_budget ? &budget->evaluate(step) : nullptr;
     for (const auto& thread : records)
       thread->write(StepView{step.clock, step.start, step.end, step.start_time, carried});
+    if (!records.empty()) manifest->record(step.clock, step.start_time);  // a run with no record file has none
   };
   const auto close_all = [&] {
     for (const auto& thread : records) thread->close();
@@ -311,13 +334,15 @@ void run_simulation(const RunSettings& settings) {
   };
 
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
-  // buffers all exist already.
+  // buffers all exist already. A stop says so in the manifest; any other failure leaves it saying
+  // "failed" (RunManifest's destructor).
   for (int done = 0; done < P.NSTEP; ++done) {
     const int ISTEP = first_step + done;  // counted so that step 2147483647 can be the last
     try {
       announce_step(ISTEP);
-    } catch (const RunError&) {
+    } catch (const RunError& e) {
       close_all();
+      manifest->stop(stepper.clock(), "failed", e.what());
       throw;
     }
     const double start_time = stepper.clock().time;
@@ -330,18 +355,21 @@ void run_simulation(const RunSettings& settings) {
     for (const StopCheck* stop : checks) {
       try {
         stop->check(step);
-      } catch (const Interrupted&) {
+      } catch (const Interrupted& e) {
         // The records stay on their schedule: the state saved at this step continues them seamlessly.
         close_all();
+        manifest->stop(step.clock, "stopped", e.what());
         throw;
-      } catch (const RunError&) {
+      } catch (const RunError& e) {
         if (!due) write_records(step);  // a diverged run leaves the records of its last step, whatever the schedule
         close_all();
+        manifest->stop(step.clock, "stopped", e.what());
         throw;
       }
     }
   }
   close_all();
+  manifest->finish(stepper.clock());
 }
 
 }  // namespace twolayer

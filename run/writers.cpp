@@ -8,6 +8,7 @@
 #include "io/io_error.hpp"
 #include "io/number_text.hpp"
 #include "io/result_records.hpp"
+#include "run/probe_records.hpp"
 
 namespace twolayer {
 namespace {
@@ -98,6 +99,8 @@ NetcdfRecords::NetcdfRecords(const Params& P, const RunSettings& settings, doubl
       OUTPHI_(potentials_ ? OUTETA_.size() : 0),
       OUTPSI_(OUTPHI_.size()) {
   if (budget_) initial_budget_ = *initial_budget;
+  for (const double x : settings.probes) probe_phases_.push_back(probe_phases(P, x));
+  probe_values_.resize(2 * settings.probes.size());
 }
 
 void NetcdfRecords::open() {
@@ -122,6 +125,13 @@ void NetcdfRecords::write_grid(double time, const State& y) {
   if (potentials_) {
     to_grid(y.POTFS, OUTPHI_);
     to_grid(y.PSI, OUTPSI_);
+  }
+  if (!probe_phases_.empty()) {
+    for (std::size_t p = 0; p < probe_phases_.size(); ++p) {
+      probe_values_[2 * p] = probe_value(P_, y.ETA, probe_phases_[p]);
+      probe_values_[2 * p + 1] = probe_value(P_, y.ZETA, probe_phases_[p]);
+    }
+    file_->write_probes(probe_values_);
   }
   file_->write_grid(time, {OUTETA_, OUTZETA_, OUTPHI_, OUTPSI_});
 }

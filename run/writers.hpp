@@ -105,9 +105,10 @@ class EnergyRecords final : public StepWriter {
 // file: the bottom when it is new, nothing when it is appended to; the saved state is the earlier
 // part's last record), then the coefficient record and the grid record of every step it is given
 // (and the potentials, the interface spectrum and the budget when asked: `initial_budget` is the
-// initial state's, or null for a file without the budget). `initial` and `bottom` are read when it
-// is opened. It syncs the file every `sync_every` records (by default one chunk of records, io/netcdf_output.hpp) and at close, which the loop also calls on a stop. Like
-// GridRecords it has a transform of its own.
+// initial state's, or null for a file without the budget; and the elevations at the probes, as unit
+// 17 has them). `initial` and `bottom` are read when it is opened. It syncs the file every
+// `sync_every` records (by default one chunk of records, io/netcdf_output.hpp) and at close, which
+// the loop also calls on a stop. Like GridRecords it has a transform of its own.
 class NetcdfRecords final : public StepWriter {
  public:
   // continued: a continued run's (the saved state is the earlier part's last record, not written
@@ -135,6 +136,8 @@ class NetcdfRecords final : public StepWriter {
   std::unique_ptr<NetcdfWriter> file_;
   bool potentials_, interface_spectrum_, budget_;
   bool continued_, appended_;
+  std::vector<std::vector<cplx>> probe_phases_;  // of each probe (run/probe_records.hpp)
+  std::vector<double> probe_values_;
   int sync_every_;
   int unsynced_ = 0;  // records written since the last sync
   std::vector<cplx> OUTETA_, OUTZETA_, OUTPHI_, OUTPSI_;

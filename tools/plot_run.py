@@ -1,28 +1,31 @@
 #!/usr/bin/python3
-"""Draws the results of a twolayer run as PNG pictures.
+"""Draws the results of a twolayer run as PNG pictures, and as an animation.
 
-Reads a run directory:
-  fort.10  the input deck: N = 2^(m+1) and DT = TREF / NDIV, and the initial grid values of the
-           surface, the interface and the bottom (drawn as step 0);
-  fort.16  one record per step of 2N reals, eta_1 zeta_1 eta_2 zeta_2 ..., the state at the end
-           of the step (time = step * DT);
-  fort.11  header "m N", then one record per step of N complex values (re,im): the free-surface
-           Fourier coefficients at the start of the step (time = (step - 1) * DT);
-  fort.12  when present: fixed-format lines of four 15-character fields TIME, mass, flux, energy.
-and writes into the output directory (the run directory unless --out is given):
+Reads a run through twolayer.open_run: a run folder (its manifest twolayer-run.json, the deck and
+the result files the run wrote) or a NetCDF file (--netcdf), so that a NetCDF-only run, a run on an
+output schedule and a restarted run are drawn at their own steps and model times. Several runs
+given in order (a run and the runs that continued it with --restart) are joined into one: each
+later run adds its records after the last time of the earlier ones.
+
+A folder written before runs had a manifest is read as then: fort.10 for N, DT and the initial
+state (or --dt and --points without it), fort.16, fort.11 and fort.12, at times step × DT.
+
+Writes into the output directory (--out; by default the folder of the first run):
   snapshots.png        surface and interface (and a non-flat bottom) at the chosen steps;
   surface_xt.png       space-time diagram of the surface elevation over the whole run;
   interface_xt.png     the same for the interface;
-  spectrum.png         amplitude spectrum of the surface at the first and the last record of fort.11;
-  energy.png           mass, flux and energy against time, when fort.12 exists.
+  spectrum.png         amplitude spectrum of the surface at the first and the last coefficient record;
+  energy.png           mass, flux and energy against time, for a run with --energy;
+  run.gif              with --animate: eta and zeta in time (matplotlib's Pillow writer).
 Grid point i (counting from 0) lies at x = 2 pi i / N.
 
-Example:  /usr/bin/python3 tools/plot_run.py examples/run --steps 0 100 200
+Example:  /usr/bin/python3 tools/plot_run.py examples/run --steps 0 100 200 --animate
 """
 
 import argparse
 import math
 import os
+import pathlib
 import re
 import sys
 
@@ -34,6 +37,8 @@ try:
     import matplotlib.pyplot as plt
 except ImportError as error:  # pragma: no cover - depends on the machine
     sys.exit(f"plot_run.py needs numpy and matplotlib (Debian: python3-numpy python3-matplotlib): {error}")
+
+MANIFEST = "twolayer-run.json"
 
 
 class RunError(Exception):
@@ -146,6 +151,126 @@ def read_energy(path):
 
 
 # ---------------------------------------------------------------------------------------------
+# The records to draw, whatever they were read from
+
+
+class Records:
+    """A run's records as arrays: row r of eta and zeta is the state after step[r], at model time
+    time[r]; spectrum rows (wavenumbers 0 .. N/4) at spectrum_time; energy rows (time, mass, flux,
+    energy) or None."""
+
+    def __init__(self, name, x, step, time, eta, zeta, bottom, spectrum_time, spectrum, energy):
+        self.name, self.x, self.bottom = name, x, bottom
+        self.n = len(x)
+        self.step, self.time = np.asarray(step, dtype=np.int64), np.asarray(time, dtype=float)
+        self.eta, self.zeta = eta, zeta
+        self.spectrum_time, self.spectrum = spectrum_time, spectrum
+        self.energy = energy
+        self.steps = []  # the steps drawn in snapshots.png
+
+    def row(self, step):
+        return int(np.flatnonzero(self.step == step)[0])
+
+    def joined(self, later):
+        """These records, then those of `later` after this run's last time."""
+        keep = later.time > self.time[-1]
+        spectrum_keep = later.spectrum_time > (self.spectrum_time[-1] if len(self.spectrum_time) else -np.inf)
+        energy = self.energy
+        if later.energy is not None:
+            tail = later.energy[later.energy[:, 0] > (energy[-1, 0] if energy is not None and len(energy) else -np.inf)]
+            energy = tail if energy is None else np.vstack([energy, tail])
+        return Records(self.name, self.x, np.concatenate([self.step, later.step[keep]]),
+                       np.concatenate([self.time, later.time[keep]]), np.vstack([self.eta, later.eta[keep]]),
+                       np.vstack([self.zeta, later.zeta[keep]]), self.bottom,
+                       np.concatenate([self.spectrum_time, later.spectrum_time[spectrum_keep]]),
+                       np.vstack([self.spectrum, later.spectrum[spectrum_keep]]), energy)
+
+
+def _open_run():
+    # The package of the repository this tool is part of, when it is there; else an installed one.
+    package = pathlib.Path(__file__).resolve().parents[1] / "python"
+    if (package / "twolayer").is_dir():
+        sys.path.insert(0, str(package))
+    try:
+        from twolayer import open_run
+    except ImportError as error:
+        raise RunError(f"reading a run with a manifest or a NetCDF file needs the twolayer package and "
+                       f"xarray (Debian: python3-xarray python3-netcdf4 python3-dask): {error}") from None
+    return open_run
+
+
+def records_of_dataset(path):
+    """A run folder with a manifest, or a NetCDF file, through twolayer.open_run."""
+    ds = _open_run()(path)
+    x = ds["x"].values
+    time = ds["time"].values
+    if "step" in ds.coords:
+        step = ds["step"].values
+    else:  # a NetCDF file alone: the clock's time is step × DT, to its rounding
+        step = np.rint(time / float(ds.attrs["DT"])).astype(np.int64)
+    kmax = len(x) // 4
+    if "eta_hat" in ds:
+        spectrum = np.abs(ds["eta_hat"].sel(wavenumber=slice(0, kmax)).values)
+        spectrum_time = ds["time_coefficients"].values
+    else:
+        spectrum, spectrum_time = np.zeros((0, kmax + 1)), np.zeros(0)
+    energy = None
+    if "surface_energy" in ds:
+        table = np.column_stack([time] + [ds[v].values for v in ("surface_mass", "surface_flux", "surface_energy")])
+        energy = table[np.isfinite(table[:, 3])]
+    path = pathlib.Path(path)
+    return Records(path.name if path.is_dir() else path.stem, x, step, time, np.asarray(ds["eta"].values),
+                   np.asarray(ds["zeta"].values), ds["bottom"].values, spectrum_time, spectrum, energy)
+
+
+def records_of_units(directory, dt=None, points=None):
+    """A folder of an older version: the deck (when there is one) and the units it holds."""
+    name = os.path.basename(os.path.abspath(directory))
+    deck_path = os.path.join(directory, "fort.10")
+    deck = Deck(deck_path) if os.path.exists(deck_path) else None
+    dt = dt if dt is not None else (deck.dt if deck else None)
+    n = points if points is not None else (deck.n if deck else None)
+    grid_path = os.path.join(directory, "fort.16")
+    spectrum_path = os.path.join(directory, "fort.11")
+    energy_path = os.path.join(directory, "fort.12")
+    if n is None and os.path.exists(spectrum_path):
+        n = read_spectra(spectrum_path)[1]
+    if dt is None or n is None:
+        raise RunError(f"{directory}: no {MANIFEST} and no deck fort.10; give --dt and --points")
+    if deck is not None and deck.n != n:
+        raise RunError(f"{deck_path} has N = {deck.n}, but --points gives {n}")
+    if not os.path.exists(grid_path):
+        raise RunError(f"{directory}: no fort.16 (the run wrote no step)")
+    eta, zeta = read_grid_records(grid_path, n)
+    if eta.shape[0] == 0:
+        raise RunError(f"{grid_path} holds no complete record")
+    first = 1
+    if deck is not None:
+        eta, zeta, first = np.vstack([deck.eta, eta]), np.vstack([deck.zeta, zeta]), 0
+    step = np.arange(first, first + eta.shape[0])
+    kmax = n // 4
+    spectrum, spectrum_time = np.zeros((0, kmax + 1)), np.zeros(0)
+    if os.path.exists(spectrum_path):
+        _, n11, coefficients = read_spectra(spectrum_path)
+        if n11 != n:
+            raise RunError(f"{spectrum_path}: N = {n11} in its header, but the run has N = {n}")
+        spectrum = np.abs(coefficients[:, : kmax + 1])
+        spectrum_time = np.arange(coefficients.shape[0]) * dt
+    energy = read_energy(energy_path) if os.path.exists(energy_path) else None
+    bottom = deck.bottom if deck is not None else np.zeros(n)
+    return Records(name, 2.0 * math.pi * np.arange(n) / n, step, step * dt, eta, zeta, bottom, spectrum_time,
+                   spectrum, energy)
+
+
+def read_run(path, dt=None, points=None):
+    if os.path.isdir(path) and not os.path.exists(os.path.join(path, MANIFEST)):
+        return records_of_units(path, dt, points)
+    if not os.path.exists(path):
+        raise RunError(f"{path}: no run folder or NetCDF file")
+    return records_of_dataset(path)
+
+
+# ---------------------------------------------------------------------------------------------
 # Pictures
 
 
@@ -162,80 +287,81 @@ def symmetric_limit(values):
     return limit if limit > 0 else 1.0
 
 
-def draw_snapshots(run, out):
-    panels = [("surface elevation η", run.eta), ("interface elevation ζ", run.zeta)]
-    bottom = run.deck.bottom if run.deck is not None else None
-    if bottom is not None and np.any(bottom != 0):
-        panels.append(("bottom elevation β", None))
-    fig, axes = plt.subplots(len(panels), 1, figsize=(10, 2.6 * len(panels) + 0.6), sharex=True, squeeze=False)
-    axes = axes[:, 0]
-    for ax, (label, series) in zip(axes, panels):
-        if series is None:
-            ax.plot(run.x, bottom, color="saddlebrown")
-        else:
-            for step in run.steps:
-                ax.plot(run.x, series[step - run.first_step], label=f"step {step}, t = {step * run.dt:.4g}", lw=1.0)
-        ax.set_ylabel(label)
-        ax.grid(alpha=0.3)
-    axes[0].legend(loc="upper right", fontsize="small")
-    x_axis(axes[-1])
-    fig.suptitle(f"{run.name}: N = {run.n}, DT = {run.dt:.4g}")
-    fig.tight_layout()
-    path = os.path.join(out, "snapshots.png")
-    fig.savefig(path, dpi=110)
-    plt.close(fig)
-    return path
-
-
-def draw_space_time(run, series, label, filename, out):
-    steps = series.shape[0]
-    limit = symmetric_limit(series)
-    fig, ax = plt.subplots(figsize=(9, 6))
-    # Row s is the state at t = s * DT (row 0 is the deck when there is one).
-    t0 = run.first_step * run.dt
-    t1 = (run.first_step + steps - 1) * run.dt
-    half = 0.5 * run.dt
-    image = ax.imshow(series, origin="lower", aspect="auto", cmap="RdBu_r", vmin=-limit, vmax=limit,
-                      extent=[0.0, 2.0 * math.pi, t0 - half, t1 + half], interpolation="nearest")
-    fig.colorbar(image, ax=ax, label=label)
-    x_axis(ax)
-    ax.set_ylabel("time t = step × DT")
-    ax.set_title(f"{run.name}: {label}")
-    fig.tight_layout()
+def save(fig, out, filename):
     path = os.path.join(out, filename)
     fig.savefig(path, dpi=110)
     plt.close(fig)
     return path
 
 
+def draw_snapshots(run, out):
+    panels = [("surface elevation η", run.eta), ("interface elevation ζ", run.zeta)]
+    if np.any(run.bottom != 0):
+        panels.append(("bottom elevation β", None))
+    fig, axes = plt.subplots(len(panels), 1, figsize=(10, 2.6 * len(panels) + 0.6), sharex=True, squeeze=False)
+    axes = axes[:, 0]
+    for ax, (label, series) in zip(axes, panels):
+        if series is None:
+            ax.plot(run.x, run.bottom, color="saddlebrown")
+        else:
+            for step in run.steps:
+                r = run.row(step)
+                ax.plot(run.x, series[r], label=f"step {step}, t = {run.time[r]:.4g}", lw=1.0)
+        ax.set_ylabel(label)
+        ax.grid(alpha=0.3)
+    axes[0].legend(loc="upper right", fontsize="small")
+    x_axis(axes[-1])
+    fig.suptitle(f"{run.name}: N = {run.n}, steps {run.step[0]} to {run.step[-1]}")
+    fig.tight_layout()
+    return save(fig, out, "snapshots.png")
+
+
+def cell_edges(centres):
+    """Edges of cells around increasing centres (any spacing): midway between them."""
+    if len(centres) == 1:
+        return np.array([centres[0] - 0.5, centres[0] + 0.5])
+    middle = 0.5 * (centres[1:] + centres[:-1])
+    return np.concatenate([[2 * centres[0] - middle[0]], middle, [2 * centres[-1] - middle[-1]]])
+
+
+def draw_space_time(run, series, label, filename, out):
+    limit = symmetric_limit(series)
+    fig, ax = plt.subplots(figsize=(9, 6))
+    # Rows at their model times, whatever the schedule: the last step may lie closer than the others.
+    dx = 2.0 * math.pi / run.n
+    image = ax.pcolormesh(np.arange(run.n + 1) * dx, cell_edges(run.time), series, cmap="RdBu_r", vmin=-limit,
+                          vmax=limit, shading="flat")
+    fig.colorbar(image, ax=ax, label=label)
+    x_axis(ax)
+    ax.set_ylabel("model time t")
+    ax.set_title(f"{run.name}: {label}")
+    fig.tight_layout()
+    return save(fig, out, filename)
+
+
 def draw_spectrum(run, out):
-    m, n, coefficients = read_spectra(run.spectrum_path)
-    if n != run.n:
-        raise RunError(f"{run.spectrum_path}: N = {n} in its header, but the run has N = {run.n}")
-    if coefficients.shape[0] == 0:
+    if run.spectrum.shape[0] == 0:
         return None
-    k = np.arange(n // 4 + 1)
+    kmax = run.spectrum.shape[1] - 1
+    k = np.arange(kmax + 1)
     fig, ax = plt.subplots(figsize=(9, 4.5))
     floor = 1e-300
-    for record in sorted({0, coefficients.shape[0] - 1}):
-        amplitude = np.abs(coefficients[record, : n // 4 + 1])
-        ax.semilogy(k, np.maximum(amplitude, floor), lw=1.0, label=f"record {record + 1}, t = {record * run.dt:.4g}")
+    for record in sorted({0, run.spectrum.shape[0] - 1}):
+        ax.semilogy(k, np.maximum(run.spectrum[record], floor), lw=1.0,
+                    label=f"record {record + 1}, t = {run.spectrum_time[record]:.4g}")
     ax.set_xlabel("wavenumber k")
-    ax.set_ylabel("$|\\eta_k|$ (fort.11)")
-    ax.set_xlim(0, n // 4)
+    ax.set_ylabel("$|\\eta_k|$")
+    ax.set_xlim(0, kmax)
     ax.grid(alpha=0.3)
     ax.legend(fontsize="small")
-    ax.set_title(f"{run.name}: surface spectrum (m = {m}, N = {n})")
+    ax.set_title(f"{run.name}: surface spectrum (N = {run.n}), at the start of the step")
     fig.tight_layout()
-    path = os.path.join(out, "spectrum.png")
-    fig.savefig(path, dpi=110)
-    plt.close(fig)
-    return path
+    return save(fig, out, "spectrum.png")
 
 
 def draw_energy(run, out):
-    table = read_energy(run.energy_path)
-    if table.shape[0] == 0:
+    table = run.energy
+    if table is None or table.shape[0] == 0:
         return None
     time, mass, flux, energy = table.T
     # Conservation is what the record is for: show the energy as its relative change.
@@ -250,84 +376,89 @@ def draw_energy(run, out):
         ax.set_ylabel(label)
         ax.ticklabel_format(axis="y", style="sci", scilimits=(-3, 3), useOffset=False)
         ax.grid(alpha=0.3)
-    axes[0].set_title(f"{run.name}: energy record (fort.12), E₀ = {table[0, 3]:.6g}")
+    axes[0].set_title(f"{run.name}: surface energy record (--energy), E₀ = {table[0, 3]:.6g}")
     axes[-1].set_xlabel("time t")
     fig.tight_layout()
-    path = os.path.join(out, "energy.png")
-    fig.savefig(path, dpi=110)
-    plt.close(fig)
+    return save(fig, out, "energy.png")
+
+
+def draw_animation(run, path, fps, frames):
+    """eta and zeta in time as a GIF, at most `frames` records (evenly chosen, the first and the last
+    among them)."""
+    from matplotlib.animation import FuncAnimation, PillowWriter
+
+    rows = np.unique(np.linspace(0, len(run.time) - 1, min(frames, len(run.time))).round().astype(int))
+    fig, axes = plt.subplots(2, 1, figsize=(8, 5), sharex=True)
+    lines = []
+    for ax, series, label in zip(axes, (run.eta, run.zeta), ("η", "ζ")):
+        limit = symmetric_limit(series)
+        ax.set_ylim(-1.1 * limit, 1.1 * limit)
+        ax.set_ylabel(label)
+        ax.grid(alpha=0.3)
+        lines.append(ax.plot(run.x, series[rows[0]], lw=1.0)[0])
+    x_axis(axes[-1])
+    title = fig.suptitle("")
+
+    def frame(r):
+        lines[0].set_ydata(run.eta[r])
+        lines[1].set_ydata(run.zeta[r])
+        title.set_text(f"{run.name}: step {run.step[r]}, t = {run.time[r]:.4g}")
+        return lines
+
+    animation = FuncAnimation(fig, frame, frames=rows, blit=False)
+    try:
+        animation.save(path, writer=PillowWriter(fps=fps))
+    except (ImportError, RuntimeError) as error:
+        raise RunError(f"cannot write the animation {path}: {error} (Debian: python3-pil)") from None
+    finally:
+        plt.close(fig)
     return path
 
 
 # ---------------------------------------------------------------------------------------------
 
 
-class Run:
-    """The grid records of a run, with step 0 taken from the deck when it is there."""
-
-    def __init__(self, directory, dt=None, points=None):
-        self.name = os.path.basename(os.path.abspath(directory))
-        deck_path = os.path.join(directory, "fort.10")
-        self.deck = Deck(deck_path) if os.path.exists(deck_path) else None
-        self.dt = dt if dt is not None else (self.deck.dt if self.deck else None)
-        self.n = points if points is not None else (self.deck.n if self.deck else None)
-        grid_path = os.path.join(directory, "fort.16")
-        self.spectrum_path = os.path.join(directory, "fort.11")
-        self.energy_path = os.path.join(directory, "fort.12")
-        if self.n is None and os.path.exists(self.spectrum_path):
-            self.n = read_spectra(self.spectrum_path)[1]
-        if self.dt is None or self.n is None:
-            raise RunError(f"{directory}: no deck fort.10; give --dt and --points")
-        if self.deck is not None and self.deck.n != self.n:
-            raise RunError(f"{deck_path} has N = {self.deck.n}, but --points gives {self.n}")
-        if not os.path.exists(grid_path):
-            raise RunError(f"{directory}: no fort.16 (the run wrote no step)")
-        eta, zeta = read_grid_records(grid_path, self.n)
-        if eta.shape[0] == 0:
-            raise RunError(f"{grid_path} holds no complete record")
-        if self.deck is not None:
-            eta = np.vstack([self.deck.eta, eta])
-            zeta = np.vstack([self.deck.zeta, zeta])
-            self.first_step = 0
-        else:
-            self.first_step = 1
-        # Row s - first_step holds step s.
-        self.eta, self.zeta = eta, zeta
-        self.last_step = self.first_step + eta.shape[0] - 1
-        self.x = 2.0 * math.pi * np.arange(self.n) / self.n
-        self.steps = []
-
-
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0] + " See the head of this file.")
-    parser.add_argument("run_dir", help="directory with fort.10, fort.11, fort.16 (and fort.12)")
-    parser.add_argument("--out", help="directory for the pictures (default: the run directory)")
+    parser.add_argument("runs", nargs="+", metavar="RUN",
+                        help="a run folder or a NetCDF file; several: a run and its continuations, joined")
+    parser.add_argument("--out", help="directory for the pictures (default: the first run's folder)")
     parser.add_argument("--steps", type=int, nargs="+",
-                        help="steps to draw in snapshots.png (default: first, middle and last; 0 is the deck)")
-    parser.add_argument("--dt", type=float, help="time step, when there is no deck (or to override it)")
-    parser.add_argument("--points", type=int, help="grid points N, when there is no deck")
+                        help="recorded steps to draw in snapshots.png (default: first, middle and last)")
+    parser.add_argument("--dt", type=float, help="time step, for a folder of an older version without a deck")
+    parser.add_argument("--points", type=int, help="grid points N, for a folder of an older version without a deck")
+    parser.add_argument("--animate", nargs="?", const="run.gif", metavar="FILE",
+                        help="also write an animation of eta and zeta (GIF; default run.gif in the output folder)")
+    parser.add_argument("--fps", type=float, default=10.0, help="frames per second of the animation (default 10)")
+    parser.add_argument("--frames", type=int, default=200, help="at most this many frames (default 200)")
     args = parser.parse_args(argv)
 
     try:
-        run = Run(args.run_dir, args.dt, args.points)
-        out = args.out or args.run_dir
+        run = read_run(args.runs[0], args.dt, args.points)
+        for later in args.runs[1:]:
+            following = read_run(later, args.dt, args.points)
+            if following.n != run.n:
+                raise RunError(f"{later} has N = {following.n}, the run it continues N = {run.n}")
+            run = run.joined(following)
+        first = args.runs[0]
+        out = args.out or (first if os.path.isdir(first) else os.path.dirname(os.path.abspath(first)))
         os.makedirs(out, exist_ok=True)
         if args.steps:
-            bad = [s for s in args.steps if not run.first_step <= s <= run.last_step]
+            bad = [s for s in args.steps if s not in set(run.step.tolist())]
             if bad:
-                raise RunError(f"steps {bad} are outside the run's steps {run.first_step}..{run.last_step}")
+                raise RunError(f"steps {bad} are outside the run's recorded steps {run.step[0]}..{run.step[-1]}")
             run.steps = args.steps
         else:
-            run.steps = sorted({run.first_step, (run.first_step + run.last_step) // 2, run.last_step})
+            run.steps = [int(s) for s in sorted({run.step[0], run.step[len(run.step) // 2], run.step[-1]})]
 
         written = [draw_snapshots(run, out),
                    draw_space_time(run, run.eta, "surface elevation η", "surface_xt.png", out),
-                   draw_space_time(run, run.zeta, "interface elevation ζ", "interface_xt.png", out)]
-        if os.path.exists(run.spectrum_path):
-            written.append(draw_spectrum(run, out))
-        if os.path.exists(run.energy_path):
-            written.append(draw_energy(run, out))
-    except (RunError, OSError) as error:
+                   draw_space_time(run, run.zeta, "interface elevation ζ", "interface_xt.png", out),
+                   draw_spectrum(run, out), draw_energy(run, out)]
+        if args.animate:
+            target = args.animate if os.path.dirname(args.animate) else os.path.join(out, args.animate)
+            written.append(draw_animation(run, target, args.fps, max(1, args.frames)))
+    except (RunError, OSError, ValueError) as error:
         print(f"plot_run.py: {error}", file=sys.stderr)
         return 1
     for path in written:

@@ -132,6 +132,7 @@ std::string fields_text(const RunSettings& settings) {
   if (settings.netcdf_options.potentials) fields += ",phi,psi";
   if (settings.netcdf_options.interface_spectrum) fields += ",zeta_hat";
   if (settings.budget) fields += ",budget";
+  if (!settings.probes.empty()) fields += ",probes";
   return fields;
 }
 
@@ -145,6 +146,7 @@ class NetcdfFile final : public NetcdfWriter {
 
   void write_bottom(std::span<const double> beta) override;
   void write_budget(const NetcdfBudgetRecord& budget) override;
+  void write_probes(std::span<const double> values) override;
   void write_grid(double time, const NetcdfGridRecord& record) override;
   void write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) override;
   void sync() override;
@@ -181,6 +183,7 @@ class NetcdfFile final : public NetcdfWriter {
   bool potentials_ = false, interface_spectrum_ = false;
   Axis grid_axis_, coefficient_axis_;
   std::size_t grid_fields_ = 0;  // the grid axis's variables of N values; the budget's follow them
+  std::size_t probe_fields_ = 0;  // the index of eta_probe among them (zeta_probe follows), 0 for none
   std::size_t chunk_ = 1;  // records per chunk
   int beta_ = -1;
   double last_time_ = 0.0;
@@ -323,13 +326,15 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   integer("netcdf_sync", options.sync_every > 0 ? options.sync_every : chunk);
   integer("netcdf_deflate", options.deflate);
 
-  int time_dim = -1, x_dim = -1, coefficient_time_dim = -1, wavenumber_dim = -1;
+  int time_dim = -1, x_dim = -1, coefficient_time_dim = -1, wavenumber_dim = -1, probe_dim = -1;
   check(nc_def_dim(id, "time", NC_UNLIMITED, &time_dim), "define the dimension time");
   check(nc_def_dim(id, "x", static_cast<std::size_t>(n_), &x_dim), "define the dimension x");
   check(nc_def_dim(id, "time_coefficients", NC_UNLIMITED, &coefficient_time_dim),
         "define the dimension time_coefficients");
   check(nc_def_dim(id, "wavenumber", static_cast<std::size_t>(kept_), &wavenumber_dim),
         "define the dimension wavenumber");
+  const std::size_t probes = settings.probes.size();
+  if (probes > 0) check(nc_def_dim(id, "probe", probes, &probe_dim), "define the dimension probe");
 
   auto variable = [&](const char* name, nc_type type, std::initializer_list<int> dims, const char* long_name,
                       const char* units) {
@@ -390,6 +395,16 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     text(grid_axis_.variables.back().id, "comment",
          "zero but for the time step's and the expansion's errors: the energy budget's closure");
   }
+  int probe_var = -1;
+  if (probes > 0) {
+    probe_var = variable("probe", NC_DOUBLE, {probe_dim}, "position of the probe", "radian");
+    probe_fields_ = grid_axis_.variables.size();
+    records(grid_axis_, "eta_probe", time_dim, probe_dim, static_cast<int>(probes), "surface elevation at the probe");
+    records(grid_axis_, "zeta_probe", time_dim, probe_dim, static_cast<int>(probes),
+            "interface elevation at the probe");
+    for (std::size_t v = probe_fields_; v < probe_fields_ + 2; ++v)
+      text(grid_axis_.variables[v].id, "comment", "the state's Fourier series summed at the probe (unit 17)");
+  }
   coefficient_axis_.name = "time_coefficients";
   coefficient_axis_.times.resize(chunk_);
   const std::string series = "sum over the wavenumbers of (re + i im) exp(i wavenumber x) gives the grid values";
@@ -411,6 +426,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   std::vector<int> k(static_cast<std::size_t>(kept_));
   for (int i = 0; i < kept_; ++i) k[static_cast<std::size_t>(i)] = i - n_ / 4;
   check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
+  if (probes > 0) check(nc_put_var_double(id, probe_var, settings.probes.data()), "write probe");
 
   size_room(P, options);
 }
@@ -437,9 +453,11 @@ std::uint64_t NetcdfFile::room_for(std::uint64_t records) const {
   const std::uint64_t chunk = chunk_;
   const std::uint64_t chunks = (records + chunk - 1) / chunk + 1;
   const std::uint64_t grid_variables = potentials_ ? 4 : 2, coefficient_variables = interface_spectrum_ ? 4 : 2;
-  const std::uint64_t record_bytes = sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_);
+  const std::uint64_t probes = probe_fields_ > 0 ? grid_axis_.variables[probe_fields_].values : 0;
+  const std::uint64_t record_bytes =
+      sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_ + 2 * probes);
   // The time coordinates and the budget's variables take a chunk of kTimeChunk values at a time.
-  const std::uint64_t time_variables = 2 + (grid_axis_.variables.size() - grid_fields_);
+  const std::uint64_t time_variables = 2 + (grid_axis_.variables.size() - grid_fields_ - (probes > 0 ? 2 : 0));
   return chunks * chunk * record_bytes / 100 * 101 +
          (chunks * (grid_variables + coefficient_variables) + time_variables + 16) * 4096 +
          time_variables * kTimeChunk * sizeof(double) + sizeof(double) * n_;
@@ -492,6 +510,11 @@ void NetcdfFile::attach(const RunSettings& settings) {
   grid_fields_ = grid_axis_.variables.size();
   if (settings.budget)
     for (const auto& [name, long_name] : kBudgetVariables) records(grid_axis_, name, 1);
+  if (!settings.probes.empty()) {
+    probe_fields_ = grid_axis_.variables.size();
+    records(grid_axis_, "eta_probe", settings.probes.size());
+    records(grid_axis_, "zeta_probe", settings.probes.size());
+  }
   coefficient_axis_.name = "time_coefficients";
   coefficient_axis_.time = find("time_coefficients");
   coefficient_axis_.times.resize(chunk_);
@@ -533,8 +556,15 @@ void NetcdfFile::write_budget(const NetcdfBudgetRecord& b) {
                            b.energy,         b.volume_upper,   b.volume_lower,      b.removed,
                            b.removed_total,  b.absorbed,       b.absorbed_total,    b.source_work,
                            b.source_work_total, b.stream_work, b.stream_work_total, b.residual};
-  for (std::size_t v = grid_fields_; v < grid_axis_.variables.size(); ++v)
-    grid_axis_.variables[v].block[grid_axis_.held] = values[v - grid_fields_];
+  for (std::size_t v = 0; v < std::size(values); ++v)
+    grid_axis_.variables[grid_fields_ + v].block[grid_axis_.held] = values[v];
+}
+
+void NetcdfFile::write_probes(std::span<const double> values) {
+  const std::size_t probes = grid_axis_.variables[probe_fields_].values;
+  for (std::size_t p = 0; p < probes; ++p)
+    for (std::size_t f = 0; f < 2; ++f)
+      grid_axis_.variables[probe_fields_ + f].block[grid_axis_.held * probes + p] = values[2 * p + f];
 }
 
 void NetcdfFile::write_grid(double time, const NetcdfGridRecord& record) {

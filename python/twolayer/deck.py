@@ -120,13 +120,16 @@ class Deck:
 _REPEAT = re.compile(r"^(\d+)\*(.*)$")
 
 
-def _values(line):
-    """The values of one line of list-directed input: blanks and commas separate, `!` starts a
+def _values(line, needed):
+    """The first `needed` values of one line of list-directed input (what follows them on the line
+    is not read: a state file names its values there): blanks and commas separate, `!` starts a
     comment, `r*v` repeats (at most as often as the longest record, 5 values, can use), D exponents
     are read as E."""
     line = line.split("!", 1)[0].replace(",", " ")
     out = []
     for token in line.split():
+        if len(out) >= needed:
+            break
         match = _REPEAT.match(token)
         count, token = (int(match.group(1)), match.group(2)) if match else (1, token)
         out += [float(token.replace("D", "E").replace("d", "e"))] * min(count, 5)
@@ -168,7 +171,7 @@ def _parse_lines(lines, name):
             if first:
                 line, first = line.lstrip("\ufeff"), False
             try:
-                values += _values(line)
+                values += _values(line, count - len(values))
             except ValueError as error:
                 raise ValueError(f"{name}: {what}: {error}") from None
             if len(values) >= count:

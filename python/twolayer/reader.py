@@ -1,24 +1,34 @@
-"""open_run: a run's results as one xarray.Dataset, from a run folder (text units) or a NetCDF file.
+"""open_run: a run's results as one xarray.Dataset, from a run folder or a NetCDF file.
 
 The dataset, whatever it was read from:
-    eta, zeta (time, x)                 surface and interface elevations on the grid; time 0 is the
+    eta, zeta (time, x)                 surface and interface elevations on the grid; time[0] is the
                                         initial state, then the end of every recorded step
     eta_hat (time_coefficients, wavenumber)
                                         the surface's Fourier coefficients at the start of every
                                         recorded step, on the kept wavenumbers in increasing order
     bottom (x)                          the bottom elevation
+    step (time)                         the step each record ends (the initial state's first)
+    eta_probe, zeta_probe (time, probe) the probes (--probe), probe = their positions x
     surface_mass, surface_flux, surface_energy (time)
                                         the energy record (--energy), NaN at time 0
     kinetic_energy_upper, ..., energy, volume_upper, volume_lower, filter_removed_energy[_total],
     absorbed_energy[_total], source_work[_total], stream_work[_total], energy_residual (time)
-                                        the two-layer budget (--budget): unit 13, NaN at time 0;
-                                        a NetCDF file holds the initial state's budget at time 0
-and, as attributes, the deck's parameters and every run option known. Text units are read lazily
-(dask), so large runs open without being read into memory.
+                                        the two-layer budget (--budget); unit 13 has none at time 0,
+                                        a NetCDF file holds the initial state's budget
+and, as attributes, the deck's parameters and every run option (option_NAME). Text units are read
+lazily (dask), so large runs open without being read into memory.
+
+A run folder is read through the run's manifest (twolayer-run.json, docs/manifest.md): the times
+and steps of the records are the ones it lists, and only the files it says the run wrote are read
+(a unit an earlier run left in the folder is not). A run with the text units off is read from its
+NetCDF file. A folder without a manifest (a run of an older version) is read as those versions
+were: every unit present, times of every `output_every`-th step of DT, with a warning.
 """
 
 import json
 import pathlib
+import re
+import warnings
 
 import dask.array as da
 import numpy as np
@@ -27,7 +37,8 @@ import xarray as xr
 from . import netcdf_check, records
 from .deck import Deck
 
-METADATA = "twolayer-run.json"  # written by twolayer.run beside the units: the options of the run
+MANIFEST = "twolayer-run.json"  # written by the simulator in its working directory (docs/manifest.md)
+METADATA = MANIFEST
 
 
 def kept_indices(n):
@@ -43,40 +54,190 @@ def model_times(dt, steps):
 
 
 def open_run(path, output_every=None):
-    """The results of a run. `path` is a run folder (fort.10 and the result units) or a NetCDF file.
-    `output_every` (steps between records) is taken from the run's metadata when it has some, and
-    is 1 otherwise. A NetCDF file the library cannot read raises netcdf_check.UnreadableFile (an
-    OSError) naming it."""
+    """The results of a run. `path` is a run folder (its manifest, the deck and the result files)
+    or a NetCDF file. `output_every` (steps between records) is only for a folder without a
+    manifest, written by an older version; it is 1 when not given. A NetCDF file the library cannot
+    read raises netcdf_check.UnreadableFile (an OSError) naming it."""
     path = pathlib.Path(path)
     if path.is_dir():
-        return _open_folder(path, output_every)
+        manifest = read_manifest(path)
+        if manifest is None:
+            warnings.warn(f"{path} has no {MANIFEST} (a run of an older version): its record times are taken "
+                          f"as every {output_every or 1} steps of DT from the deck, and every unit in the "
+                          "folder is read as this run's", stacklevel=2)
+            return _open_old_folder(path, output_every)
+        if output_every is not None:
+            warnings.warn(f"output_every is ignored: the times of the records come from {path / MANIFEST}",
+                          stacklevel=2)
+        return _open_manifest_folder(path, manifest)
     if path.is_file():
         return open_netcdf(path)
     raise FileNotFoundError(f"no run folder or NetCDF file at {path}")
 
 
-def _metadata(folder):
-    meta = folder / METADATA
-    return json.loads(meta.read_text()) if meta.is_file() else {}
+def read_manifest(folder):
+    """The manifest of the run in `folder` as a dict, or None when the folder has none."""
+    path = pathlib.Path(folder) / MANIFEST
+    if not path.is_file():
+        return None
+    try:
+        manifest = json.loads(path.read_text())
+    except (UnicodeDecodeError, json.JSONDecodeError) as error:
+        raise ValueError(f"{path} is not a run manifest: {error}") from None
+    if not isinstance(manifest, dict) or manifest.get("format") != 1 or "records" not in manifest:
+        raise ValueError(f"{path} is not a run manifest of format 1")
+    return manifest
+
+
+def written_files(folder, manifest):
+    """The files the run wrote, by their names in the manifest ("unit 11", "the NetCDF file", ...),
+    as paths (relative ones taken from the folder, the run's working directory)."""
+    return {f["name"]: pathlib.Path(folder) / f["path"] for f in manifest["files"]}
+
+
+def _units(files):
+    found = (re.fullmatch(r"unit (\d+)", name) for name in files)
+    return {int(m.group(1)): files[m.group(0)] for m in found if m}
 
 
 def _unit(folder, number):
     return folder / f"fort.{number}"
 
 
-def _open_folder(folder, output_every):
-    meta = _metadata(folder)
-    options = meta.get("options", {})
-    every = int(output_every or options.get("output_every", 1))
+def _deck_attributes(deck, source):
+    return {**{k.upper() if k != "m" else "m": v for k, v in deck.parameters().items()},
+            "DT": deck.dt, "points": deck.points, "source": str(source)}
+
+
+def _attribute(value):
+    if isinstance(value, bool):
+        return int(value)
+    return value if isinstance(value, (int, float, str)) else json.dumps(value)
+
+
+def _manifest_attributes(manifest):
+    attrs = {f"option_{k}": _attribute(v) for k, v in manifest["options"].items()}
+    attrs.update({"version": manifest["version"], "run_status": manifest["status"]})
+    if "message" in manifest:
+        attrs["run_message"] = manifest["message"]
+    return attrs
+
+
+def _recorded(manifest, folder):
+    """The steps, end and start times of the records the manifest lists, and the initial clock."""
+    rec = manifest["records"]
+    steps = np.array(rec["steps"], dtype=np.int64)
+    times = np.array(rec["times"], dtype=float)
+    starts = np.array(rec["start_times"], dtype=float)
+    if not (len(steps) == len(times) == len(starts) == rec["count"]):
+        raise ValueError(f"{folder / MANIFEST}: its record lists differ in length")
+    if manifest["status"] == "running":
+        warnings.warn(f"{folder / MANIFEST} says the run is still running (or was killed): reading the "
+                      f"{len(steps)} records it lists so far", stacklevel=3)
+    start = manifest["start"]
+    return steps, times, starts, int(start["step"]), float(start["time"])
+
+
+def _open_manifest_folder(folder, manifest):
+    files = written_files(folder, manifest)
+    units = _units(files)
+    steps, times, starts, first_step, first_time = _recorded(manifest, folder)
+    netcdf = manifest["options"].get("netcdf", "")
+    if 16 not in units and netcdf and "the NetCDF file" in files:
+        ds = open_netcdf(files["the NetCDF file"])
+        ds = ds.assign_coords(step=("time", np.concatenate([[first_step], steps])))
+    else:
+        ds = _open_text_records(folder, manifest, units, steps, times, starts, first_time)
+        ds = ds.assign_coords(step=("time", np.concatenate([[first_step], steps[:ds.sizes["time"] - 1]])))
+    recorded = ds["step"].values[1:] - first_step - 1  # rows of the every-step units
+    if 12 in units:
+        energy = records.energy_records(units[12])
+        for c, name in enumerate(("surface_mass", "surface_flux", "surface_energy"), start=1):
+            ds[name] = ("time", _along_time(energy[:, c], recorded, units[12]), {"units": "1"})
+    if 13 in units and "energy" not in ds:
+        budget = records.budget_records(units[13])
+        for c, name in enumerate(records.budget_names(budget.shape[1]), start=1):
+            ds[name] = ("time", _along_time(budget[:, c], recorded, units[13]), {"units": "1"})
+    if 17 in units and "eta_probe" not in ds:
+        positions, rows = records.probe_records(units[17])
+        ds = ds.assign_coords(probe=("probe", positions, {"long_name": "position of the probe", "units": "1"}))
+        for offset, name, long_name in ((2, "eta_probe", "surface elevation at the probe"),
+                                        (3, "zeta_probe", "interface elevation at the probe")):
+            values = np.stack([_along_time(rows[:, offset + 2 * p], recorded, units[17])
+                               for p in range(len(positions))], axis=-1) if len(positions) else \
+                np.zeros((ds.sizes["time"], 0))
+            ds[name] = (("time", "probe"), values, {"long_name": long_name, "units": "1"})
+    ds.attrs.update(_manifest_attributes(manifest))
+    return ds
+
+
+def _along_time(column, rows, path):
+    """An every-step unit's column at the recorded steps (`rows`: their rows), NaN at the initial
+    state."""
+    values = np.full(len(rows) + 1, np.nan)
+    present = rows < len(column)
+    if not np.all(present):
+        warnings.warn(f"{path} holds {len(column)} records, fewer than the steps the run recorded", stacklevel=4)
+    values[1:][present] = column[rows[present]]
+    return values
+
+
+def _open_text_records(folder, manifest, units, steps, times, starts, first_time):
+    deck_path = folder / manifest["deck"]["file"]
+    deck = Deck.read(deck_path)
+    n = deck.points
+    listed = manifest["deck"]
+    if listed["N"] != n or listed["DT"] != deck.dt:
+        warnings.warn(f"{deck_path} is not the deck the run read (N = {n}, DT = {deck.dt!r}; the run had "
+                      f"N = {listed['N']}, DT = {listed['DT']!r}): its initial state is not the run's",
+                      stacklevel=4)
+    count = len(steps)
+    eta, zeta = deck.eta[None, :], deck.zeta[None, :]
+    if 16 in units:
+        grid = records.lazy_rows(units[16], 2 * n)
+        if grid.shape[0] < count:
+            warnings.warn(f"{units[16]} holds {grid.shape[0]} records, {count} listed in the manifest: reading "
+                          "those it holds", stacklevel=4)
+            count = grid.shape[0]
+        eta = da.concatenate([da.from_array(eta), grid[:count, 0::2]])
+        zeta = da.concatenate([da.from_array(zeta), grid[:count, 1::2]])
+    else:
+        count = 0
+    data = {
+        "eta": (("time", "x"), eta, {"long_name": "surface elevation", "units": "1"}),
+        "zeta": (("time", "x"), zeta, {"long_name": "interface elevation", "units": "1"}),
+        "bottom": (("x",), deck.bottom, {"long_name": "bottom elevation", "units": "1"}),
+    }
+    coords = {"x": ("x", deck.x, {"long_name": "horizontal position", "units": "1"}),
+              "time": ("time", np.concatenate([[first_time], times[:count]]),
+                       {"long_name": "model time at the end of the step", "units": "1"})}
+    if 11 in units and units[11].stat().st_size > 0:
+        _, n11 = records.coefficient_header(units[11])
+        rows = records.lazy_rows(units[11], n11, complex_values=True, skip_lines=1)
+        index, k = kept_indices(n11)
+        kept = min(rows.shape[0], len(starts))
+        data["eta_hat"] = (("time_coefficients", "wavenumber"), rows[:kept, index],
+                           {"long_name": "surface Fourier coefficients", "units": "1"})
+        coords["wavenumber"] = ("wavenumber", k, {"long_name": "wavenumber", "units": "1"})
+        coords["time_coefficients"] = ("time_coefficients", starts[:kept],
+                                       {"long_name": "model time at the start of the step", "units": "1"})
+    return xr.Dataset(data, coords=coords, attrs=_deck_attributes(deck, folder))
+
+
+def _open_old_folder(folder, output_every):
+    every = int(output_every or 1)
     deck = Deck.read(_unit(folder, 10))
     n, dt = deck.points, deck.dt
-    x = deck.x
 
     grid_path = _unit(folder, 16)
-    grid = records.lazy_rows(grid_path, 2 * n) if grid_path.is_file() else da.from_array(np.zeros((0, 2 * n)))
-    steps = grid.shape[0]
-    eta = da.concatenate([da.from_array(deck.eta[None, :]), grid[:, 0::2]])
-    zeta = da.concatenate([da.from_array(deck.zeta[None, :]), grid[:, 1::2]])
+    eta, zeta = deck.eta[None, :], deck.zeta[None, :]
+    steps = 0
+    if grid_path.is_file():
+        grid = records.lazy_rows(grid_path, 2 * n)
+        steps = grid.shape[0]
+        if steps > 0:
+            eta = da.concatenate([da.from_array(eta), grid[:, 0::2]])
+            zeta = da.concatenate([da.from_array(zeta), grid[:, 1::2]])
     time = model_times(dt, every * steps)[::every]
 
     data = {
@@ -84,7 +245,7 @@ def _open_folder(folder, output_every):
         "zeta": (("time", "x"), zeta, {"long_name": "interface elevation", "units": "1"}),
         "bottom": (("x",), deck.bottom, {"long_name": "bottom elevation", "units": "1"}),
     }
-    coords = {"x": ("x", x, {"long_name": "horizontal position", "units": "1"}),
+    coords = {"x": ("x", deck.x, {"long_name": "horizontal position", "units": "1"}),
               "time": ("time", time, {"long_name": "model time at the end of the step", "units": "1"})}
 
     coefficient_path = _unit(folder, 11)
@@ -99,32 +260,20 @@ def _open_folder(folder, output_every):
         coords["time_coefficients"] = ("time_coefficients", starts,
                                        {"long_name": "model time at the start of the step", "units": "1"})
 
+    recorded = np.arange(1, steps + 1) * every - 1  # rows of the every-step units
     energy_path = _unit(folder, 12)
     if energy_path.is_file():
         energy = records.energy_records(energy_path)
         for c, name in enumerate(("surface_mass", "surface_flux", "surface_energy"), start=1):
-            values = np.full(steps + 1, np.nan)
-            count = min(steps, len(energy))
-            values[1:count + 1] = energy[:count, c]
-            data[name] = (("time",), values, {"units": "1"})
+            data[name] = (("time",), _along_time(energy[:, c], recorded, energy_path), {"units": "1"})
 
     budget_path = _unit(folder, 13)
     if budget_path.is_file():
         budget = records.budget_records(budget_path)
-        recorded = budget[every - 1::every][:steps]  # unit 13 holds every step, the grid the schedule's
-        for c, name in enumerate(records.BUDGET_NAMES[:budget.shape[1] - 1], start=1):
-            values = np.full(steps + 1, np.nan)
-            values[1:len(recorded) + 1] = recorded[:, c]
-            data[name] = (("time",), values, {"units": "1"})
+        for c, name in enumerate(records.budget_names(budget.shape[1]), start=1):
+            data[name] = (("time",), _along_time(budget[:, c], recorded, budget_path), {"units": "1"})
 
-    attrs = {**{k.upper() if k != "m" else "m": v for k, v in deck.parameters().items()},
-             "DT": dt, "points": n, "source": str(folder)}
-    attrs.update({f"option_{k}": _attribute(v) for k, v in options.items()})
-    return xr.Dataset(data, coords=coords, attrs=attrs)
-
-
-def _attribute(value):
-    return value if isinstance(value, (int, float, str)) else json.dumps(value)
+    return xr.Dataset(data, coords=coords, attrs=_deck_attributes(deck, folder))
 
 
 # A NetCDF file of the simulator holds the bottom as beta, and a complex variable (the surface

@@ -5,6 +5,8 @@ gigabytes opens without being read into memory.
     fort.16  per step, the grid values of eta and zeta at its end, interleaved: eta_1 zeta_1 eta_2 ...
     fort.11  a header "m N", then per step the N coefficients of eta at its start, as (re,im)
     fort.12  per step (--energy): time, mass, flux and energy of the surface, four E15.8 fields
+    fort.13  per step (--budget): time, then the two-layer budget's columns
+    fort.17  the probe positions, then per step: step, time, eta and zeta at each probe (--probe)
 """
 
 import mmap
@@ -91,9 +93,32 @@ BUDGET_NAMES = ("kinetic_energy_upper", "kinetic_energy_lower", "potential_energ
                 "source_work_total", "stream_work", "stream_work_total", "energy_residual")
 
 
+def _rows(path):
+    return [[float(v) for v in line.split()] for line in pathlib.Path(path).read_text().splitlines() if line.strip()]
+
+
 def budget_records(path):
-    """Unit 13 as an array (steps, 17): time, then the columns named in BUDGET_NAMES (a file of an
-    earlier version, without the absorbed energy, the work and the residual, has the first 10)."""
-    rows = [[float(v) for v in line.split()] for line in pathlib.Path(path).read_text().splitlines() if line.strip()]
+    """Unit 13 as an array (steps, columns): time, then the budget's columns (budget_names)."""
+    rows = _rows(path)
     width = len(rows[0]) if rows else 1 + len(BUDGET_NAMES)
+    if any(len(row) != width for row in rows):
+        raise ValueError(f"{path}: its records differ in length")
     return np.array(rows, dtype=float).reshape(-1, width)
+
+
+def budget_names(columns):
+    """The names of unit 13's columns after the time, for a unit of `columns` columns: those of
+    BUDGET_NAMES, then budget_column_11, ... for columns a newer program adds."""
+    named = BUDGET_NAMES[:columns - 1]
+    return named + tuple(f"budget_column_{c + 1}" for c in range(len(named) + 1, columns))
+
+
+def probe_records(path):
+    """Unit 17: the probe positions (its header record) and an array (steps, 2 + 2 probes) of
+    step, time, eta(x1), zeta(x1), eta(x2), ..."""
+    lines = [line for line in pathlib.Path(path).read_text().splitlines() if line.strip()]
+    if not lines:
+        return np.zeros(0), np.zeros((0, 2))
+    positions = np.array(lines[0].split(), dtype=float)
+    rows = np.array([line.split() for line in lines[1:]], dtype=float).reshape(-1, 2 + 2 * len(positions))
+    return positions, rows

@@ -1,6 +1,5 @@
 """run: the simulator on a deck in a folder, its results as a dataset."""
 
-import json
 import pathlib
 import signal
 import subprocess
@@ -8,7 +7,7 @@ import tempfile
 
 from . import programs
 from .deck import Deck
-from .reader import METADATA, open_run
+from .reader import open_run
 
 
 class SimulatorError(RuntimeError):
@@ -51,7 +50,6 @@ def execute(deck, directory=None, *, environment=None, stacklevel=3, **options):
             deck = Deck.read(deck)
         options.setdefault("points", deck.points)
         deck.write(folder / "fort.10")
-    (folder / METADATA).write_text(json.dumps({"options": options}, indent=1))
     # Standard output (a line a step) goes straight into console.log: through a pipe, Python would
     # wake up for every line. Standard error, the start lines or the message, is read here.
     with open(folder / "console.log", "wb") as console:
@@ -77,9 +75,6 @@ def run(deck, directory=None, **options):
     """Runs the simulator on `deck` (a Deck, or the path of a deck file) in `directory` (made if
     missing; a new temporary folder when None, kept so the dataset can read it) and returns
     open_run(directory). The grid size is passed as --points from the deck. Raises SimulatorError
-    with the simulator's message when it exits with a failure. With text="off" and a NetCDF file,
-    the dataset is read from that file."""
-    folder = execute(deck, directory, stacklevel=4, **options)
-    if options.get("text") == "off" and options.get("netcdf"):  # the NetCDF file holds the records
-        return open_run(folder / options["netcdf"])
-    return open_run(folder)
+    with the simulator's message when it exits with a failure. With text="off" the dataset is read
+    from the run's NetCDF file (through the run's manifest, as open_run reads any folder)."""
+    return open_run(execute(deck, directory, stacklevel=4, **options))

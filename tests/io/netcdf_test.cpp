@@ -281,7 +281,7 @@ TEST_F(NetcdfRun, FieldsOnRequestAndCompression) {
                           " --netcdf run.nc --netcdf-fields potentials,interface_spectrum --netcdf-deflate 3 "
                           "--netcdf-sync 2 --steps 4 --output-every 2 --text off");
   ASSERT_EQ(ok.status, 0) << ok.err;
-  EXPECT_EQ(dir.files(), (std::vector<std::string>{"fort.10", "run.nc"}));
+  EXPECT_EQ(dir.files(), (std::vector<std::string>{"fort.10", "run.nc", "twolayer-run.json"}));
 
   const NcFile nc(dir / "run.nc");
   ASSERT_TRUE(nc.ok());

@@ -55,6 +55,9 @@ long allocations_of_run(int nstep, const fs::path& dir, bool checkpoints = false
   settings.energy = true;  // and the diagnostics: unit 12 and the two-layer budget of unit 13
   settings.budget = true;
   settings.quiet = true;
+  // The manifest beside the units, rewritten after every recorded step (its shortest refresh).
+  settings.manifest = (dir / "manifest.json").string();
+  settings.netcdf_options.sync_every = 1;
   if (checkpoints) {
     ::setenv("FORT17", (dir / "probes").c_str(), 1);
     settings.probes = {0.5, 2.0};

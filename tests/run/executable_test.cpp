@@ -62,7 +62,7 @@ TEST_F(Executable, NoStepsLeavesEmptyResultFiles) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16"}));
+    EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16", "twolayer-run.json"}));
     EXPECT_EQ(slurp(dir / "fort.11"), "") << nstep;
     EXPECT_EQ(slurp(dir / "fort.16"), "") << nstep;
   }
@@ -281,7 +281,7 @@ TEST_F(Executable, EnvironmentNamesTheUnits) {
   other.write("decks/wave.deck", deck);
   const Outcome o = other.run("", "FORT10=decks/wave.deck FORT11=spectrum.txt FORT16=" + (other / "grid.txt").string());
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(other.files(), (Files{"decks", "grid.txt", "spectrum.txt"}));
+  EXPECT_EQ(other.files(), (Files{"decks", "grid.txt", "spectrum.txt", "twolayer-run.json"}));
   EXPECT_EQ(slurp(other / "spectrum.txt"), slurp(dir / "fort.11"));
   EXPECT_EQ(slurp(other / "grid.txt"), slurp(dir / "fort.16"));
 }

@@ -218,7 +218,9 @@ TEST_F(Hardening, ReadOnlyWorkingDirectory) {
   const Outcome o = dir.run("--points 16", prefix);
   if (o.status == 126 || o.status == 127) GTEST_SKIP() << "the program cannot be started as user 65534: " << o.err;
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "cannot create unit 11 (fort.11): Permission denied\n");
+  // The manifest is the first file a run makes.
+  EXPECT_EQ(o.err,
+            "cannot save the run's manifest to twolayer-run.json: no file can be made in its folder .: Permission denied\n");
   EXPECT_EQ(o.out, "");
   EXPECT_FALSE(fs::exists(dir / "fort.11"));
   EXPECT_FALSE(fs::exists(dir / "fort.16"));

@@ -35,7 +35,7 @@ std::vector<int> recorded_steps(const RunSettings& settings, int steps, int from
     clock.time += 0.02;
   };
   while (clock.step < from) advance();
-  OutputSchedule schedule(settings, clock);
+  OutputSchedule schedule(settings, clock, steps);
   std::vector<int> due;
   while (clock.step < steps) {
     advance();
@@ -54,9 +54,11 @@ struct ScheduleCase {
 TEST(OutputSchedule, RecordsTheScheduledSteps) {
   const ScheduleCase cases[] = {
       {"every step by default", 1, 0.0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-      {"every 3 steps", 3, 0.0, {3, 6, 9}},
-      {"every 20 steps: none in 10", 20, 0.0, {}},
-      {"interval of 3 steps in model time", 1, 0.12, {3, 6, 9}},
+      {"every 3 steps, and the last", 3, 0.0, {3, 6, 9, 10}},
+      {"every 5 steps: the last is on the schedule", 5, 0.0, {5, 10}},
+      {"every 20 steps: the last only", 20, 0.0, {10}},
+      {"interval of 3 steps in model time, and the last", 1, 0.12, {3, 6, 9, 10}},
+      {"interval beyond the run: the last only", 1, 1.0, {10}},
       {"interval of 2.5 steps: the first step at or after each multiple", 1, 0.1, {3, 5, 8, 10}},
       {"interval below a step: every step", 1, 0.01, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
   };
@@ -76,7 +78,7 @@ TEST(OutputSchedule, StartsFarIntoModelTime) {
   Clock clock;
   clock.step = 1000000;
   clock.time = 40000.0;
-  OutputSchedule schedule(settings, clock);
+  OutputSchedule schedule(settings, clock, clock.step + 10);
   std::vector<int> due;
   for (int s = 1; s <= 10; ++s) {
     ++clock.step;
@@ -101,6 +103,43 @@ TEST(OutputSchedule, ContinuesFromASavedClock) {
         if (step > from) later.push_back(step);
       EXPECT_EQ(recorded_steps(settings, 40, from), later) << "every " << every << ", interval " << interval
                                                            << ", from step " << from;
+    }
+  }
+}
+
+// The run's manifest holds a list sized by most_records before step 1: no schedule records more,
+// from a clock at 0 or from a restarted one far along (several multiples of the interval behind it).
+TEST(OutputSchedule, MostRecordsBoundsEverySchedule) {
+  struct Case {
+    const char* name;
+    int every;
+    double interval;
+    Clock start;
+  };
+  const Case cases[] = {
+      {"every step", 1, 0.0, {}},
+      {"every 7 steps", 7, 0.0, {}},
+      {"every 7 steps, restarted at step 5", 7, 0.0, {5, 0.2}},
+      {"interval of 2.5 steps", 1, 0.1, {}},
+      {"interval below a step", 1, 0.013, {}},
+      {"interval of 2.5 steps, restarted at t = 40", 1, 0.1, {1000, 40.0}},
+  };
+  for (const Case& c : cases) {
+    for (const long steps : {1L, 2L, 10L, 97L}) {
+      RunSettings settings;
+      settings.output_every = c.every;
+      settings.output_interval = c.interval;
+      OutputSchedule schedule(settings, c.start, c.start.step + steps);
+      Clock clock = c.start;
+      long recorded = 0;
+      for (long s = 0; s < steps; ++s) {
+        ++clock.step;
+        clock.time += 0.02;
+        clock.time += 0.02;
+        recorded += schedule.due(clock) ? 1 : 0;
+      }
+      EXPECT_LE(recorded, schedule.most_records(steps, 0.04)) << c.name << ", " << steps << " steps";
+      EXPECT_GE(recorded, 1) << c.name << ", " << steps << " steps: the last step at least";
     }
   }
 }
@@ -160,10 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
     Schedule, ScheduledRuns,
     ::testing::Values(ScheduledRun{"--steps 12 --output-every 3", {3, 6, 9, 12}},
                       ScheduledRun{"--steps 12 --output-interval 0.12", {3, 6, 9, 12}},
-                      ScheduledRun{"--steps 11 --output-every 4", {4, 8}},
+                      ScheduledRun{"--steps 11 --output-every 4", {4, 8, 11}},
                       ScheduledRun{"--steps 10 --output-interval 0.1", {3, 5, 8, 10}},
                       ScheduledRun{"--steps 2", {1, 2}},
-                      ScheduledRun{"--output-every 2", {2, 4}}),  // the deck's NSTEP = 5
+                      ScheduledRun{"--output-every 2", {2, 4, 5}}),  // the deck's NSTEP = 5
     [](const auto& info) { return testing::camel_name(info.param.options); });
 
 // --steps N runs N steps whatever the deck says; 0 runs none and writes nothing.
@@ -179,7 +218,7 @@ TEST_F(Schedule, StepsOverrideTheDeck) {
     ASSERT_EQ(o.status, 0) << c.options << o.err;
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), c.steps) << c.options;
     if (c.steps == 0) {  // the result files are made afresh, and hold no record
-      EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16"})) << c.options;
+      EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16", "twolayer-run.json"})) << c.options;
       EXPECT_EQ(slurp(dir / "fort.16"), "") << c.options;
     } else {
       EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), static_cast<std::size_t>(c.steps)) << c.options;
@@ -193,9 +232,10 @@ TEST_F(Schedule, TextOffWritesNoTextUnit) {
     const char* options;
     Files files;
   };
-  for (const Case& c : {Case{"--text off", {"fort.10"}}, Case{"--text off --netcdf run.nc", {"fort.10", "run.nc"}},
-                        Case{"--text off --energy", {"fort.10", "fort.12"}},
-                        Case{"--text on", {"fort.10", "fort.11", "fort.16"}}}) {
+  for (const Case& c : {Case{"--text off", {"fort.10", "twolayer-run.json"}},
+                        Case{"--text off --netcdf run.nc", {"fort.10", "run.nc", "twolayer-run.json"}},
+                        Case{"--text off --energy", {"fort.10", "fort.12", "twolayer-run.json"}},
+                        Case{"--text on", {"fort.10", "fort.11", "fort.16", "twolayer-run.json"}}}) {
     RunDir dir;
     dir.write("fort.10", deck());
     const Outcome o = dir.run(std::string("--points 32 ") + c.options);
@@ -205,7 +245,8 @@ TEST_F(Schedule, TextOffWritesNoTextUnit) {
 }
 
 // A run that stops (here: a state no longer finite after step 1) writes the records of the step
-// it stops at, off the schedule, as its message says.
+// it stops at, off the schedule, as its message says; its manifest lists that record and says
+// how the run ended.
 TEST_F(Schedule, StopWritesTheRecordsOfItsStep) {
   RunDir dir;
   DeckHeader h;
@@ -217,6 +258,11 @@ TEST_F(Schedule, StopWritesTheRecordsOfItsStep) {
   EXPECT_NE(o.err.find("after time step 1 "), std::string::npos) << o.err;
   EXPECT_EQ(lines_of(slurp(dir / "fort.11")).size(), 2u);
   EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), 1u);
+  const std::string manifest = slurp(dir / "twolayer-run.json");
+  EXPECT_NE(manifest.find("\"steps\": [1]"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("\"status\": \"stopped\""), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("no longer finite after time step 1 "), std::string::npos) << manifest;
+  EXPECT_FALSE(std::filesystem::exists(dir / "twolayer-run.json.tmp"));
 }
 
 // Bad schedule options are usage errors (status 2) before anything is read or written.

@@ -192,7 +192,7 @@ TEST_F(OwnedFiles, RestartFileReplacedByItsContinuation) {
   EXPECT_EQ(lines.at(lines.size() - 2).substr(0, 2), "4 ") << lines.at(lines.size() - 2);  // the step, then the checksum
   EXPECT_EQ(slurp(dir / "fort.10"), deck);
   EXPECT_FALSE(fs::exists(dir / "s.st.tmp"));
-  EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.12", "fort.13", "fort.16", "fort.17", "s.st"}));
+  EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.12", "fort.13", "fort.16", "fort.17", "s.st", "twolayer-run.json"}));
 }
 
 // ---- Locks --------------------------------------------------------------------------------------

@@ -90,5 +90,19 @@ TEST(ProbeRecords, FollowATravellingMode) {
   }
 }
 
+// A run of no step still makes its unit 17 afresh (the header alone): an earlier run's probes
+// do not survive beside its records.
+TEST(ProbeRecords, RunOfNoStepReplacesEarlierProbes) {
+  if (testing::twolayer_executable().empty()) GTEST_SKIP() << "built without the twolayer executable";
+  testing::DeckHeader h;
+  h.m = 3;
+  testing::RunDir dir;
+  dir.write("fort.10", testing::deck_text(h, testing::two_waves));
+  dir.write("fort.17", "0.5\n1 0.1 0.2 0.3\n");
+  const testing::Outcome o = dir.run("--points 16 --steps 0 --probe 1.5,2");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(slurp(dir / "fort.17"), "1.5 2\n");
+}
+
 }  // namespace
 }  // namespace twolayer

@@ -122,7 +122,8 @@ class StateFiles : public ::testing::Test {
 
 // Checkpoints after steps 2 and 4 (the last two kept), the end state, and no temporary file.
 TEST_F(StateFiles, CheckpointsKeepTheLastFew) {
-  EXPECT_EQ(dir.files(), (std::vector<std::string>{"fort.10", "fort.11", "fort.16", "s.deck", "s.deck.2", "s.deck.4"}));
+  EXPECT_EQ(dir.files(), (std::vector<std::string>{"fort.10", "fort.11", "fort.16", "s.deck", "s.deck.2", "s.deck.4",
+                                                      "twolayer-run.json"}));
   // The state file is a deck: a plain run reads it (and has no steps left to run).
   RunDir plain;
   plain.write("fort.10", state);

@@ -126,7 +126,7 @@ TEST_F(ResultFiles, DevicesMayBeShared) {
   dir.write("fort.10", small_deck(2));
   const Outcome o = dir.run("--points 16", "FORT11=/dev/null FORT16=/dev/null");
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(dir.files(), Files{"fort.10"});
+  EXPECT_EQ(dir.files(), (Files{"fort.10", "twolayer-run.json"}));
 }
 
 // ---- Standard descriptors -----------------------------------------------------------------------
@@ -256,7 +256,7 @@ TEST_F(ResultFiles, SecondRunInAFolderIsRefused) {
   // Released: the next run takes the stale lock file over and removes it at its end.
   const Outcome o = dir.run("--points 16");
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16", "run.nc"}));
+  EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16", "run.nc", "twolayer-run.json"}));
 }
 
 // A link planted under the lock file's name is not followed: the run is refused and the link's

@@ -1,6 +1,9 @@
-"""plot_run.py on a small generated run directory: every picture is written and shows something.
+"""plot_run.py on a small generated run directory (a folder of units without a manifest) and on
+runs of the simulator: every picture is written and shows something; a NetCDF-only run, its NetCDF
+file and a run continued with --restart give the records of the text units, at the run's own steps
+and times; the animation is a GIF of several frames.
 
-Usage: python3 plot_run_test.py PLOT_RUN_PY TWOLAYER_DECK
+Usage: python3 plot_run_test.py PLOT_RUN_PY TWOLAYER_DECK TWOLAYER
 Exits 77 (reported as skipped) when numpy or matplotlib is missing.
 """
 
@@ -22,7 +25,7 @@ except ImportError as error:
     print(f"SKIPPED: plot_run.py needs numpy and matplotlib, which this machine lacks ({error})")
     sys.exit(SKIP)
 
-plot_run, deck_tool = sys.argv[1], sys.argv[2]
+plot_run, deck_tool, simulator = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
 failures = []
 
 
@@ -100,6 +103,70 @@ with tempfile.TemporaryDirectory() as work:
     result = run_plot(full, "--steps", "13")
     check(result.returncode != 0 and "outside" in result.stderr,
           f"a step beyond the run was not refused: {result.stderr}")
+
+
+
+def simulate(directory, deck, *options):
+    os.makedirs(directory)
+    if deck:
+        subprocess.run(["cp", deck, os.path.join(directory, "fort.10")], check=True)
+    subprocess.run([simulator, "--points", "32", "--quiet", *options], cwd=directory, check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(plot_run)))
+import plot_run as tool  # noqa: E402  (the script's readers, to compare what the pictures draw)
+
+with tempfile.TemporaryDirectory() as work:
+    deck = os.path.join(work, "deck")
+    subprocess.run([deck_tool, "-q", "-m", "4", "--ndiv", "20", "--nstep", "13", "-o", deck, "mode", "-k", "2",
+                    "-a", "0.01", "mode", "--on", "interface", "-k", "1", "-a", "0.02"], check=True)
+    # Every 4th step of 13 and the last: text and NetCDF, NetCDF only.
+    simulate(os.path.join(work, "text"), deck, "--output-every", "4", "--netcdf", "r.nc")
+    simulate(os.path.join(work, "nc"), deck, "--output-every", "4", "--netcdf", "r.nc", "--text", "off")
+    # 13 steps as 6 and 7 more continued from the saved state.
+    simulate(os.path.join(work, "whole"), deck, "--energy")
+    simulate(os.path.join(work, "first"), deck, "--steps", "6", "--save-state", "s.deck", "--energy")
+    os.makedirs(os.path.join(work, "second"))
+    subprocess.run(["cp", os.path.join(work, "first", "s.deck"), os.path.join(work, "second")], check=True)
+    subprocess.run([simulator, "--quiet", "--restart", "s.deck", "--steps", "7", "--energy"],
+                   cwd=os.path.join(work, "second"), check=True, stdout=subprocess.DEVNULL)
+
+    text = tool.read_run(os.path.join(work, "text"))
+    check(list(text.step) == [0, 4, 8, 12, 13], f"the text run's recorded steps: {list(text.step)}")
+    for source in ("nc", os.path.join("nc", "r.nc"), os.path.join("text", "r.nc")):
+        other = tool.read_run(os.path.join(work, source))
+        check(np.array_equal(other.step, text.step) and np.array_equal(other.time, text.time),
+              f"{source}: steps {list(other.step)}, times {list(other.time)}")
+        # The records of the steps to the bit; the NetCDF file's initial state is the model's
+        # synthesis of the deck, within the rounding of a 32-point transform pair.
+        check(np.array_equal(other.eta[1:], text.eta[1:]) and np.allclose(other.eta[0], text.eta[0], atol=1e-16),
+              f"{source}: eta differs from the text units'")
+        check(np.array_equal(other.spectrum, text.spectrum), f"{source}: the spectrum differs")
+
+    whole = tool.read_run(os.path.join(work, "whole"))
+    joined = tool.read_run(os.path.join(work, "first")).joined(tool.read_run(os.path.join(work, "second")))
+    check(list(joined.step) == list(range(14)) and np.array_equal(joined.time, whole.time),
+          f"joined steps {list(joined.step)}")
+    check(np.array_equal(joined.eta, whole.eta) and np.array_equal(joined.zeta, whole.zeta),
+          "the joined records differ from the run that never stopped")
+    check(joined.energy.shape == (13, 4) and np.array_equal(joined.energy[:6], whole.energy[:6]),
+          f"the joined energy record: {joined.energy.shape}")
+
+    out = os.path.join(work, "restart-pictures")
+    result = run_plot(os.path.join(work, "first"), os.path.join(work, "second"), "--out", out, "--animate",
+                      "--frames", "5", "--steps", "0", "6", "13")
+    check(result.returncode == 0, f"plot_run.py failed on a restarted run: {result.stderr}")
+    for name in ("snapshots.png", "surface_xt.png", "interface_xt.png", "spectrum.png", "energy.png"):
+        check_picture(os.path.join(out, name))
+    gif = os.path.join(out, "run.gif")
+    if os.path.exists(gif):
+        from PIL import Image
+
+        with Image.open(gif) as image:
+            check(image.format == "GIF" and image.n_frames == 5, f"run.gif: {image.format}, {image.n_frames} frames")
+    else:
+        check(False, "run.gif was not written")
 
 print("plot_run.py: " + (f"{len(failures)} checks failed" if failures else "every check passed"))
 sys.exit(1 if failures else 0)

@@ -1,11 +1,12 @@
 # Tests of the researcher's tools that are not GoogleTest programs.
 
-# plot_run.py on a generated run directory (skipped, with the reason, where matplotlib is missing).
-if(TARGET twolayer-deck)
+# plot_run.py on a generated run directory and on runs of the simulator (skipped, with the reason,
+# where matplotlib is missing).
+if(TARGET twolayer-deck AND TARGET twolayer)
   add_test(NAME tools.plot_run
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/plot_run_test.py
-                   ${PROJECT_SOURCE_DIR}/tools/plot_run.py $<TARGET_FILE:twolayer-deck>)
-  set_tests_properties(tools.plot_run PROPERTIES LABELS tools SKIP_RETURN_CODE 77 TIMEOUT 120)
+                   ${PROJECT_SOURCE_DIR}/tools/plot_run.py $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer>)
+  set_tests_properties(tools.plot_run PROPERTIES LABELS tools SKIP_RETURN_CODE 77 TIMEOUT 240)
 endif()
 
 # A packet deck run by the simulator (free linear evolution: no stream, no source, no window)
