@@ -3,6 +3,7 @@
 //
 //   twolayer-deck -o fort.10 --nstep 400 packet --on interface -k 10 packet --on surface -k 6 -x 1 ripple -k 20
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -52,9 +53,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> warnings = made.warnings;
     if (!command.quiet)
       if (const std::string w = time_step_warnings(made.deck, command.run_options); !w.empty()) warnings.push_back(w);
-    // The bottom acts from order 2 on; whether and from which order its expansion converges.
+    // The bottom acts from order 2 on; whether and from which order its expansion converges: judged
+    // at the run's order when --order is given, else which order it needs.
     const BottomReach reach = bottom_reach_of_grid(made.deck.bottom, run.HUPPER, run.HLOWER, run.RHOR);
-    if (const std::string w = bottom_reach_advice(reach); !w.empty()) warnings.push_back(w);
+    const DeckRunOptions& options = command.run_options;
+    const bool order_given =
+        std::find(options.assumed.begin(), options.assumed.end(), "--order") == options.assumed.end();
+    const std::string w = !order_given          ? bottom_reach_advice(reach)
+                          : options.order >= 2 ? bottom_reach_warning(reach, options.order)
+                                               : std::string();
+    if (!w.empty()) warnings.push_back(w);
     // The simulator's own reading of the deck with those options, so that a deck it would refuse
     // gets its message here already.
     if (const std::string refusal = simulator_refusal(made.deck, command.run_options, !command.quiet);

@@ -2,10 +2,12 @@
 # The first thing to run: installs what is missing, builds the simulator and the deck tool, writes
 # the example deck into examples/run/, runs the simulator there and draws the pictures.
 #
-# The example: an internal wave packet travelling toward -x along the interface of a two-layer
-# fluid (density ratio 0.8, layers 1 and 2 deep), a surface wave packet travelling toward +x
-# and crossing above it, and a patch of bottom ripples under their meeting point; the default grid
-# of 4096 points, 375 steps of 0.04, and the simulator's default stream, source and window.
+# The example: a nonlinear two-layer study. An internal wave packet (carrier k = 12) runs toward +x
+# along the interface of thin layers (h1 = 0.1 over h2 = 0.15, density ratio 0.9) and crosses a
+# patch of bottom ripples of twice its wavenumber, which reflect part of it (Bragg reflection). The
+# run is at order 4, where the bottom's effect has converged, on 2048 points, 1275 steps of 1/17 (to
+# t = 75), with absorbing layers that damp at a rate (--window sponge), no stream and no source. The
+# same packet over a flat bottom is run beside it, so that the pictures show what the ripples add.
 # examples/README.md says what to look for in the pictures.
 #
 # BUILD_DIR (default build) and JOBS (default: the number of cores) choose where and how wide to build.
@@ -22,14 +24,23 @@ cmake -S . -B "$build" -G Ninja
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target twolayer twolayer-deck
 
 rm -rf "$run"
-mkdir -p "$run"
-"$build/app/twolayer-deck" -o "$run/fort.10" --nstep 375 --hupper 1 --hlower 2 --rhor 0.8 \
-  packet --on interface --direction -1 --carrier 8 --width 0.5 --centre 4.3 --amplitude 0.02 \
-  packet --on surface --direction 1 --carrier 10 --width 0.4 --centre 1.5 --amplitude 0.01 \
-  ripple --wavenumber 16 --amplitude 0.2 --centre 3.1 --patch-width 0.4
+mkdir -p "$run/flat"
+deck() {  # deck FILE [RECIPE ...]: the layers, the grid, the packet and the recipes given
+  local out=$1
+  shift
+  "$build/app/twolayer-deck" -q -o "$out" --order 4 --stream 0 -m 10 --ndiv 17 --tref 1 --nstep 1275 \
+    --hupper 0.1 --hlower 0.15 --rhor 0.9 \
+    packet --on interface --direction 1 --carrier 12 --width 0.4 --centre 2.0 --amplitude 0.01 "$@"
+}
+deck "$run/fort.10" ripple --wavenumber 24 --amplitude 0.015 --centre 3.85 --patch-width 0.35
+deck "$run/flat/fort.10"
+options=(--points 2048 --order 4 --window sponge --stream 0 --source-strength 0 --output-every 17
+         --netcdf run.nc --netcdf-fields potentials)
 
-echo "Running the simulator in $run (375 steps; progress in $run/console.log) ..."
-(cd "$run" && "$root/$build/app/twolayer" > console.log)
+echo "Running the simulator in $run and $run/flat (1275 steps each; consoles in console.log) ..."
+(cd "$run" && "$root/$build/app/twolayer" "${options[@]}" > console.log)
+(cd "$run/flat" && "$root/$build/app/twolayer" "${options[@]}" > console.log)
 
 /usr/bin/python3 tools/plot_run.py "$run"
+/usr/bin/python3 examples/bragg_reflection.py "$run"
 echo "Done: the pictures above are in $run/ (see examples/README.md)."

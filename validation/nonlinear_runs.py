@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What must hold for nonlinear runs at full resolution (docs/nonlinear.md), with the figures.
 
-1. The example deck (scripts/run-example.sh) at orders 2, 3, 4 and 5 on 4096 points completes its 375
+1. The classic example deck (examples/README.md) at orders 2, 3, 4 and 5 on 4096 points completes its 375
    steps with the defaults; the largest difference of the surface and interface elevations at the
    last step between successive orders: the interface's falls from order to order; the surface's
    falls every two orders (2->3 against 4->5), while 3->4 (a bound harmonic, which stays bounded)

@@ -2,7 +2,7 @@
 """Runs at 0.99 of the printed time-step limit complete, at orders 2 and 3 on 1024 to 4096 points.
 
 Two decks, each made by the deck tool on each grid:
-  example  the README's example (scripts/run-example.sh): an interface packet (k 8, amplitude 0.02),
+  example  the classic example deck (examples/README.md): an interface packet (k 8, amplitude 0.02),
            a surface packet (k 10, amplitude 0.01) and a patch of bottom ripples (k 16); h1 = 1,
            h2 = 2, r = 0.8; the default stream, source and window; to t = 15 (the example's 375
            steps of 0.04);

@@ -101,6 +101,17 @@ check(steep.returncode == 0 and "diverges" in steep.stderr and "3.2" in steep.st
       f"steep ripple not named: {steep.stderr!r}")
 check(gentle.returncode == 0 and "diverges" not in gentle.stderr, f"gentle ripple named: {gentle.stderr!r}")
 
+# A bottom whose effect converges only from order 3 (the example's ripple patch alone): without
+# --order the tool names the order it needs; with the order the run will use it judges that order.
+patch = ["-m", "10", "--hupper", "0.1", "--hlower", "0.15", "--rhor", "0.9", "--stream", "0",
+         "ripple", "-k", "24", "-a", "0.015", "--centre", "3.85", "--patch-width", "0.35"]
+needs, at2, at4 = (subprocess.run([tool, "-q"] + order + patch, capture_output=True, text=True)
+                   for order in ([], ["--order", "2"], ["--order", "4"]))
+check(needs.returncode == 0 and "only from order 3" in needs.stderr, f"order needed not named: {needs.stderr!r}")
+check(at2.returncode == 0 and "at order 2 the bottom's effect has not converged" in at2.stderr,
+      f"order 2 not judged: {at2.stderr!r}")
+check(at4.returncode == 0 and at4.stderr == "", f"order 4 judged short: {at4.stderr!r}")
+
 # Warnings come each on a line starting "twolayer-deck: warning:", its further lines indented. A
 # solitary wave wider than the period holds and a DT beyond the limit: three warnings. -q leaves out
 # the description and the time-step judgement, not the other warnings.
