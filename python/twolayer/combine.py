@@ -6,7 +6,8 @@ opened by open_run, and from each other member's file only its coordinates and a
 checked against the first's: the values of every member stay in its file and are read when asked
 for (dask). That costs a few milliseconds a member against about ten for opening each with xarray.
 Members whose files differ in layout (a sweep of the grid, of the time step or of the step count)
-are combined by coordinates instead, as xarray.combine_by_coords does it.
+are put side by side along the axes instead, over the union of their times and grid points. Times
+are put at whole steps (exact_times), so that one instant is one time whichever step led to it.
 """
 
 import ctypes
@@ -26,20 +27,72 @@ from . import netcdf_check
 from .reader import netcdf_sources, open_netcdf
 
 
+def exact_times(ds):
+    """The dataset with its record times (time, time_coefficients) at whole steps of the time step
+    DT = TREF / NDIV, as step * TREF / NDIV: the model clock adds DT step by step and drifts from
+    that by rounding (0.49999999999999994 for 5 steps of 0.1), so that runs of different steps or
+    grids would list one instant twice. Every record is taken at the end (or start) of a step,
+    whatever the schedule (every K steps, or the first step at or after each interval T); times
+    further than ROUNDING of a step from a whole step are left as they are."""
+    try:
+        ndiv, tref = int(ds.attrs["NDIV"]), float(ds.attrs["TREF"])
+    except (KeyError, TypeError, ValueError):
+        return ds
+    if ndiv < 1 or not tref > 0:
+        return ds
+    changed = {}
+    for name in ("time", "time_coefficients"):
+        if name not in ds.coords:
+            continue
+        times = ds[name].values.astype(float)
+        steps = np.round(times * ndiv / tref)
+        if np.all(np.abs(times * ndiv / tref - steps) <= ROUNDING):
+            changed[name] = (name, steps * tref / ndiv, ds[name].attrs)
+    return ds.assign_coords(changed) if changed else ds
+
+
+# The drift of the model clock over a run is a few ulps a step (1e-16 relative): a millionth of a
+# step is far above it and far below the half step that would take a record to another step.
+ROUNDING = 1e-6
+
+
 def member_dataset(member, axes):
-    """A complete member's result (lazily read) with one dimension of length 1 per sweep axis."""
-    return open_netcdf(member.path, checked=True).expand_dims({name: [member.values[name]] for name in axes})
+    """A complete member's result (lazily read, times at whole steps) with one dimension of length
+    1 per sweep axis."""
+    ds = exact_times(open_netcdf(member.path, checked=True))
+    return ds.expand_dims({name: [member.values[name]] for name in axes})
 
 
-def combine_datasets(datasets):
-    """Member datasets (member_dataset) as one dataset along the sweep axes; None when there are none
-    or they do not align."""
+def combine_datasets(datasets, names=None):
+    """Member datasets (member_dataset) as one dataset along the sweep axes `names` (default: every
+    dimension they have in common of length 1 in each); None when there are none or they do not
+    align. Members of different times or grids are put side by side along the axes, their times and
+    grid points the union of theirs (NaN where a member has no record); a combination of values no
+    member gives (a failed member) is NaN too."""
     if not datasets:
         return None
+    if names is None:
+        names = [d for d in datasets[0].dims if all(ds.sizes.get(d) == 1 for ds in datasets)]
     try:
-        return xr.combine_by_coords(datasets, combine_attrs="drop_conflicts")
+        return _nested(datasets, list(names))
     except (ValueError, TypeError):
         return None
+
+
+def _nested(datasets, names):
+    """The datasets concatenated along names[0], each group of one value of it along the others."""
+    if not names:
+        return datasets[0]
+    first, rest = names[0], names[1:]
+    groups = {}
+    for ds in datasets:
+        groups.setdefault(ds[first].values[0], []).append(ds)
+    try:
+        keys = sorted(groups)
+    except TypeError:  # values that do not order: in the order the members come
+        keys = list(groups)
+    return xr.concat([_nested(groups[k], rest) for k in keys], dim=first, data_vars="all", coords="minimal",
+                     compat="override", join="outer", combine_attrs="drop_conflicts")
 
 
 def combine(members, axes):
@@ -54,7 +107,7 @@ def combine(members, axes):
     stacked = _stacked(complete, axes)
     if stacked is not None:
         return stacked
-    return combine_datasets([member_dataset(m, axes) for m in complete])
+    return combine_datasets([member_dataset(m, axes) for m in complete], list(axes))
 
 
 class _FileVariable:
@@ -188,4 +241,4 @@ def _stacked(members, axes):
     data = {name: (tuple(names) + variable.dims, nested(name, variable), variable.attrs)
             for name, variable in layout.items()}
     coords = {**{n: (n, values[n]) for n in names}, **{n: template[n].variable for n in template.coords}}
-    return xr.Dataset(data, coords=coords, attrs=_merged_attributes(attribute_sets))
+    return exact_times(xr.Dataset(data, coords=coords, attrs=_merged_attributes(attribute_sets)))

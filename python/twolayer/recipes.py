@@ -13,6 +13,8 @@ is left to the tool's default, shown in each signature as the tool's value. Reci
 The words work wherever a recipe's word list does: Deck.from_recipes, deck.Recipes (sweeps).
 """
 
+import inspect
+
 from .deck import Deck
 
 
@@ -116,3 +118,30 @@ def deck(*recipes, **parameters):
     """The deck of these recipes, made by the deck tool, with its run parameters (m, ndiv, nstep,
     tref, hupper, hlower, rhor): Deck.from_recipes."""
     return Deck.from_recipes(*recipes, stacklevel=3, **parameters)
+
+
+def options_of(name):
+    """The options (the tool's words without "--", e.g. "patch-width") of the recipe `name`, or None
+    when there is no such recipe. Read from the keyword functions above, the one list of them."""
+    function = _BY_NAME.get(name)
+    if function is None:
+        return None
+    return tuple(p.name.replace("_", "-") for p in inspect.signature(function).parameters.values()
+                 if p.kind is inspect.Parameter.KEYWORD_ONLY)
+
+
+def with_option(words, option, value):
+    """The recipe's words with `option` (e.g. "amplitude" or "patch-width") set to `value`: its
+    value replaced where the words give it, added otherwise."""
+    words = words.split() if isinstance(words, str) else [str(w) for w in words]
+    flag = "--" + option.replace("_", "-")
+    changed = Recipe(words)
+    for i, word in enumerate(words[:-1]):
+        if word == flag:
+            changed[i + 1] = _word(value)
+            return changed
+    return Recipe(changed + [flag, _word(value)])
+
+
+_BY_NAME = {"flat": flat, "mode": mode, "packet": packet, "soliton": soliton, "random": random, "ripple": ripple,
+            "bump": bump, "ridge": ridge, "samples": samples, "level": level}

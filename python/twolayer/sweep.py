@@ -26,8 +26,8 @@ from .deck import Deck, Recipes
 from .reader import complex_parts
 from .simulator import SimulatorError, execute
 from .sweep_folder import SweepError
-from .sweep_members import (DECK_PARAMETERS, checked_axes, distinct_names, member_problem, member_settings,
-                            written_files_problem)
+from .sweep_members import (DECK_PARAMETERS, checked_axes, distinct_names, member_problem, member_recipes,
+                            member_settings, recipe_axis, recipe_positions, written_files_problem)
 
 # Members submitted to the cluster at once: more are submitted as these complete, so that the
 # client and the scheduler hold a bounded number of tasks however large the sweep.
@@ -100,8 +100,17 @@ def file_signature(path):
 
 
 def run_options_of(options, values):
-    """A member's simulator options: those of every member and its values that are not deck parameters."""
-    return {**options, **{k: v for k, v in values.items() if k not in DECK_PARAMETERS}}
+    """A member's simulator options: those of every member and its values that are neither deck
+    parameters nor recipes' options."""
+    return {**options, **{k: v for k, v in values.items() if k not in DECK_PARAMETERS and recipe_axis(k) is None}}
+
+
+def member_base(base, values):
+    """The deck a member starts from: for recipes, with the member's values of recipes' options."""
+    if not isinstance(base, Recipes):
+        return base
+    positions = recipe_positions(base.recipes, values)
+    return dataclasses.replace(base, recipes=member_recipes(base.recipes, positions, values)) if positions else base
 
 
 def run_member(base, options, values, directory, stale=None, token=""):
@@ -122,7 +131,7 @@ def run_member(base, options, values, directory, stale=None, token=""):
         partial = work / f"{name}.nc"
         work.mkdir(parents=True)
         if isinstance(base, Recipes):  # the deck tool writes the member's deck in place
-            deck, grid = None, {"points": base.write(work / "fort.10", **deck_changes)}
+            deck, grid = None, {"points": member_base(base, values).write(work / "fort.10", **deck_changes)}
         else:
             deck, grid = base.replace(**deck_changes), {}
         execute(deck, work, environment=member_environment(), **grid, **run_options, **MEMBER_OPTIONS(partial))
@@ -180,7 +189,9 @@ def _client(client, scheduler, workers):
 def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=None, workers=None, progress=True,
           combined=None):
     """Runs one member per combination of `axes` (name -> list of values; a name is a deck parameter
-    m, ndiv, nstep, tref, hupper, hlower, rhor, or a simulator option such as order or stream) on a
+    m, ndiv, nstep, tref, hupper, hlower, rhor, a simulator option such as order or stream, or a
+    recipe's option, RECIPE.OPTION such as packet.amplitude, RECIPE[i].OPTION for the i-th of
+    several recipes of one name counting from 0) on a
     dask.distributed cluster: `client` if given, else the scheduler at `scheduler`
     (tcp://host:8786), else a local cluster running `workers` members at once (local_cluster;
     default: one per core). `base` is a Deck, a deck file or a Recipes; `options` the simulator
@@ -195,6 +206,11 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     axes = checked_axes(axes)
     if not isinstance(base, (Deck, Recipes)):
         base = Deck.read(base)
+    if isinstance(base, Recipes):
+        recipe_positions(base.recipes, axes)  # refuses an axis over a recipe or option the deck lacks
+    elif any(recipe_axis(name) for name in axes):
+        raise SweepError(f"axis {next(n for n in axes if recipe_axis(n))}: a sweep over a recipe's option needs "
+                         "the deck as recipes (deck.Recipes or [deck] recipes), not a deck file")
     options = dict(options or {})
     members = list(_members(axes))
     distinct_names(members)

@@ -70,7 +70,19 @@ def _description_parts(description, here):
     directory = description.get("directory", "sweep")
     if not isinstance(directory, str):
         raise SweepError(f"directory must be a path (a string), not {directory!r}")
-    return base, _table(description, "axes"), _table(description, "options"), here / directory
+    return base, _axes(_table(description, "axes")), _table(description, "options"), here / directory
+
+
+def _axes(table, prefix=""):
+    """The axes with a recipe's options as RECIPE.OPTION: TOML reads `packet.amplitude = [...]` as a
+    table `packet` holding `amplitude` (and `"packet[1]".amplitude` as one named "packet[1]")."""
+    axes = {}
+    for key, value in table.items():
+        if isinstance(value, dict):
+            axes.update(_axes(value, f"{prefix}{key}."))
+        else:
+            axes[prefix + key] = value
+    return axes
 
 
 if __name__ == "__main__":

@@ -10,7 +10,9 @@ import math
 import numbers
 import os
 import pathlib
+import re
 
+from . import recipes as recipe_calls
 from .sweep_folder import WORK_NAME, SweepError
 
 # More members than this are refused: each is a task the client and the scheduler hold (about
@@ -28,6 +30,59 @@ ATTRIBUTES = {"m": "m", "ndiv": "NDIV", "nstep": "NSTEP", "tref": "TREF", "huppe
 WRITTEN_FILES = ("save_state",)
 
 
+# An axis over a recipe's option: RECIPE.OPTION, or RECIPE[i].OPTION for the i-th recipe of that
+# name (counting from 0) in a deck with several.
+_RECIPE_AXIS = re.compile(r"^([a-z]+)(?:\[(\d+)\])?\.([a-z][a-z_-]*)$")
+
+
+def recipe_axis(name):
+    """(recipe, index or None, option) of an axis over a recipe's option, None for another axis."""
+    match = _RECIPE_AXIS.match(name)
+    if match is None:
+        return None
+    recipe, index, option = match.groups()
+    return recipe, None if index is None else int(index), option.replace("_", "-")
+
+
+def recipe_positions(recipe_list, axes):
+    """Axis name -> (position of its recipe in `recipe_list`, option) for the axes over a recipe's
+    option; SweepError for an axis naming a recipe the deck lacks (or one of several without its
+    index) or an option the recipe does not have."""
+    words = [r.split() if isinstance(r, str) else [str(w) for w in r] for r in recipe_list]
+    names = [w[0] if w else "" for w in words]
+    positions = {}
+    for axis in axes:
+        parsed = recipe_axis(axis)
+        if parsed is None:
+            continue
+        recipe, index, option = parsed
+        options = recipe_calls.options_of(recipe)
+        if options is None:
+            raise SweepError(f"axis {axis}: there is no recipe {recipe}")
+        if option not in options:
+            raise SweepError(f"axis {axis}: the recipe {recipe} has no option {option} "
+                             f"(it has {', '.join(options) or 'none'})")
+        at = [i for i, n in enumerate(names) if n == recipe]
+        if not at:
+            raise SweepError(f"axis {axis}: the deck has no {recipe} recipe")
+        if index is None and len(at) > 1:
+            raise SweepError(f"axis {axis}: the deck has {len(at)} {recipe} recipes; name one, "
+                             f"{recipe}[0].{option} to {recipe}[{len(at) - 1}].{option}")
+        if index is not None and index >= len(at):
+            raise SweepError(f"axis {axis}: the deck has {len(at)} {recipe} recipe{'s' if len(at) > 1 else ''}, "
+                             f"counted from 0")
+        positions[axis] = (at[index or 0], option)
+    return positions
+
+
+def member_recipes(recipe_list, positions, values):
+    """The recipe list of a member: each axis's option set to the member's value in its recipe."""
+    changed = list(recipe_list)
+    for axis, (at, option) in positions.items():
+        changed[at] = recipe_calls.with_option(changed[at], option, values[axis])
+    return changed
+
+
 def checked_axes(axes):
     """The axes as name -> list of values; SweepError for what gives no sweep or a wrong one: a
     value where a list belongs, an empty list, a value given twice (1e-5 and 0.00001 are one),
@@ -37,7 +92,8 @@ def checked_axes(axes):
     checked = {}
     for name, values in axes.items():
         if not isinstance(name, str) or not name:
-            raise SweepError(f"an axis is named {name!r}: name it with a deck parameter or a simulator option")
+            raise SweepError(f"an axis is named {name!r}: name it with a deck parameter, a simulator option "
+                            "or a recipe's option (packet.amplitude)")
         if isinstance(values, (str, bytes, dict)) or not hasattr(values, "__iter__"):
             raise SweepError(f"axis {name}: give a list of values, e.g. {name} = [{values!r}], not {values!r}")
         values = list(values)
