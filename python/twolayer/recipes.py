@@ -130,14 +130,23 @@ def options_of(name):
                  if p.kind is inspect.Parameter.KEYWORD_ONLY)
 
 
+# The deck tool's one-letter names of recipe options (e.g. "mode -k 2 -a 0.002").
+SHORT_NAMES = {"amplitude": "-a", "centre": "-x", "width": "-w", "wavenumber": "-k", "carrier": "-k"}
+
+
 def with_option(words, option, value):
     """The recipe's words with `option` (e.g. "amplitude" or "patch-width") set to `value`: its
-    value replaced where the words give it, added otherwise."""
+    value replaced where the words give it (as --option V, --option=V or its one-letter name),
+    added otherwise."""
     words = words.split() if isinstance(words, str) else [str(w) for w in words]
-    flag = "--" + option.replace("_", "-")
+    option = option.replace("_", "-")
+    flag, short = "--" + option, SHORT_NAMES.get(option)
     changed = Recipe(words)
-    for i, word in enumerate(words[:-1]):
-        if word == flag:
+    for i, word in enumerate(words):
+        if word.startswith(flag + "="):
+            changed[i] = f"{flag}={_word(value)}"
+            return changed
+        if word in (flag, short) and i + 1 < len(words):
             changed[i + 1] = _word(value)
             return changed
     return Recipe(changed + [flag, _word(value)])

@@ -71,11 +71,14 @@ def test_members_of_other_time_steps_share_exact_times(tmp_path):
 
 
 def test_an_option_is_replaced_in_its_recipe_or_added_to_it():
-    two = [["packet", "--amplitude", "0.01"], "packet --carrier 5", ["ripple"]]
-    axes = {"packet[1].carrier": [7], "packet[0].amplitude": [0.5], "ripple.patch_width": [0.25]}
-    changed = member_recipes(two, recipe_positions(two, axes), {k: v[0] for k, v in axes.items()})
-    assert changed == [["packet", "--amplitude", "0.5"], ["packet", "--carrier", "7"],
-                       ["ripple", "--patch-width", "0.25"]]
+    # Given by the long name, the one-letter name, --name=value, or not given at all.
+    given = [["packet", "--amplitude", "0.01", "-k", "3"], "packet --carrier 5", ["ripple", "--centre=1"],
+             ["mode", "-a", "0.002"]]
+    axes = {"packet[1].carrier": [7], "packet[0].amplitude": [0.5], "packet[0].carrier": [4],
+            "ripple.patch_width": [0.25], "ripple.centre": [2.5], "mode.amplitude": [0.004]}
+    changed = member_recipes(given, recipe_positions(given, axes), {k: v[0] for k, v in axes.items()})
+    assert changed == [["packet", "--amplitude", "0.5", "-k", "4"], ["packet", "--carrier", "7"],
+                       ["ripple", "--centre=2.5", "--patch-width", "0.25"], ["mode", "-a", "0.004"]]
 
 
 @pytest.mark.parametrize("recipe_list, axis, message", [
