@@ -208,8 +208,8 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
         base = Deck.read(base)
     if isinstance(base, Recipes):
         recipe_positions(base.recipes, axes)  # refuses an axis over a recipe or option the deck lacks
-    elif any(recipe_axis(name) for name in axes):
-        raise SweepError(f"axis {next(n for n in axes if recipe_axis(n))}: a sweep over a recipe's option needs "
+    elif any("." in name for name in axes):
+        raise SweepError(f"axis {next(n for n in axes if '.' in n)}: a sweep over a recipe's option needs "
                          "the deck as recipes (deck.Recipes or [deck] recipes), not a deck file")
     options = dict(options or {})
     members = list(_members(axes))

@@ -54,6 +54,9 @@ def recipe_positions(recipe_list, axes):
     for axis in axes:
         parsed = recipe_axis(axis)
         if parsed is None:
+            if "." in axis:  # no deck parameter or simulator option has one
+                raise SweepError(f"axis {axis}: name a recipe's option RECIPE.OPTION or RECIPE[i].OPTION, "
+                                 "e.g. packet.amplitude or packet[1].carrier")
             continue
         recipe, index, option = parsed
         options = recipe_calls.options_of(recipe)

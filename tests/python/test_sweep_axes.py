@@ -87,6 +87,7 @@ def test_an_option_is_replaced_in_its_recipe_or_added_to_it():
     (RECIPES, "wave.amplitude", "there is no recipe wave"),
     (RECIPES + [recipes.packet()], "packet.amplitude", "name one, packet[0].amplitude to packet[1].amplitude"),
     (RECIPES, "ripple[1].amplitude", "the deck has 1 ripple recipe, counted from 0"),
+    (RECIPES, "Packet.amplitude", "name a recipe's option RECIPE.OPTION or RECIPE[i].OPTION"),
 ])
 def test_an_axis_over_a_recipe_or_option_the_deck_lacks_is_refused(tmp_path, recipe_list, axis, message):
     with pytest.raises(SweepError, match=f"^{re.escape(f'axis {axis}: ')}.*{re.escape(message)}"):
