@@ -26,7 +26,7 @@ using testing::RunDir;
 const std::string& kExe = testing::twolayer_executable();
 
 // The peak resident bytes of one run of the program with `args` in `dir`; 0 when it failed.
-std::size_t peak_of_run(const RunDir& dir, const std::vector<std::string>& args) {
+[[maybe_unused]] std::size_t peak_of_run(const RunDir& dir, const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(kExe.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
