@@ -53,10 +53,10 @@ void BudgetRecords::open() {
   }
 }
 
-NetcdfBudgetRecord initial_budget(TwoLayerModel& model, const State& y) {
-  const TwoLayerBudget b = two_layer_budget(model.params(), model.wavenumbers(), y, model.boundary_values_of(y),
-                                            model.bottom(), model.workspace());
-  NetcdfBudgetRecord r;
+namespace {
+
+// The energies and volumes of a budget into the record the NetCDF file carries (its totals kept).
+void put_budget(const TwoLayerBudget& b, NetcdfBudgetRecord& r) {
   r.kinetic_upper = b.kinetic_upper;
   r.kinetic_lower = b.kinetic_lower;
   r.potential_surface = b.potential_surface;
@@ -64,6 +64,15 @@ NetcdfBudgetRecord initial_budget(TwoLayerModel& model, const State& y) {
   r.energy = b.energy();
   r.volume_upper = b.volume_upper;
   r.volume_lower = b.volume_lower;
+}
+
+}  // namespace
+
+NetcdfBudgetRecord initial_budget(TwoLayerModel& model, const State& y) {
+  NetcdfBudgetRecord r;
+  put_budget(two_layer_budget(model.params(), model.wavenumbers(), y, model.boundary_values_of(y), model.bottom(),
+                              model.workspace()),
+             r);
   return r;
 }
 
@@ -79,14 +88,7 @@ const NetcdfBudgetRecord& BudgetRecords::evaluate(const StepView& step) {
   const double removed = model_.spectral_filter().active() ? energy_of(model_.unfiltered_state()) - last_.energy() : 0.0;
   const TermPowers& work = stepper_.work_of_step();
   NetcdfBudgetRecord& r = record_;
-  const TwoLayerBudget& b = last_;
-  r.kinetic_upper = b.kinetic_upper;
-  r.kinetic_lower = b.kinetic_lower;
-  r.potential_surface = b.potential_surface;
-  r.potential_interface = b.potential_interface;
-  r.energy = b.energy();
-  r.volume_upper = b.volume_upper;
-  r.volume_lower = b.volume_lower;
+  put_budget(last_, r);
   r.removed = removed;
   r.removed_total += removed;
   r.absorbed = absorbed_by_window - work.sponge;
