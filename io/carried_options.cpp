@@ -14,15 +14,6 @@ std::string real(double value) {
 
 std::string on_off(bool value) { return value ? "on" : "off"; }
 
-std::string shape(FilterShape s) {
-  switch (s) {
-    case FilterShape::smooth: return "smooth";
-    case FilterShape::sharp: return "sharp";
-    case FilterShape::off: return "off";
-    default: return "auto";
-  }
-}
-
 std::string reals(const std::vector<double>& values) {
   std::string text;
   for (double v : values) {
@@ -44,7 +35,7 @@ const std::array kOptions{
     CarriedOption{"--points", false, false, [](S s) { return std::to_string(s.points); }},
     CarriedOption{"--order", false, false, [](S s) { return std::to_string(s.order); }},
     CarriedOption{"--scheme", false, false, [](S s) { return s.scheme; }},
-    CarriedOption{"--filter", false, false, [](S s) { return shape(s.filter.shape); }},
+    CarriedOption{"--filter", false, false, [](S s) { return std::string(filter_shape_name(s.filter.shape)); }},
     CarriedOption{"--filter-cut", false, false, [](S s) { return real(s.filter.cut); }},
     CarriedOption{"--interfacial-tension", false, false, [](S s) { return real(s.interfacial_tension); }},
     CarriedOption{"--stream", false, false, [](S s) { return real(s.forcing.USTRM); }},
@@ -77,6 +68,7 @@ const std::array kOptions{
     CarriedOption{"--save-state", false, true, [](S s) { return s.save_state; }},
     CarriedOption{"--save-every", false, true, [](S s) { return std::to_string(s.save_every); }},
     CarriedOption{"--save-keep", false, true, [](S s) { return std::to_string(s.save_keep); }},
+    CarriedOption{"--manifest", false, true, [](S s) { return s.manifest; }},
 };
 
 }  // namespace

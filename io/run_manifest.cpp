@@ -52,16 +52,6 @@ std::string number(double value) {
 std::string on_off(bool value) { return value ? "\"on\"" : "\"off\""; }
 std::string truth(bool value) { return value ? "true" : "false"; }
 
-const char* filter_name(FilterShape shape) {
-  switch (shape) {
-    case FilterShape::off: return "off";
-    case FilterShape::smooth: return "smooth";
-    case FilterShape::sharp: return "sharp";
-    case FilterShape::automatic: break;
-  }
-  return "auto";
-}
-
 // One "name": value member per line, joined with commas.
 class Members {
  public:
@@ -113,7 +103,7 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
       .add("window", json_string(s.window ? "on" : s.sponge.on ? "sponge" : "off"))
       .add("sponge_width", number(s.sponge.width))
       .add("sponge_rate", number(s.sponge.rate))
-      .add("filter", json_string(filter_name(s.filter.shape)))
+      .add("filter", json_string(filter_shape_name(s.filter.shape)))
       .add("filter_cut", number(s.filter.cut))
       .add("interfacial_tension", number(s.interfacial_tension))
       .add("energy", truth(s.energy))

@@ -22,6 +22,18 @@ namespace twolayer {
 
 enum class FilterShape { automatic, off, smooth, sharp };
 
+// The shape as --filter names it: "auto", "off", "smooth", "sharp". Inline: the NetCDF module, which
+// links no model code, names it too.
+constexpr const char* filter_shape_name(FilterShape shape) {
+  switch (shape) {
+    case FilterShape::off: return "off";
+    case FilterShape::smooth: return "smooth";
+    case FilterShape::sharp: return "sharp";
+    case FilterShape::automatic: break;
+  }
+  return "auto";
+}
+
 // The filter a run asks for. automatic: off at order 1 (the classic scheme), smooth at order >= 2.
 // cut <= 0: the default cut of the shape (N/8 smooth, N/12 sharp, whole wavenumbers), never above the
 // kept band N/4.

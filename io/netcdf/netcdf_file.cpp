@@ -316,6 +316,10 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     real("sponge_width", settings.sponge.width);
     real("sponge_rate", settings.sponge.rate);
   }
+  text(NC_GLOBAL, "scheme", settings.scheme);
+  text(NC_GLOBAL, "filter", filter_shape_name(settings.filter.shape));
+  real("filter_cut", settings.filter.cut);
+  real("interfacial_tension", settings.interfacial_tension);
   text(NC_GLOBAL, "energy", on_off(settings.energy));
   text(NC_GLOBAL, "text", on_off(settings.text));
   integer("steps", settings.steps);

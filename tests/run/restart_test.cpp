@@ -298,7 +298,7 @@ TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
       "--sponge-rate", "1.5", "--energy", "--budget", "--probe", "0.1,2",
       "--output-interval", "0.3", "--text", "off", "--netcdf", "r.nc", "--netcdf-fields", "potentials",
       "--netcdf-sync", "7", "--netcdf-deflate", "4", "--save-state", "s.deck", "--save-every", "9", "--save-keep",
-      "2"};
+      "2", "--manifest", "m.json"};
   const auto parse = [](const std::vector<std::string>& words) {
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());
