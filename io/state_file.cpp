@@ -269,14 +269,18 @@ class Trailer {
   std::vector<std::string_view> words_;
 };
 
-// The model time must be one a clock reaches: finite, not negative, and not so large that adding
-// half a step leaves it unchanged.
-void check_clock(Trailer& t, const Clock& clock, double DT) {
-  if (clock.step < 0 || clock.step > kMaxStep)
-    t.refuse("step " + std::to_string(clock.step) + " is outside 0 .. " + std::to_string(kMaxStep));
+// The clock of the record in hand (step in value 2, model time in value 3): a step a run numbers,
+// and a model time a clock reaches: finite, not negative, and not so large that adding half a step
+// leaves it unchanged.
+Clock read_clock(Trailer& t, double DT) {
+  const std::int64_t step = t.integer(1);
+  if (step < 0 || step > kMaxStep)
+    t.refuse("step " + std::to_string(step) + " is outside 0 .. " + std::to_string(kMaxStep));
+  const Clock clock{static_cast<int>(step), t.real(2)};
   if (!(clock.time >= 0.0) || clock.time + 0.5 * DT == clock.time)
     t.refuse("model time " + std::to_string(clock.time) +
              " is not one a run reaches: a clock at it would not advance by DT/2 = " + std::to_string(0.5 * DT));
+  return clock;
 }
 
 // Format 1: the clock, seven options as numbers and the coefficients; no checksum.
@@ -285,12 +289,7 @@ void read_format1(Trailer& t, const Params& P, bool with_state, SavedState& save
   const int n = P.points();
   t.next("record " + std::to_string(5 + n) + " (format, step, time)");
   t.need(3);
-  const std::int64_t step = t.integer(1);
-  if (step < 0 || step > kMaxStep)
-    t.refuse("step " + std::to_string(step) + " is outside 0 .. " + std::to_string(kMaxStep));
-  saved.clock.step = static_cast<int>(step);
-  saved.clock.time = t.real(2);
-  check_clock(t, saved.clock, P.DT);
+  saved.clock = read_clock(t, P.DT);
   t.next("record " + std::to_string(6 + n) + " (order, stream, omega, source strength, x, z, window)");
   t.need(7);
   const std::int64_t order = t.integer(0);
@@ -346,12 +345,7 @@ SavedState read_trailer(const std::string& text, const std::string& name, long f
   t.need(3);
   if (t.integer(0) != kFormat)
     t.refuse("state format " + std::to_string(t.integer(0)) + " is not format 1 or " + std::to_string(kFormat));
-  const std::int64_t step = t.integer(1);
-  if (step < 0 || step > kMaxStep)
-    t.refuse("step " + std::to_string(step) + " is outside 0 .. " + std::to_string(kMaxStep));
-  saved.clock.step = static_cast<int>(step);
-  saved.clock.time = t.real(2);
-  check_clock(t, saved.clock, P.DT);
+  saved.clock = read_clock(t, P.DT);
 
   long record = 6 + n;
   t.next("record " + std::to_string(record++) + " (the number of option records)");
