@@ -20,6 +20,15 @@ TWOLAYER_VECTOR_CLONES void scale_modes(int begin, int end, double factor, int d
   }
 }
 
+TWOLAYER_VECTOR_CLONES void directional_scale_modes(int begin, int end, double factor, int d, const double* along,
+                                                    const double* k, const double* X, double* __restrict T) {
+  for (int i = begin; i < end; ++i) {
+    const double f = factor * along[i] * integer_power(k[i], d);
+    T[2 * i] = -f * X[2 * i + 1];
+    T[2 * i + 1] = f * X[2 * i];
+  }
+}
+
 // dest(j) += sign e(j) v(j), with v every other double (the real or the imaginary parts of a
 // synthesised pair); without e, dest(j) += sign v(j).
 TWOLAYER_VECTOR_CLONES void add_product(int n, double sign, const double* v, const double* e, double* __restrict dest) {
@@ -50,6 +59,13 @@ void scaled_modes(const Params& P, double factor, int d, bool times_i, std::span
                   std::span<const cplx> X, std::span<cplx> T) {
   for_each_kept_range(P, [&](int begin, int end) {
     scale_modes(begin, end, factor, d, times_i, k.data(), interleaved(X), interleaved(T));
+  });
+}
+
+void directional_modes(const Params& P, double factor, int d, std::span<const double> along, std::span<const double> k,
+                       std::span<const cplx> X, std::span<cplx> T) {
+  for_each_kept_range(P, [&](int begin, int end) {
+    directional_scale_modes(begin, end, factor, d, along.data(), k.data(), interleaved(X), interleaved(T));
   });
 }
 

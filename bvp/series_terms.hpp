@@ -17,6 +17,11 @@ namespace twolayer::series {
 void scaled_modes(const Params& P, double factor, int d, bool times_i, std::span<const double> k,
                   std::span<const cplx> X, std::span<cplx> T);
 
+// T = factor along k^d (i X) on the kept elements, `along` the wave vector's component in one
+// direction (the table's kx or ky): the summand of a horizontal derivative on a plane grid.
+void directional_modes(const Params& P, double factor, int d, std::span<const double> along, std::span<const double> k,
+                       std::span<const cplx> X, std::span<cplx> T);
+
 // Sums of grid products DEST(j) += sign e^n(j) f(j) over terms f, each the real field of a
 // spectrum (its Hermitian part: the synthesis of a term keeps only the real part), with e^n the
 // grid power n of the elevation (n = 0: no factor). The terms are synthesised two to a transform;

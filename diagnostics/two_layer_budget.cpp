@@ -14,7 +14,7 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 void value_and_slope(const Params& P, const WavenumberTable& WKTAB, std::span<const cplx> X, std::span<cplx> SLOPE,
                      std::span<cplx> WORK, FourierTransform& T) {
   std::fill(SLOPE.begin(), SLOPE.end(), cplx{});
-  for_each_kept(P, [&](int i) { SLOPE[i] = cplx(0.0, WKTAB.k[static_cast<std::size_t>(i)]) * X[i]; });
+  for_each_kept(P, [&](int i) { SLOPE[i] = cplx(0.0, WKTAB.kx[static_cast<std::size_t>(i)]) * X[i]; });
   synthesise_pair(P, T, X, SLOPE, WORK);
 }
 

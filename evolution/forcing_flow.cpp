@@ -11,12 +11,18 @@ namespace twolayer {
 ForcingGrid::ForcingGrid(const Params& P, const Forcing& F)
     : constants(F), sin_squared(static_cast<std::size_t>(P.points())), sin_double(sin_squared.size()) {
   const double two_pi = std::numbers::pi * 2.0;
-  const double points = static_cast<double>(P.points());
-  for (std::size_t j = 0; j < sin_squared.size(); ++j) {
+  const auto nx = static_cast<std::size_t>(P.points_x());
+  const double points = static_cast<double>(nx);
+  for (std::size_t j = 0; j < nx; ++j) {
     const double X = (two_pi * static_cast<double>(j + 1) / points - F.XSRC) / 2.0;
     const double sin_x = std::sin(X);
     sin_squared[j] = sin_x * sin_x;
     sin_double[j] = std::sin(2.0 * X);
+  }
+  // The source is a line along y: every row of a plane grid holds the same values.
+  for (std::size_t j = nx; j < sin_squared.size(); ++j) {
+    sin_squared[j] = sin_squared[j % nx];
+    sin_double[j] = sin_double[j % nx];
   }
 }
 

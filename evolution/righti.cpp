@@ -88,6 +88,35 @@ TWOLAYER_VECTOR_CLONES void add_interface_nonlinear_terms(int n, double rho, con
   }
 }
 
+// A plane grid's nonlinear terms, with the slopes across: ACROSS ((phi_uy, phi_ly)) and ZY
+// (zeta_y, plain doubles): the products (|grad zeta|^2, Wl^2 - rho Wu^2) before their truncation, and
+// KI += Wu (|grad zeta|^2)_d - grad phi_u . grad zeta,
+// DI += ((Wl^2 - rho Wu^2)_d (|grad zeta|^2)_d + rho |grad phi_u|^2 - |grad phi_l|^2 + Wl^2 - rho Wu^2) / 2.
+TWOLAYER_VECTOR_CLONES void plane_interface_squares(int n, double rho, const double* DISP, const double* ZY,
+                                                    const double* VELS, double* __restrict SQUARES) {
+  for (int j = 0; j < n; ++j) {
+    SQUARES[2 * j] = square(DISP[2 * j + 1]) + square(ZY[j]);
+    SQUARES[2 * j + 1] = square(VELS[2 * j + 1]) - rho * square(VELS[2 * j]);
+  }
+}
+TWOLAYER_VECTOR_CLONES void add_plane_interface_nonlinear_terms(int n, double rho, const double* DISP,
+                                                                const double* ZY, const double* SLOPES,
+                                                                const double* ACROSS, const double* VELS,
+                                                                const double* SQUARES, double* __restrict KI,
+                                                                double* __restrict DI) {
+  for (int j = 0; j < n; ++j) {
+    const double zx = DISP[2 * j + 1], zy = ZY[j];
+    const double ux = SLOPES[2 * j], uy = ACROSS[2 * j];
+    const double lx = SLOPES[2 * j + 1], ly = ACROSS[2 * j + 1];
+    const double wu = VELS[2 * j];
+    const double wl = VELS[2 * j + 1];
+    const double grad2 = SQUARES[2 * j];
+    const double G = (rho * (square(ux) + square(uy)) - (square(lx) + square(ly))) + square(wl) - rho * square(wu);
+    KI[j] += wu * grad2 - (ux * zx + uy * zy);
+    DI[j] += 0.5 * (SQUARES[2 * j + 1] * grad2 + G);
+  }
+}
+
 }  // namespace
 
 void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G, double TIME, const State& y,
@@ -104,7 +133,8 @@ void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
   // Grid values, real fields two to a transform: the displacement with its slope, the slopes of
   // the two potentials, and (for the nonlinear terms) the two vertical velocities.
   ScratchFrame frame(ws);
-  const std::span<const double> k = WKTAB.k;
+  const std::span<const double> k = WKTAB.kx;  // d/dx is i kx
+  const bool plane = nonlinear && P.plane();
   const auto DISP = frame.take();    // (zeta, d zeta/dx)
   const auto SLOPES = frame.take();  // (d phi_u/dx, d phi_l/dx)
   evolution::field_and_slope(P, ZETA, k, DISP);
@@ -113,6 +143,17 @@ void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
   FAST(ws.fft, SLOPES, +1.0);
   const auto VELS = frame.take();  // (W_u, W_l)
   if (nonlinear) synthesise_pair(P, ws.fft, VUPI, VLOI, VELS);
+  // A plane grid's slopes across: (d phi_u/dy, d phi_l/dy) as a pair, d zeta/dy alone.
+  const auto ACROSS = plane ? frame.take() : std::span<cplx>();
+  const auto ZY = plane ? frame.take() : std::span<cplx>();
+  const auto zy = evolution::reals_of(ZY).first(plane ? static_cast<std::size_t>(n) : 0);
+  if (plane) {
+    evolution::two_slopes(P, PUPI, PLOI, WKTAB.ky, ACROSS);
+    FAST(ws.fft, ACROSS, +1.0);
+    const auto SLOPE = frame.take();
+    evolution::slope_spectrum(P, ZETA, WKTAB.ky, SLOPE);
+    synthesise_real(P, ws.fft, SLOPE, zy, SLOPE);
+  }
 
   // The forcing flow of each layer on the displaced interface: the layer that holds the source
   // feels source, image and stream, the other one the stream alone. The image is mirrored in the
@@ -134,7 +175,10 @@ void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
   //   d psi/dt  += ((Wl^2 - rho Wu^2)_d (zeta_x^2)_d + rho phi_ux^2 - phi_lx^2 + Wl^2 - rho Wu^2) / 2,
   // the two factors that meet a third truncated to the kept band first.
   const auto SQUARES = frame.take();  // ((zeta_x^2)_d, (Wl^2 - rho Wu^2)_d)
-  if (nonlinear) {
+  if (plane) {
+    plane_interface_squares(n, rho, interleaved(DISP), zy.data(), interleaved(VELS), interleaved(SQUARES));
+    evolution::truncate_pair_on_grid(P, ws.fft, SQUARES);
+  } else if (nonlinear) {
     interface_squares(n, rho, interleaved(DISP), interleaved(VELS), interleaved(SQUARES));
     evolution::truncate_pair_on_grid(P, ws.fft, SQUARES);
   }
@@ -159,7 +203,11 @@ void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
     for (int j = 0; j < n; ++j) TERMS[static_cast<std::size_t>(j)] = cplx(ki[static_cast<std::size_t>(j)], di[static_cast<std::size_t>(j)]);
     analyse_pair(P, ws.fft, TERMS, forcing->ZETA, forcing->PSI);
   }
-  if (nonlinear) {
+  if (plane) {
+    add_plane_interface_nonlinear_terms(n, rho, interleaved(DISP), zy.data(), interleaved(SLOPES),
+                                        interleaved(ACROSS), interleaved(VELS), interleaved(SQUARES), ki.data(),
+                                        di.data());
+  } else if (nonlinear) {
     add_interface_nonlinear_terms(n, rho, interleaved(DISP), interleaved(SLOPES), interleaved(VELS),
                                   interleaved(SQUARES), ki.data(), di.data());
   }

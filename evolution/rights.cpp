@@ -67,6 +67,30 @@ TWOLAYER_VECTOR_CLONES void add_surface_nonlinear_terms(int n, const double* ELE
   }
 }
 
+// A plane grid's nonlinear terms, with the slopes across in ACROSS ((eta_y, phi_y)):
+// the squares (|grad eta|^2, W^2) before their truncation, and
+// KF += W (|grad eta|^2)_d - grad phi . grad eta,
+// DF += ((W^2)_d (|grad eta|^2)_d + W^2 - |grad phi|^2) / 2.
+TWOLAYER_VECTOR_CLONES void plane_surface_squares(int n, const double* ELEV, const double* ACROSS, const double* POTW,
+                                                  double* __restrict SQUARES) {
+  for (int j = 0; j < n; ++j) {
+    SQUARES[2 * j] = square(ELEV[2 * j + 1]) + square(ACROSS[2 * j]);
+    SQUARES[2 * j + 1] = square(POTW[2 * j + 1]);
+  }
+}
+TWOLAYER_VECTOR_CLONES void add_plane_surface_nonlinear_terms(int n, const double* ELEV, const double* ACROSS,
+                                                              const double* POTW, const double* SQUARES,
+                                                              double* __restrict RATES) {
+  for (int j = 0; j < n; ++j) {
+    const double ex = ELEV[2 * j + 1], ey = ACROSS[2 * j];
+    const double px = POTW[2 * j], py = ACROSS[2 * j + 1];
+    const double w = POTW[2 * j + 1];
+    const double grad2 = SQUARES[2 * j];
+    RATES[2 * j] += w * grad2 - (px * ex + py * ey);
+    RATES[2 * j + 1] += 0.5 * (SQUARES[2 * j + 1] * grad2 + (square(w) - (square(px) + square(py))));
+  }
+}
+
 }  // namespace
 
 void RIGHTS(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G, double TIME, const State& y,
@@ -83,15 +107,21 @@ void RIGHTS(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
   // the potential with (for the nonlinear terms) the vertical velocity; at order 1 the slope of
   // the potential alone, through a transform of half the length.
   ScratchFrame frame(ws);
-  const std::span<const double> k = WKTAB.k;
+  const std::span<const double> k = WKTAB.kx;  // d/dx is i kx
+  const bool plane = nonlinear && P.plane();
   const auto ELEV = frame.take();  // (eta, d eta/dx)
   const auto POTW = frame.take();  // (d phi/dx, W), or d phi/dx alone as N doubles
+  const auto ACROSS = plane ? frame.take() : std::span<cplx>();  // (d eta/dy, d phi/dy) on a plane grid
   evolution::field_and_slope(P, ETA, k, ELEV);
   FAST(ws.fft, ELEV, +1.0);
   const auto phi_x = evolution::reals_of(POTW).first(static_cast<std::size_t>(n));
   if (nonlinear) {
     evolution::slope_and_field(P, POTFS, VSURF, k, POTW);
     FAST(ws.fft, POTW, +1.0);
+    if (plane) {
+      evolution::two_slopes(P, ETA, POTFS, WKTAB.ky, ACROSS);
+      FAST(ws.fft, ACROSS, +1.0);
+    }
   } else {
     const auto SLOPE = frame.take();
     const auto WORK = frame.take();
@@ -117,7 +147,10 @@ void RIGHTS(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
   //   d phi/dt += ((W^2)_d (eta_x^2)_d + W^2 - phi_x^2) / 2,
   // the two squares that meet a third factor truncated to the kept band first.
   const auto SQUARES = frame.take();  // ((eta_x^2)_d, (W^2)_d)
-  if (nonlinear) {
+  if (plane) {
+    plane_surface_squares(n, interleaved(ELEV), interleaved(ACROSS), interleaved(POTW), interleaved(SQUARES));
+    evolution::truncate_pair_on_grid(P, ws.fft, SQUARES);
+  } else if (nonlinear) {
     surface_squares(n, interleaved(ELEV), interleaved(POTW), interleaved(SQUARES));
     evolution::truncate_pair_on_grid(P, ws.fft, SQUARES);
   }
@@ -138,8 +171,12 @@ void RIGHTS(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
     std::copy(RATES.begin(), RATES.end(), TERMS.begin());
     analyse_pair(P, ws.fft, TERMS, forcing->ETA, forcing->POTFS);
   }
-  if (nonlinear)
+  if (plane) {
+    add_plane_surface_nonlinear_terms(n, interleaved(ELEV), interleaved(ACROSS), interleaved(POTW),
+                                      interleaved(SQUARES), interleaved(RATES));
+  } else if (nonlinear) {
     add_surface_nonlinear_terms(n, interleaved(ELEV), interleaved(POTW), interleaved(SQUARES), interleaved(RATES));
+  }
 
   // Linear wave terms, straight from the coefficients, and the grid terms added.
   for_each_kept(P, [&](int i) {

@@ -30,11 +30,13 @@ void window_pair(const Params& P, FourierTransform& T, std::span<const double> W
 void fill_window(const Params& P, std::span<double> F) {
   const double two_pi = 2.0 * std::numbers::pi;
   const double W = kSteepness;
-  const int n = P.points();
+  const int n = P.points_x();
   for (int j = 0; j < n; ++j) {
     const double x = two_pi * static_cast<double>(j + 1) / static_cast<double>(n);
     F[j] = 0.5 * (std::tanh((W * x - two_pi) / 4.0) - std::tanh((W * x - two_pi * (W - 1.0)) / 4.0));
   }
+  // A window in x: every row of a plane grid holds the same factors.
+  for (int j = n; j < P.points(); ++j) F[j] = F[j % n];
 }
 
 void condition_state(const Params& P, FourierTransform& T, std::span<const double> WINDOW, State& y) {

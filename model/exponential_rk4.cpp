@@ -27,10 +27,18 @@ void scatter(const cplx v[4], int i, State& y) {
 // The negative wavenumbers as the conjugates of the positive ones, the mean real, the means of
 // the potentials cleared (a potential is defined up to a constant).
 void make_hermitian(const Params& P, State& y) {
+  const int nx = P.points_x();
   for (auto* field : y.fields()) {
     std::vector<cplx>& f = *field;
     f[0] = f[0].real();
-    for (int i = 1; i <= last_positive(P); ++i) f[static_cast<std::size_t>(mirror_index(P, i))] = std::conj(f[i]);
+    for_each_kept_row(P, [&](int r, int mirror) {
+      // The first column pairs rows of opposite ky; the others, columns of opposite kx.
+      if (r >= 1 && r <= P.kmax_y()) f[static_cast<std::size_t>(mirror * nx)] = std::conj(f[static_cast<std::size_t>(r * nx)]);
+      for (int c = 1; c <= last_positive(P); ++c) {
+        const int i = r * nx + c;
+        f[static_cast<std::size_t>(mirror_index(P, i))] = std::conj(f[static_cast<std::size_t>(i)]);
+      }
+    });
   }
   y.POTFS[0] = 0.0;
   y.PSI[0] = 0.0;
@@ -51,17 +59,18 @@ ExponentialRK4::ExponentialRK4(const TwoLayerModel& model, double stream, Clock 
       clock_(start) {
   const Params& P = model.params();
   const std::span<const double> classic = model.window();
-  const double power = P.DT / time_step_limit(P.points(), stream);
+  const double power = P.DT / time_step_limit(P.points_x(), stream);
   for (double f : classic) window_.push_back(std::pow(f, power));
 }
 
 void ExponentialRK4::nonlinear_part(TwoLayerModel& model, const State& y, double t, State& n) {
   const State& rates = model.evaluate_rates(y, t);
   const Params& P = model.params();
-  for (int i = 0; i <= last_positive(P); ++i) {
+  for (std::size_t m = 0; m < propagators_.element.size(); ++m) {
+    const int i = propagators_.element[m];
     cplx v[4], Lv[4], r[4];
     gather(y, i, v);
-    apply(propagators_.L[static_cast<std::size_t>(i)], v, Lv);
+    apply(propagators_.L[m], v, Lv);
     gather(rates, i, r);
     for (int f = 0; f < 4; ++f) r[f] -= Lv[f];
     scatter(r, i, n);
@@ -71,8 +80,8 @@ void ExponentialRK4::nonlinear_part(TwoLayerModel& model, const State& y, double
 
 void ExponentialRK4::half_step(const Params& P, const State& from, const State& n1, double w1, const State& n2,
                                double w2, State& out) const {
-  for (int i = 0; i <= last_positive(P); ++i) {
-    const auto m = static_cast<std::size_t>(i);
+  for (std::size_t m = 0; m < propagators_.element.size(); ++m) {
+    const int i = propagators_.element[m];
     cplx v[4], a[4], b[4], n[4], e[4], q[4];
     gather(from, i, v);
     gather(n1, i, a);
@@ -107,8 +116,8 @@ void ExponentialRK4::step(TwoLayerModel& model, State& y) {
   nonlinear_part(model, c_, t + h, Nc_);
   add_work(model, h * kStageWeights[3]);
   const auto& pr = propagators_;
-  for (int i = 0; i <= last_positive(P); ++i) {
-    const auto m = static_cast<std::size_t>(i);
+  for (std::size_t m = 0; m < pr.element.size(); ++m) {
+    const int i = pr.element[m];
     cplx v[4], nu[4], na[4], nb[4], nc[4], sum[4], out[4], p1[4], p2[4], p3[4];
     gather(y, i, v);
     gather(Nu_, i, nu);

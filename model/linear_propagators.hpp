@@ -25,7 +25,10 @@ namespace twolayer {
 // A 4x4 matrix on (ETA, POTFS, ZETA, PSI), row after row.
 using ModeMatrix = std::array<cplx, 16>;
 
-// The matrices of one step h for every mode k = 0 .. N/4 (index k): the operator L itself, its
+// The matrices of one step h for every mode of half the spectrum (the other half holds their
+// conjugates): on one row the modes k = 0 .. N/4 (mode k at element k); on a plane grid the
+// columns kx = 0 .. NX/4 of every kept row, element[m] naming the element of mode m, its
+// wavenumber |k| and its Doppler shift kx U. The operator L itself, its
 // exponentials over h and h/2, and the coefficients of the exponential time-differencing
 // fourth-order scheme of Cox and Matthews,
 //   Q = h phi1(hL/2)/2,  F1 = h (phi1 - 3 phi2 + 4 phi3)(hL),  F2 = h (phi2 - 2 phi3)(hL),
@@ -33,6 +36,7 @@ using ModeMatrix = std::array<cplx, 16>;
 struct LinearPropagators {
   LinearPropagators(const Params& P, double stream, double h, double tension = 0.0);
   std::vector<ModeMatrix> L, E, E2, Q, F1, F2, F3;
+  std::vector<int> element;
 };
 
 // out = M in, for the four fields at element i.

@@ -6,9 +6,9 @@ namespace twolayer {
 namespace {
 
 // Complex values (16 bytes) per grid point: a part that does not depend on the order (state,
-// rates, stages, transform, work arrays, forcing tables) and a part per order (the boundary powers
+// rates, stages, transform, work arrays, forcing tables, the wave vector) and a part per order (the boundary powers
 // and the modal coefficients of every order). Measured on the heap (tests/model) and rounded up.
-constexpr double kValuesPerPoint = 67;
+constexpr double kValuesPerPoint = 68;
 constexpr double kValuesPerPointAndOrder = 15;
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "spectral/indexing.hpp"
+#include "spectral/wavenumbers.hpp"
 
 namespace twolayer {
 namespace {
@@ -30,11 +31,13 @@ FilterSettings resolved_filter(FilterSettings asked, int points, int order) {
 }
 
 SpectralFilter::SpectralFilter(const Params& P, FilterSettings filter)
-    : filter_(filter), carried_kmax_(static_cast<double>(P.points() / 4)) {
+    : filter_(filter), carried_kmax_(largest_kept_wavenumber(P)) {
   if (filter.shape == FilterShape::off || filter.shape == FilterShape::automatic) return;
   factor_.assign(static_cast<std::size_t>(P.points()), 0.0);
+  // On |k|: a plane grid's filter is isotropic, the same for every direction of a wave.
+  const WavenumberTable table(P);
   for_each_kept(P, [&](int i) {
-    factor_[static_cast<std::size_t>(i)] = shape_factor(filter.shape, wavenumber(P, i), filter.cut);
+    factor_[static_cast<std::size_t>(i)] = shape_factor(filter.shape, table.k[static_cast<std::size_t>(i)], filter.cut);
   });
   // The smooth factor is 1/2 at (ln 2/36)^(1/36) kc = 0.896 kc.
   if (filter.shape == FilterShape::smooth)

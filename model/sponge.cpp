@@ -17,12 +17,23 @@ double sponge_profile(double d, double width) {
 
 Sponge::Sponge(const Params& P, SpongeSettings settings) : settings_(settings) {
   if (!settings.on) return;
-  const int n = P.points();
+  const int n = P.points_x();
   const double two_pi = 2.0 * std::numbers::pi;
-  sigma_.resize(static_cast<std::size_t>(n));
+  sigma_.resize(static_cast<std::size_t>(P.points()));
   for (int j = 0; j < n; ++j) {
     const double x = two_pi * static_cast<double>(j) / static_cast<double>(n);
     sigma_[static_cast<std::size_t>(j)] = settings.rate * sponge_profile(std::min(x, two_pi - x), settings.width);
+  }
+  // Rows of a plane grid: the layers in x on every row, and with `across` the layers in y.
+  for (int r = 1; r < P.points_y(); ++r) {
+    const double y = two_pi * static_cast<double>(r) / static_cast<double>(P.points_y());  // as a phase
+    const double across = settings.across ? settings.rate * sponge_profile(std::min(y, two_pi - y), settings.width) : 0.0;
+    for (int j = 0; j < n; ++j) {
+      sigma_[static_cast<std::size_t>(r * n + j)] = std::max(sigma_[static_cast<std::size_t>(j)], across);
+    }
+  }
+  if (settings.across) {
+    for (int j = 0; j < n; ++j) sigma_[static_cast<std::size_t>(j)] = settings.rate;  // y = 0: the layer's peak
   }
 }
 

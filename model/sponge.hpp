@@ -24,6 +24,9 @@ struct SpongeSettings {
   bool on = false;
   double width = 1.0;  // of each layer, in x
   double rate = 1.0;   // peak damping rate, per unit time
+  // On a plane grid, layers also at both ends of the period in y (the same width, as a fraction
+  // of the period: width/(2 pi) of LY); the rate at a point is the larger of the two.
+  bool across = false;
 };
 
 class Sponge {

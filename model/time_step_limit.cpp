@@ -51,13 +51,13 @@ bool limit_known_before_state(int order) { return order < 2; }
 
 StepFigures step_figures(TwoLayerModel& model, double stream, const State& y) {
   const Params& P = model.params();
-  StepFigures f{P.points(), P.order(), stream, model.spectral_filter().carried_kmax(), 0.0};
+  StepFigures f{P.points_x(), P.order(), stream, model.spectral_filter().carried_kmax(), 0.0};
   if (P.order() >= 2) f.surface_speed = flow_speeds(P, model.wavenumbers(), y.POTFS, {}, {}, model.workspace()).surface;
   return f;
 }
 
 StepFigures deck_step_figures(const Params& P, FilterSettings filter, double stream, std::span<const double> phi) {
-  StepFigures f{P.points(), P.order(), stream, SpectralFilter(P, filter).carried_kmax(), 0.0};
+  StepFigures f{P.points_x(), P.order(), stream, SpectralFilter(P, filter).carried_kmax(), 0.0};
   if (P.order() < 2) return f;
   Workspace ws(P, 3);  // the three arrays flow_speeds takes
   const WavenumberTable k(P);

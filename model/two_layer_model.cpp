@@ -94,12 +94,13 @@ void TwoLayerModel::keep_term_powers() {
 // (eta, RHOR phi) and (zeta, psi): the free rates are f0 = (dE/d(RHOR phi), -dE/deta / RHOR,
 // dE/dpsi, -dE/dzeta). A further term g of the rates then changes E at the rate
 //   dE/dt = integral RHOR (f0_eta g_phi - f0_phi g_eta) + (f0_zeta g_psi - f0_psi g_zeta) dx,
-// each integral 2 pi times the sum over the kept modes of a conj(b). f0 is the rates less every
+// each integral 2 pi times the sum over the kept modes of a conj(b) (on a plane grid, per unit
+// length in y: the mean over y of the integral along x). f0 is the rates less every
 // term apart from the waves' own, so that the terms' powers add up to the change of E.
 void TwoLayerModel::measure_term_powers(const State& y) {
   const double r = P_.RHOR;
   const double U = forcing_.constants.USTRM;
-  const std::span<const double> k = WKTAB_.k;
+  const std::span<const double> k = WKTAB_.kx;  // the stream advects along x
   const bool sponge = sponge_.active();
   const auto& vals = values_;
   double stream = 0.0, source = 0.0, absorbed = 0.0;

@@ -73,7 +73,7 @@ std::vector<std::string> exponential_step_warnings(const Params& P, const RunSet
     warnings.push_back("twolayer: warning: DT = " + number_text(P.DT) + " does not resolve the source's period " +
                        number_text(period) + " (2 pi/omega; eight steps a period need DT <= " +
                        number_text(period / 8.0) + "): the forcing is integrated by the explicit stages");
-  const double reference = time_step_limit(P.points(), F.USTRM);
+  const double reference = time_step_limit(P.points_x(), F.USTRM);
   if (settings.window && P.DT > 10.0 * reference)
     warnings.push_back("twolayer: warning: DT = " + number_text(P.DT) + " is " + number_text(P.DT / reference) +
                        " times the classical limit " + number_text(reference) +

@@ -14,6 +14,10 @@ FourierTransform::FourierTransform(int M, fast_detail::Executor execute)
   assert(M >= 0 && M <= fast_detail::kMaxLog2);
 }
 
+FourierTransform::FourierTransform(const Params& P) : FourierTransform(P.log2n()) {
+  if (P.plane()) plane_ = std::make_unique<PlaneTransform>(P.points_x(), P.points_y(), P.THREADS);
+}
+
 const fast_detail::Plan& FourierTransform::plan(int L) const {
   assert(L == M_ || (L == M_ - 1 && half_));
   return L == M_ ? *full_ : *half_;

@@ -19,6 +19,7 @@
 #include "spectral/fast_execute.hpp"
 #include "spectral/fast_plan.hpp"
 #include "spectral/params.hpp"
+#include "spectral/plane_transform.hpp"
 
 namespace twolayer {
 
@@ -26,6 +27,19 @@ class FourierTransform {
  public:
   explicit FourierTransform(int M);
   FourierTransform(int M, fast_detail::Executor execute);
+  // The transform of the grid of P: the one above along x for a single row; for a plane grid
+  // (NY > 1) the transform over both directions (spectral/plane_transform.hpp, P's threads).
+  explicit FourierTransform(const Params& P);
+  // The plane's transforms, or null for a single row.
+  PlaneTransform* plane() { return plane_.get(); }
+  // The transform of the whole grid, in place; DIR as for FAST.
+  void transform(std::span<cplx> A, double DIR) {
+    if (plane_) {
+      plane_->run(A, DIR);
+    } else {
+      run(A, M_, DIR);
+    }
+  }
 
   int log2n() const { return M_; }
   int points() const { return 1 << M_; }
@@ -40,8 +54,9 @@ class FourierTransform {
   int M_;
   fast_detail::Executor execute_;
   std::unique_ptr<fast_detail::Plan> full_, half_;
+  std::unique_ptr<PlaneTransform> plane_;
 };
 
-inline void FAST(FourierTransform& T, std::span<cplx> A, double DIR) { T.run(A, T.log2n(), DIR); }
+inline void FAST(FourierTransform& T, std::span<cplx> A, double DIR) { T.transform(A, DIR); }
 
 }  // namespace twolayer

@@ -21,6 +21,12 @@ struct Params {
   // Loops use the zero-based helpers of spectral/indexing.hpp instead of these values.
   std::array<int, 10> NUMB{};
 
+  // Points across, in y (1: the x-z model, one row), the period in y, and the threads the
+  // transforms of a plane grid may use (0: every core). A grid of NY > 1 rows holds every
+  // spectral and grid array row after row, y the slow index (spectral/indexing.hpp).
+  int NY = 1;
+  double LY = 6.283185307179586;
+  int THREADS = 0;
   int NSTEP = 0;
   int NDIV = 0;
   double DT = 0.0;
@@ -32,8 +38,15 @@ struct Params {
   int order() const { return NUMB[0]; }
   int grid_exponent() const { return NUMB[1]; }
   int log2n() const { return NUMB[2]; }
-  int points() const { return NUMB[7]; }
+  // Elements of every spectral and grid array: NX * NY.
+  int points() const { return NUMB[7] * NY; }
+  // Points along x (N of the deck, 2^(m+1)) and across, in y.
+  int points_x() const { return NUMB[7]; }
+  int points_y() const { return NY; }
+  bool plane() const { return NY > 1; }
   int kmax() const { return NUMB[9]; }
+  // The highest kept wavenumber index across (NY/4; 0 for one row).
+  int kmax_y() const { return NY / 4; }
 };
 
 // Fills NUMB from the grid exponent m (N = 2^(m+1)) and the perturbation order.

@@ -48,10 +48,22 @@ TWOLAYER_VECTOR_CLONES void split_modes(int begin, int end, bool adding, const d
   }
 }
 
-// Calls f(begin, end) for the kept ranges without the mean.
+// Calls f(begin, end, reflect, first_half) for the runs of kept elements other than the mean; the
+// mirror of element i (wavenumber -k) is element reflect - i, reached as X_end[-2i] from
+// X_end = X + 2 reflect. first_half marks the runs whose mirrors lie in the runs without it (so a
+// pass over the first half may write in place what the second half reads afterwards). On a single
+// row these are the runs 1 .. N/4 (first half) and 3N/4 .. N-1, reflect = N. On a plane grid the
+// first column of each kept row but row 0 is a run of its own, its mirror the first column of
+// the mirror row.
 template <class F>
-void for_each_kept_range_but_mean(const Params& P, F&& f) {
-  for_each_kept_range(P, [&](int begin, int end) { f(begin == 0 ? 1 : begin, end); });
+void for_each_mirrored_range(const Params& P, F&& f) {
+  const int nx = P.points_x();
+  for_each_kept_row(P, [&](int r, int mirror) {
+    const int b = r * nx, mb = mirror * nx;
+    if (r != 0) f(b, b + 1, b + mb, r <= P.kmax_y());
+    f(b + 1, b + last_positive(P) + 1, b + mb + nx, true);
+    f(b + first_negative(P), b + nx, b + mb + nx, false);
+  });
 }
 
 // B = the anti-Hermitian half of W divided by i (the second field of the pair), alone.
@@ -114,8 +126,8 @@ TWOLAYER_VECTOR_CLONES void pack_pair(int n, const double* A, const double* B, d
 void hermitian_part(const Params& P, std::span<const cplx> X, std::span<cplx> H) {
   assert(X.data() != H.data());
   const double* x = interleaved(X);
-  for_each_kept_range_but_mean(
-      P, [&](int begin, int end) { hermitian_modes(begin, end, x, x + 2 * P.points(), interleaved(H)); });
+  for_each_mirrored_range(
+      P, [&](int begin, int end, int reflect, bool) { hermitian_modes(begin, end, x, x + 2 * reflect, interleaved(H)); });
   H[0] = X[0].real();
   clear_band(P, H);
 }
@@ -134,11 +146,10 @@ void synthesise_pair(const Params& P, FourierTransform& T, std::span<const cplx>
 void synthesise_real_parts(const Params& P, FourierTransform& T, std::span<const cplx> X1, std::span<const cplx> X2,
                            std::span<cplx> WORK) {
   assert(WORK.data() != X1.data() && WORK.data() != X2.data());
-  const int n = P.points();
   const double* x1 = interleaved(X1);
   const double* x2 = interleaved(X2);
-  for_each_kept_range_but_mean(P, [&](int begin, int end) {
-    real_parts_modes(begin, end, x1, x1 + 2 * n, x2, x2 + 2 * n, interleaved(WORK));
+  for_each_mirrored_range(P, [&](int begin, int end, int reflect, bool) {
+    real_parts_modes(begin, end, x1, x1 + 2 * reflect, x2, x2 + 2 * reflect, interleaved(WORK));
   });
   WORK[0] = cplx(X1[0].real(), X2[0].real());
   clear_band(P, WORK);
@@ -148,8 +159,8 @@ void synthesise_real_parts(const Params& P, FourierTransform& T, std::span<const
 void analyse_pair(const Params& P, FourierTransform& T, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B) {
   FAST(T, WORK, -1.0);
   const double* w = interleaved(WORK);
-  for_each_kept_range_but_mean(P, [&](int begin, int end) {
-    split_modes(begin, end, false, w, w + 2 * P.points(), interleaved(A), interleaved(B));
+  for_each_mirrored_range(P, [&](int begin, int end, int reflect, bool) {
+    split_modes(begin, end, false, w, w + 2 * reflect, interleaved(A), interleaved(B));
   });
   A[0] = WORK[0].real();
   B[0] = WORK[0].imag();
@@ -158,8 +169,8 @@ void analyse_pair(const Params& P, FourierTransform& T, std::span<cplx> WORK, st
 void analyse_pair_adding(const Params& P, FourierTransform& T, std::span<cplx> WORK, std::span<cplx> A, std::span<cplx> B) {
   FAST(T, WORK, -1.0);
   const double* w = interleaved(WORK);
-  for_each_kept_range_but_mean(P, [&](int begin, int end) {
-    split_modes(begin, end, true, w, w + 2 * P.points(), interleaved(A), interleaved(B));
+  for_each_mirrored_range(P, [&](int begin, int end, int reflect, bool) {
+    split_modes(begin, end, true, w, w + 2 * reflect, interleaved(A), interleaved(B));
   });
   A[0] += WORK[0].real();
   B[0] += WORK[0].imag();
@@ -172,20 +183,19 @@ void synthesise_pair_into_first(const Params& P, FourierTransform& T, std::span<
 
 void analyse_pair_from_first(const Params& P, FourierTransform& T, std::span<cplx> A, std::span<cplx> B) {
   FAST(T, A, -1.0);
-  const int n = P.points();
   double* a = interleaved(A);
   // B from the pair while A still holds it; then A's Hermitian half, the non-negative wavenumbers
   // first (reading the negative ones), the negative ones as their conjugates.
-  for_each_kept_range_but_mean(
-      P, [&](int begin, int end) { second_of_pair_modes(begin, end, a, a + 2 * n, interleaved(B)); });
+  for_each_mirrored_range(P, [&](int begin, int end, int reflect, bool) {
+    second_of_pair_modes(begin, end, a, a + 2 * reflect, interleaved(B));
+  });
   B[0] = A[0].imag();
   A[0] = A[0].real();
-  for_each_kept_range_but_mean(P, [&](int begin, int end) {
-    if (begin <= last_positive(P)) {
-      hermitian_in_place(begin, end, a + 2 * n, a);
-    } else {
-      conjugates_in_place(begin, end, a + 2 * n, a);
-    }
+  for_each_mirrored_range(P, [&](int begin, int end, int reflect, bool first_half) {
+    if (first_half) hermitian_in_place(begin, end, a + 2 * reflect, a);
+  });
+  for_each_mirrored_range(P, [&](int begin, int end, int reflect, bool first_half) {
+    if (!first_half) conjugates_in_place(begin, end, a + 2 * reflect, a);
   });
   clear_band(P, A);
   clear_band(P, B);

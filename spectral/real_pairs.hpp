@@ -13,8 +13,12 @@
 
 namespace twolayer {
 
-// The element holding wavenumber -k when element i holds k (0 for the mean).
-inline int mirror_index(const Params& p, int i) { return (p.points() - i) & (p.points() - 1); }
+// The element holding wavenumber -k when element i holds k (0 for the mean), on a row or a plane.
+inline int mirror_index(const Params& p, int i) {
+  const int nx = p.points_x(), ny = p.points_y();
+  const int r = i / nx, c = i % nx;
+  return ((ny - r) % ny) * nx + (nx - c) % nx;
+}
 
 // H = (X(k) + conj X(-k)) / 2 on the kept elements, zero in the truncated band: the spectrum of
 // the real part of the field whose spectrum is X. H and X are distinct arrays.

@@ -69,6 +69,10 @@ TWOLAYER_VECTOR_CLONES void conjugate_modes(int begin, int end, const double* X_
 }  // namespace
 
 void synthesise_real(const Params& P, FourierTransform& T, std::span<const cplx> X, std::span<double> GRID, std::span<cplx> WORK) {
+  if (T.plane() != nullptr) {
+    T.plane()->synthesise_real(X, GRID);
+    return;
+  }
   const int n = P.points();
   const int M = P.log2n();
   if (M < kSmallestLog2) {
@@ -88,6 +92,10 @@ void synthesise_real(const Params& P, FourierTransform& T, std::span<const cplx>
 }
 
 void analyse_real(const Params& P, FourierTransform& T, std::span<double> GRID, std::span<cplx> X) {
+  if (T.plane() != nullptr) {
+    T.plane()->analyse_real(P, GRID, X);
+    return;
+  }
   const int n = P.points();
   const int M = P.log2n();
   if (M < kSmallestLog2) {

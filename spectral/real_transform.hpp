@@ -4,7 +4,8 @@
 // one pass of twiddle factors around a transform of N/2 points (the classic real-input FFT). For
 // a single real field, where no second field of like size is at hand to share a transform with
 // (spectral/real_pairs.hpp), this costs about half a transform of N points. The results equal
-// those of FAST up to rounding; grids below 16 points go through FAST itself.
+// those of FAST up to rounding; grids below 16 points go through FAST itself. On a plane grid the
+// same two calls are FFTW's real transforms (spectral/plane_transform.hpp), WORK unused.
 
 #include <span>
 

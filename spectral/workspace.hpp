@@ -24,6 +24,7 @@ class Scratch {
  private:
   friend class ScratchFrame;
   std::vector<cplx> pool_;
+  std::size_t offset_ = 0;  // the first array starts 64-byte aligned (the plane transforms' SIMD)
   std::size_t extent_;
   int arrays_;
   int top_ = 0;

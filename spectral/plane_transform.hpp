@@ -1,0 +1,44 @@
+#pragma once
+// The transforms of a plane grid (NX along x, NY across, held row after row): FFTW's
+// multi-dimensional complex transform in place, and its real-input pair (r2c, c2r) for a single
+// real field, with the normalisation of FAST (synthesis unscaled, analysis by 1/(NX NY)).
+//
+// Plans are made once, before any time loop, with FFTW's estimate planner: the same grid and the
+// same thread count give the same plan, so a run and its restart make the same arithmetic. Arrays
+// whose alignment is not the plans' go through the object's own buffers. One object serves one
+// thread of the caller (FFTW may use its own threads within a transform).
+
+#include <span>
+
+#include "spectral/params.hpp"
+
+struct fftw_plan_s;
+
+namespace twolayer {
+
+class PlaneTransform {
+ public:
+  // For NX x NY points (powers of two, NY >= 2), using `threads` threads (0: every core).
+  PlaneTransform(int nx, int ny, int threads);
+  ~PlaneTransform();
+  PlaneTransform(const PlaneTransform&) = delete;
+  PlaneTransform& operator=(const PlaneTransform&) = delete;
+
+  int threads() const { return threads_; }
+  // In place on the NX NY elements of A; DIR = +1 synthesis, -1 analysis (as FAST).
+  void run(std::span<cplx> A, double DIR);
+  // The grid values of the real field whose spectrum is X (Hermitian), into GRID.
+  void synthesise_real(std::span<const cplx> X, std::span<double> GRID);
+  // The kept coefficients of the real grid values GRID into X (1/(NX NY) included); the truncated
+  // band of X is not touched.
+  void analyse_real(const Params& P, std::span<const double> GRID, std::span<cplx> X);
+
+ private:
+  int nx_, ny_, threads_;
+  fftw_plan_s *forward_ = nullptr, *backward_ = nullptr, *r2c_ = nullptr, *c2r_ = nullptr;
+  cplx* full_ = nullptr;  // NX NY values: the room of the complex plans
+  cplx* half_ = nullptr;  // NY (NX/2 + 1) values: the half spectrum of the real plans
+  double* real_ = nullptr;  // NX NY values: the grid of the real plans
+};
+
+}  // namespace twolayer
