@@ -1,5 +1,7 @@
 #include "io/init.hpp"
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <string>
@@ -149,6 +151,23 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Sch
     grid.bottom[i] = v[4];
   }
   return contents;
+}
+
+void extend_across(DeckContents& deck, int points_y, double length_y, int threads) {
+  deck.P.THREADS = threads;
+  if (points_y <= 1) return;
+  const Params& row = deck.P;
+  const auto nx = static_cast<std::size_t>(row.points_x());
+  GridFields plane(nx * static_cast<std::size_t>(points_y));
+  const std::vector<double>* from[] = {&deck.grid.eta, &deck.grid.phi, &deck.grid.zeta, &deck.grid.psi,
+                                       &deck.grid.bottom};
+  std::vector<double>* to[] = {&plane.eta, &plane.phi, &plane.zeta, &plane.psi, &plane.bottom};
+  for (std::size_t f = 0; f < 5; ++f)
+    for (std::size_t r = 0; r < static_cast<std::size_t>(points_y); ++r)
+      std::copy_n(from[f]->begin(), nx, to[f]->begin() + static_cast<std::ptrdiff_t>(r * nx));
+  deck.grid = std::move(plane);
+  deck.P.NY = points_y;
+  deck.P.LY = length_y;
 }
 
 }  // namespace twolayer

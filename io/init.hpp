@@ -30,4 +30,8 @@ struct DeckContents {
 // Throws RunError with the reason when the deck is refused, short or malformed.
 DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Scheme scheme = Scheme::rk4);
 
+// The deck's run on a plane grid of `points_y` rows over the period `length_y` (its transforms on
+// `threads` threads): every field the same on every row, uniform in y. One row leaves it as it is.
+void extend_across(DeckContents& deck, int points_y, double length_y, int threads);
+
 }  // namespace twolayer

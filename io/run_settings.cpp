@@ -11,6 +11,25 @@ std::string settings_problem(const RunSettings& s) {
            std::to_string(s.points);
   if (s.order < 1 || s.order > kMaxOrder)
     return "the perturbation order must be from 1 to " + std::to_string(kMaxOrder) + ", not " + std::to_string(s.order);
+  const bool power_of_two_y = s.points_y > 0 && (s.points_y & (s.points_y - 1)) == 0;
+  if (!power_of_two_y || (s.points_y != 1 && s.points_y < 16) || s.points_y > kMaxPoints)
+    return "the number of points across (--points-y) must be 1 or a power of two from 16 to " +
+           std::to_string(kMaxPoints) + ", not " + std::to_string(s.points_y);
+  if (static_cast<long long>(s.points) * s.points_y > kMaxPlanePoints)
+    return "a plane grid of " + std::to_string(s.points) + " x " + std::to_string(s.points_y) +
+           " points is beyond the largest, " + std::to_string(kMaxPlanePoints) + " points";
+  if (!std::isfinite(s.length_y) || s.length_y <= 0.0)
+    return "the period in y (--length-y) must be a finite number above 0";
+  if (s.threads < 0) return "--threads must be 0 (every core) or more, not " + std::to_string(s.threads);
+  if (s.sponge.across && (!s.sponge.on || s.points_y == 1))
+    return "--sponge-y needs --window sponge and a plane grid (--points-y)";
+  if (s.points_y > 1) {
+    if (s.text)
+      return "a plane grid (--points-y " + std::to_string(s.points_y) +
+             ") writes no text units: give --netcdf FILE and --text off";
+    if (!s.restart.empty() || !s.save_state.empty() || !s.probes.empty() || s.energy || s.budget)
+      return "--restart, --save-state, --probe, --energy and --budget are not yet available on a plane grid";
+  }
   const Forcing& f = s.forcing;
   for (double v : {f.USTRM, f.OMEGA, f.QSRC, f.XSRC, f.YSRC})
     if (!std::isfinite(v)) return "the forcing constants must be finite numbers";

@@ -24,10 +24,17 @@ struct NetcdfOptions {
 // (README, --help).
 inline constexpr int kMaxPoints = 1 << 20;
 inline constexpr int kMaxOrder = 16;
+inline constexpr long long kMaxPlanePoints = 1LL << 24;  // NX NY of a plane grid (4096 x 4096)
 
 struct RunSettings {
   int points = 4096;  // NDX: the grid size the deck must give, a power of two in 16 .. kMaxPoints
   int order = 1;      // NDP: perturbation order of the expansion, 1 .. kMaxOrder
+  // A plane grid (docs/two-dimensions.md): points across in y (1: the x-z model; else a power of
+  // two from 16), the period in y, and the threads of its transforms (0: every core). The deck's
+  // fields are extended uniformly in y.
+  int points_y = 1;
+  double length_y = 6.283185307179586;
+  int threads = 0;
   Forcing forcing{};
   bool window = true;   // the classic smooth window, applied once per step at its first stage's conditioning
   SpongeSettings sponge{};  // --window sponge: absorbing layers whose damping is a rate (window then false)

@@ -96,6 +96,15 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
                  "grid points, " + kPointsRange + "; the deck must give N = 2^(m+1) equal to it")
       ->check(kGridSize)
       ->capture_default_str();
+  app.add_option("--points-y", settings.points_y,
+                 "points across, in y: 1 (the x-z model) or a power of two from 16; the deck's fields are extended "
+                 "uniformly in y (NetCDF results only)")
+      ->capture_default_str();
+  app.add_option("--length-y", settings.length_y, "the period in y of a plane grid (x has 2 pi)")
+      ->check(kFinite)
+      ->default_str("6.283185307179586");
+  app.add_option("--threads", settings.threads, "threads of a plane grid's transforms (0: every core)")
+      ->capture_default_str();
   app.add_option("--stream", forcing.USTRM, "speed of the uniform stream (toward -x)")
       ->check(kFinite)
       ->capture_default_str();
@@ -123,6 +132,8 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
                  "peak damping rate (per unit time) of the absorbing layers of --window sponge")
       ->check(kFinite)
       ->capture_default_str();
+  app.add_flag("--sponge-y", settings.sponge.across,
+               "on a plane grid, absorbing layers of --window sponge also at both ends of the period in y");
   app.add_option("--scheme", settings.scheme,
                  "time stepping: rk4 (classical Runge-Kutta, the classic scheme) or etdrk4 (exponential: linear waves "
                  "exact, no stiffness limit on DT)")

@@ -34,7 +34,7 @@ std::size_t run_peak_bytes(const Params& P, const RunSettings& s) {
     if (s.netcdf_options.interface_spectrum) per_point += kNetcdfInterfaceSpectrum;
     fixed += kNetcdfLibrary;
   }
-  const bool filtered = resolved_filter(s.filter, P.points(), P.NDP).shape != FilterShape::off;
+  const bool filtered = resolved_filter(s.filter, P.points_x(), P.NDP).shape != FilterShape::off;
   if ((s.energy || s.budget) && filtered) per_point += kUnfilteredState;
   if (!s.save_state.empty()) per_point += kStateFile;
   per_point += kProbe * static_cast<double>(s.probes.size());

@@ -54,7 +54,9 @@ namespace {
 DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
     if (settings.restart.empty()) {
     ListReader deck = ListReader::open(unit_path(10), "deck " + path_text(unit_path(10)));
-    return INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
+    DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
+    extend_across(contents, settings.points_y, settings.length_y, settings.threads);
+    return contents;
   }
   const std::string text = settings.restart_text.empty() ? read_state_text(settings.restart) : settings.restart_text;
   ListReader deck = ListReader::from_text(text, "restart file " + path_text(settings.restart));
@@ -96,7 +98,7 @@ void announce_step(int ISTEP) {
 struct RunMemory {
   RunMemory(const DeckContents& deck, const RunSettings& settings, SavedState& saved)
       : model(deck.P, settings.forcing, settings.window, deck.grid.bottom,
-              resolved_filter(settings.filter, deck.P.points(), deck.P.order()), settings.interfacial_tension,
+              resolved_filter(settings.filter, deck.P.points_x(), deck.P.order()), settings.interfacial_tension,
               settings.sponge),
         state(settings.restart.empty() ? model.analyse(deck.grid) : std::move(saved.state)) {
     if (settings.scheme == "etdrk4") {

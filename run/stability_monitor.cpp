@@ -82,7 +82,7 @@ StabilityMonitor::StabilityMonitor(TwoLayerModel& model, const Stepper& stepper,
 
 StepLimit StabilityMonitor::limit_at(double u) const {
   const Params& P = model_.params();
-  return stepper_.limit(StepFigures{P.points(), P.order(), stream_, kmax_, u});
+  return stepper_.limit(StepFigures{P.points_x(), P.order(), stream_, kmax_, u});
 }
 
 StabilityMonitor::BandPowers StabilityMonitor::band_powers(const State& y) const {
@@ -92,7 +92,7 @@ StabilityMonitor::BandPowers StabilityMonitor::band_powers(const State& y) const
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const std::vector<cplx>& X = *fields[f];
     for_each_kept(P, [&](int i) {
-      powers[f][static_cast<std::size_t>(band_of(wavenumber(P, i), kmax_))] += std::norm(X[static_cast<std::size_t>(i)]);
+      powers[f][static_cast<std::size_t>(band_of(model_.wavenumbers().k[static_cast<std::size_t>(i)], kmax_))] += std::norm(X[static_cast<std::size_t>(i)]);
     });
   }
   return powers;

@@ -51,9 +51,15 @@ std::string records_text(const RunSettings& s) {
 
 std::string start_message(const Params& P, const RunSettings& s, const Clock& start, const StepLimit& dt_limit) {
   const Forcing& F = s.forcing;
-  const int n = P.points();
-  std::string first = "twolayer: " + std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
-                      ", kept |k| <= " + std::to_string(n / 4) + "), order " + std::to_string(P.order()) +
+  const int n = P.points_x();
+  const std::string grid = P.plane() ? std::to_string(n) + " x " + std::to_string(P.points_y()) + " points (m = " +
+                                           std::to_string(P.grid_exponent()) + ", period in y " + number_text(P.LY) +
+                                           ", kept |kx| <= " + std::to_string(n / 4) + ", |ky| <= " +
+                                           std::to_string(P.kmax_y()) + " waves a period; transforms on " +
+                                           (P.THREADS > 0 ? std::to_string(P.THREADS) + " threads)" : "every core)")
+                                     : std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
+                                           ", kept |k| <= " + std::to_string(n / 4) + ")";
+  std::string first = "twolayer: " + grid + ", order " + std::to_string(P.order()) +
                       ", DT = " + number_text(P.DT) + " (limit " + dt_limit.value_text() + "), " +
                       std::to_string(P.NSTEP) + " steps from step " + std::to_string(start.step + 1) +
                       " (t = " + number_text(start.time) + "), HUPPER " + number_text(P.HUPPER) + ", HLOWER " +

@@ -226,6 +226,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "surface), both excluded"}),
     testing::NameFromWhat{});
 
+// A plane grid's results are NetCDF only, and what it cannot yet carry is refused with the other
+// mistakes of the command line (status 2), before the deck is read.
+TEST_F(Executable, PlaneGridRefusals) {
+  const struct {
+    std::string args, message;
+  } cases[] = {
+      {"--points-y 16", "twolayer: a plane grid (--points-y 16) writes no text units: give --netcdf FILE and --text off"},
+      {"--points-y 24 --text off",
+       "twolayer: the number of points across (--points-y) must be 1 or a power of two from 16 to 1048576, not 24"},
+      {"--points-y 16 --text off --budget",
+       "twolayer: --restart, --save-state, --probe, --energy and --budget are not yet available on a plane grid"},
+      {"--sponge-y --text off", "twolayer: --sponge-y needs --window sponge and a plane grid (--points-y)"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = dir.run(c.args);
+    EXPECT_EQ(o.status, 2) << c.args;
+    EXPECT_EQ(o.err.substr(0, c.message.size()), c.message) << c.args;
+    EXPECT_FALSE(fs::exists(dir / "fort.11")) << c.args;
+  }
+}
+
 // Decks written the ways people write them run exactly as the plain deck does.
 TEST_F(Executable, DeckLayoutsGiveTheSameRun) {
   DeckHeader h;
