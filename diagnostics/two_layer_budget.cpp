@@ -10,12 +10,19 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// Grid values of the real field X and of its x-derivative, as (value, slope) pairs in WORK.
-void value_and_slope(const Params& P, const WavenumberTable& WKTAB, std::span<const cplx> X, std::span<cplx> SLOPE,
+// Grid values of the real field X and of its derivative along one direction (`along`: the table's
+// kx or ky), as (value, slope) pairs in WORK.
+void value_and_slope(const Params& P, std::span<const double> along, std::span<const cplx> X, std::span<cplx> SLOPE,
                      std::span<cplx> WORK, FourierTransform& T) {
   std::fill(SLOPE.begin(), SLOPE.end(), cplx{});
-  for_each_kept(P, [&](int i) { SLOPE[i] = cplx(0.0, WKTAB.kx[static_cast<std::size_t>(i)]) * X[i]; });
+  for_each_kept(P, [&](int i) { SLOPE[i] = cplx(0.0, along[static_cast<std::size_t>(i)]) * X[i]; });
   synthesise_pair(P, T, X, SLOPE, WORK);
+}
+
+// The flux of a layer through a boundary of slope (ex, ey), times its potential p: with the
+// boundary's normal velocity W (1 + |grad e|^2) - grad e . grad p.
+inline double flux_energy(double p, double w, double ex, double ey, double px, double py) {
+  return p * (w * (1.0 + (ex * ex + ey * ey)) - (ex * px + ey * py));
 }
 
 // Grid values of two real fields as (a, b) pairs in WORK.
@@ -30,6 +37,11 @@ TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, c
                                 const BoundaryValues& v, std::span<const cplx> BOTTOM, Workspace& ws) {
   ScratchFrame frame(ws);
   const std::span<cplx> SLOPE = frame.take(), ELEV = frame.take(), POT = frame.take(), W = frame.take();
+  // A plane grid's slopes across: (e, e_y) and (p, p_y) pairs; their imaginary parts are read.
+  const bool plane = P.plane() && P.order() > 1;
+  const std::span<cplx> ELEVY = plane ? frame.take() : std::span<cplx>(), POTY = plane ? frame.take() : std::span<cplx>();
+  const auto across = [&](std::size_t j, std::span<cplx> pairs) { return plane ? pairs[j].imag() : 0.0; };
+  const std::span<const double> kx = WKTAB.kx, ky = WKTAB.ky;
   FourierTransform& T = ws.fft;
   const int n = P.points();
   const double dx = kTwoPi / n;
@@ -40,37 +52,61 @@ TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, c
   TwoLayerBudget b;
 
   // The surface: (eta, eta_x), (phi, phi_x), (W, -).
-  value_and_slope(P, WKTAB, y.ETA, SLOPE, ELEV, T);
-  value_and_slope(P, WKTAB, y.POTFS, SLOPE, POT, T);
+  value_and_slope(P, kx, y.ETA, SLOPE, ELEV, T);
+  value_and_slope(P, kx, y.POTFS, SLOPE, POT, T);
   values(P, v.VSURF, v.VSURF, W, T);
-  double flux_energy = 0.0, square = 0.0;
+  if (plane) {
+    value_and_slope(P, ky, y.ETA, SLOPE, ELEVY, T);
+    value_and_slope(P, ky, y.POTFS, SLOPE, POTY, T);
+  }
+  double surface_flux = 0.0, square = 0.0;
   for (int j = 0; j < n; ++j) {
+    const auto u = static_cast<std::size_t>(j);
     const double e = ELEV[j].real(), ex = slopes * ELEV[j].imag();
-    const double G = W[j].real() * (1.0 + ex * ex) - ex * POT[j].imag();
-    flux_energy += POT[j].real() * G;
+    if (plane) {
+      surface_flux += flux_energy(POT[j].real(), W[j].real(), ex, across(u, ELEVY), POT[j].imag(), across(u, POTY));
+    } else {
+      const double G = W[j].real() * (1.0 + ex * ex) - ex * POT[j].imag();
+      surface_flux += POT[j].real() * G;
+    }
     square += e * e;
   }
   b.potential_surface = 0.5 * r * square * dx;
-  b.kinetic_upper = 0.5 * r * flux_energy * dx;
+  b.kinetic_upper = 0.5 * r * surface_flux * dx;
 
   // The interface: (zeta, zeta_x), each side's potential and flux.
-  value_and_slope(P, WKTAB, y.ZETA, SLOPE, ELEV, T);
-  value_and_slope(P, WKTAB, v.PUPI, SLOPE, POT, T);
+  value_and_slope(P, kx, y.ZETA, SLOPE, ELEV, T);
+  value_and_slope(P, kx, v.PUPI, SLOPE, POT, T);
   values(P, v.VUPI, v.VLOI, W, T);
+  if (plane) {
+    value_and_slope(P, ky, y.ZETA, SLOPE, ELEVY, T);
+    value_and_slope(P, ky, v.PUPI, SLOPE, POTY, T);
+  }
   double upper = 0.0;
   square = 0.0;
   for (int j = 0; j < n; ++j) {
+    const auto u = static_cast<std::size_t>(j);
     const double ex = slopes * ELEV[j].imag();
-    upper += POT[j].real() * (W[j].real() * (1.0 + ex * ex) - ex * POT[j].imag());
+    if (plane) {
+      upper += flux_energy(POT[j].real(), W[j].real(), ex, across(u, ELEVY), POT[j].imag(), across(u, POTY));
+    } else {
+      upper += POT[j].real() * (W[j].real() * (1.0 + ex * ex) - ex * POT[j].imag());
+    }
     square += ELEV[j].real() * ELEV[j].real();
   }
   b.kinetic_upper -= 0.5 * r * upper * dx;
   b.potential_interface = 0.5 * (1.0 - r) * square * dx;
-  value_and_slope(P, WKTAB, v.PLOI, SLOPE, POT, T);
+  value_and_slope(P, kx, v.PLOI, SLOPE, POT, T);
+  if (plane) value_and_slope(P, ky, v.PLOI, SLOPE, POTY, T);
   double lower = 0.0;
   for (int j = 0; j < n; ++j) {
+    const auto u = static_cast<std::size_t>(j);
     const double ex = slopes * ELEV[j].imag();
-    lower += POT[j].real() * (W[j].imag() * (1.0 + ex * ex) - ex * POT[j].imag());
+    if (plane) {
+      lower += flux_energy(POT[j].real(), W[j].imag(), ex, across(u, ELEVY), POT[j].imag(), across(u, POTY));
+    } else {
+      lower += POT[j].real() * (W[j].imag() * (1.0 + ex * ex) - ex * POT[j].imag());
+    }
   }
   b.kinetic_lower = 0.5 * lower * dx;
 

@@ -1,5 +1,6 @@
 #pragma once
 // The energy and volume budget of the two layers (densities r = RHOR above, 1 below; gravity 1).
+// On a plane grid every figure is per unit length in y: the mean over y of the integrals along x.
 // From the state and the potentials and vertical velocities on its boundaries:
 //   kinetic energy of the upper layer  KU = r/2 (integral phi G_s - integral phi_u G_iu),
 //   kinetic energy of the lower layer  KL = 1/2 integral phi_l G_il   (the bottom is still: no flux),

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <vector>
 
+#include "diagnostics/two_layer_budget.hpp"
 #include "model/exponential_rk4.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/two_layer_model.hpp"
@@ -138,6 +139,30 @@ TEST(Plane, PlaneWaveAlongThreeFourEvolvesAsTheRowWaveFive) {
     }
     EXPECT_LT(worst, 1e-12 * size) << "order " << order << (scheme == Scheme::rk4 ? " rk4" : " etdrk4");
   }
+}
+
+// The budget's slope terms across: a steep wave along y, (kx, ky) = (0, 5), has the energies of the
+// row's wave 5 (per unit length in y) at order 3; both grids keep the same harmonics, 5m <= 16.
+TEST(Plane, BudgetOfAWaveAcrossIsTheRowBudget) {
+  Forcing none;
+  none.USTRM = 0.0;
+  none.QSRC = 0.0;
+  const auto budget = [&](const Params& P, const Profiles& f) {
+    const GridFields g = sample(P, f);
+    TwoLayerModel model(P, none, false, g.bottom);
+    const State y = model.analyse(g);
+    const BoundaryValues& v = model.boundary_values_of(y);
+    return two_layer_budget(P, model.wavenumbers(), y, v, model.bottom(), model.workspace());
+  };
+  const double a = 0.01;  // steep enough that the slope terms weigh 1e-3 of the energy
+  const TwoLayerBudget row = budget(grid(5, 3, 1), waves([](double x, double) { return 5.0 * x; }, a));
+  const TwoLayerBudget plane = budget(grid(5, 3, 64), waves([](double, double y) { return 5.0 * y; }, a));
+  const double energy = row.kinetic_upper + row.kinetic_lower + row.potential_surface + row.potential_interface;
+  EXPECT_NEAR(plane.kinetic_upper, row.kinetic_upper, 1e-12 * energy);
+  EXPECT_NEAR(plane.kinetic_lower, row.kinetic_lower, 1e-12 * energy);
+  EXPECT_NEAR(plane.potential_surface, row.potential_surface, 1e-12 * energy);
+  EXPECT_NEAR(plane.potential_interface, row.potential_interface, 1e-12 * energy);
+  EXPECT_NEAR(plane.volume_upper, row.volume_upper, 1e-12 * row.volume_upper);
 }
 
 TEST(Plane, ObliqueModesHaveTheTwoLayerFrequenciesOfTheirWavenumber) {
