@@ -129,6 +129,18 @@ std::string netcdf_module_problem(const std::string& module_path) {
   return reason;
 }
 
+void* netcdf_module_function(const char* name, void*& module, std::string& reason) {
+  module = load_module(reason);
+  if (module == nullptr) return nullptr;
+  void* function = ::dlsym(module, name);
+  if (function == nullptr) {
+    reason = ::dlerror();
+    ::dlclose(module);
+    module = nullptr;
+  }
+  return function;
+}
+
 std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSettings& settings, double TREF,
                                                  bool append) {
   std::string reasons;

@@ -106,6 +106,10 @@ std::unique_ptr<NetcdfWriter> open_netcdf_writer(const Params& P, const RunSetti
 // Failures are left for open_netcdf_writer to report.
 void preload_netcdf_module() noexcept;
 
+// The function `name` of the NetCDF module, loaded as the writer is; `module` receives the handle
+// for dlclose once the function is done with. Null with the reason when either cannot be found.
+void* netcdf_module_function(const char* name, void*& module, std::string& reason);
+
 // Empty when the file at `module_path` loads and passes the handshake; otherwise why not.
 std::string netcdf_module_problem(const std::string& module_path);
 

@@ -121,6 +121,7 @@ std::vector<RunFile> run_files(const RunSettings& settings) {
   std::vector<RunFile> files;
   if (settings.restart.empty()) {
     files.push_back({"the deck, unit 10", unit_path(10), FileUse::read});
+    if (!settings.initial.empty()) files.push_back({"the initial state", settings.initial, FileUse::read});
   } else {
     files.push_back({"the restart file", settings.restart, FileUse::continued});
   }

@@ -23,6 +23,7 @@ std::string settings_problem(const RunSettings& s) {
   if (s.threads < 0) return "--threads must be 0 (every core) or more, not " + std::to_string(s.threads);
   if (s.sponge.across && (!s.sponge.on || s.points_y == 1))
     return "--sponge-y needs --window sponge and a plane grid (--points-y)";
+  if (!s.initial.empty() && !s.restart.empty()) return "--initial and --restart both give the initial state: give one";
   if (s.points_y > 1) {
     if (s.text)
       return "a plane grid (--points-y " + std::to_string(s.points_y) +

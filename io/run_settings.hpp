@@ -35,6 +35,7 @@ struct RunSettings {
   int points_y = 1;
   double length_y = 6.283185307179586;
   int threads = 0;
+  std::string initial;  // when not empty: the plane's initial fields, NetCDF on (y, x) (io/initial_fields.hpp)
   Forcing forcing{};
   bool window = true;   // the classic smooth window, applied once per step at its first stage's conditioning
   SpongeSettings sponge{};  // --window sponge: absorbing layers whose damping is a rate (window then false)

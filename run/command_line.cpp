@@ -103,6 +103,9 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
   app.add_option("--length-y", settings.length_y, "the period in y of a plane grid (x has 2 pi)")
       ->check(kFinite)
       ->default_str("6.283185307179586");
+  app.add_option("--initial", settings.initial,
+                 "NetCDF file of the initial fields eta, phi, zeta, psi and bottom on (y, x), in place of the deck's "
+                 "(written by the Python package's plane recipes)");
   app.add_option("--threads", settings.threads, "threads of a plane grid's transforms (0: every core)")
       ->capture_default_str();
   app.add_option("--stream", forcing.USTRM, "speed of the uniform stream (toward -x)")

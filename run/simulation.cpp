@@ -18,6 +18,7 @@
 
 #include "diagnostics/bottom_expansion.hpp"
 #include "io/init.hpp"
+#include "io/initial_fields.hpp"
 #include "io/io_error.hpp"
 #include "io/list_input.hpp"
 #include "io/message_text.hpp"
@@ -56,6 +57,7 @@ DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
     ListReader deck = ListReader::open(unit_path(10), "deck " + path_text(unit_path(10)));
     DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
     extend_across(contents, settings.points_y, settings.length_y, settings.threads);
+    if (!settings.initial.empty()) read_initial_fields(settings.initial, contents);
     return contents;
   }
   const std::string text = settings.restart_text.empty() ? read_state_text(settings.restart) : settings.restart_text;

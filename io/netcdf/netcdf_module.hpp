@@ -38,6 +38,13 @@ inline std::string netcdf_handshake() {
 // known about the module.
 using NetcdfHandshake = std::size_t (*)(char* buffer, std::size_t size) noexcept;
 
+// The reader of a plane's initial fields (io/initial_fields.hpp): eta, phi, zeta, psi and bottom on
+// (y, x) of NX x NY points into fields[0..4] (NX NY doubles each), the period in y into length_y.
+// Returns false with the reason in `error` (plain C types: nothing of ours crosses).
+inline constexpr const char* kInitialFieldsName = "twolayer_read_initial_fields";
+using ReadInitialFields = bool (*)(const char* path, std::size_t nx, std::size_t ny, double* const* fields,
+                                   double* length_y, char* error, std::size_t error_size) noexcept;
+
 using OpenNetcdfFile = NetcdfWriter* (*)(const Params& P, const RunSettings& settings, double TREF, bool append,
                                          std::string& error) noexcept;
 
@@ -47,3 +54,5 @@ extern "C" twolayer::NetcdfWriter* twolayer_open_netcdf_file(const twolayer::Par
                                                              const twolayer::RunSettings& settings, double TREF,
                                                              bool append, std::string& error) noexcept;
 extern "C" std::size_t twolayer_netcdf_module_handshake(char* buffer, std::size_t size) noexcept;
+extern "C" bool twolayer_read_initial_fields(const char* path, std::size_t nx, std::size_t ny, double* const* fields,
+                                             double* length_y, char* error, std::size_t error_size) noexcept;
