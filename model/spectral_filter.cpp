@@ -6,6 +6,8 @@
 #include "spectral/indexing.hpp"
 #include "spectral/wavenumbers.hpp"
 
+#include <numbers>
+
 namespace twolayer {
 namespace {
 
@@ -35,9 +37,11 @@ SpectralFilter::SpectralFilter(const Params& P, FilterSettings filter)
   if (filter.shape == FilterShape::off || filter.shape == FilterShape::automatic) return;
   factor_.assign(static_cast<std::size_t>(P.points()), 0.0);
   // On |k|: a plane grid's filter is isotropic, the same for every direction of a wave.
-  const WavenumberTable table(P);
+  const int nx = P.points_x();
+  const double across = 2.0 * std::numbers::pi / P.LY;
   for_each_kept(P, [&](int i) {
-    factor_[static_cast<std::size_t>(i)] = shape_factor(filter.shape, table.k[static_cast<std::size_t>(i)], filter.cut);
+    const double kx = wavenumber(P, i % nx), ky = across * wavenumber_y(P, i / nx);
+    factor_[static_cast<std::size_t>(i)] = shape_factor(filter.shape, P.plane() ? std::hypot(kx, ky) : kx, filter.cut);
   });
   // The smooth factor is 1/2 at (ln 2/36)^(1/36) kc = 0.896 kc.
   if (filter.shape == FilterShape::smooth)

@@ -21,6 +21,9 @@ constexpr double kStateFile = 560;         // the state file's text and grid val
 constexpr double kProbe = 16;              // each probe's phases
 constexpr double kProgram = 5.5e6;         // code, libraries, allocator
 constexpr double kNetcdfLibrary = 15e6;    // the NetCDF and HDF5 libraries and their caches
+// A plane grid's transforms keep buffers of their own (spectral/plane_transform.hpp): a complex
+// array, a half spectrum and a real grid; the model has one transform, the NetCDF records another.
+constexpr double kPlaneTransform = 32;
 
 }  // namespace
 
@@ -38,6 +41,7 @@ std::size_t run_peak_bytes(const Params& P, const RunSettings& s) {
   if ((s.energy || s.budget) && filtered) per_point += kUnfilteredState;
   if (!s.save_state.empty()) per_point += kStateFile;
   per_point += kProbe * static_cast<double>(s.probes.size());
+  if (P.plane()) per_point += kPlaneTransform * (s.netcdf.empty() ? 1.0 : 2.0);
   return run_memory_bytes(P.points(), P.NDP) + static_cast<std::size_t>(per_point * P.points() + fixed);
 }
 

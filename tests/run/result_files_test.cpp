@@ -316,7 +316,7 @@ TEST_F(ResultFiles, MemoryIsTakenAfterTheDeckAndNamedWhenMissing) {
   o = dir.run("--points 1048576 --order 16", limit);
   EXPECT_EQ(o.status, 1);
   // The model, its deck and the records of units 11 and 16.
-  EXPECT_EQ(o.err, "not enough memory for a run of 1048576 points at order 16: it needs about 5538 MB\n");
+  EXPECT_EQ(o.err, "not enough memory for a run of 1048576 points at order 16: it needs about 5555 MB\n");
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(dir.files(), (Files{"fort.10", "fort.11", "fort.16"}));
   EXPECT_EQ(slurp(dir / "fort.11"), "the first run's spectrum\n");
