@@ -107,8 +107,9 @@ def test_a_directional_sea_has_its_height_and_mean_direction(direction, length_y
     theta = np.arctan2(ky, kx)
     mean = math.atan2(np.sum(energy * np.sin(theta)), np.sum(energy * np.cos(theta)))
     # The spreading cos^16 (deviation 0.34 rad) sampled at the grid's directions, about 1/8 rad
-    # apart at the peak: its mean direction is the asked one to well within a degree.
-    assert abs(math.remainder(mean - direction, 2 * math.pi)) < math.radians(1)
+    # apart at the peak, and weighted by the spectrum's sampled amplitudes: its mean is the asked
+    # direction to a tenth of a degree (0.09 and 0.08 here), whatever the phases.
+    assert abs(math.remainder(mean - direction, 2 * math.pi)) < math.radians(0.3)
     # The energy peaks in the ring of the peak wavenumber.
     rings = np.bincount(np.rint(q).astype(int).ravel(), energy.ravel())
     assert abs(int(np.argmax(rings)) - 8) <= 1
@@ -246,5 +247,5 @@ def test_plot_run_draws_plan_views(tmp_path):
                            "0,1", "--animate"], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     written = sorted(p.name for p in (tmp_path / "out").iterdir())
-    assert written == ["plan_views.png", "run.gif"]
+    assert written == ["bottom.png", "plan_views.png", "run.gif"]
     assert all((tmp_path / "out" / name).stat().st_size > 1000 for name in written)
