@@ -108,7 +108,7 @@ def fields(grid, **values):
     return xr.Dataset(data, coords=coords, attrs={"length_y": float(grid.length_y)})
 
 
-def _synthesis(grid, coefficients):
+def _synthesis(coefficients):
     """Grid values of a sum of coefficients c_K exp(i K.x) (FFT order), real part."""
     return np.fft.ifft2(coefficients, norm="forward").real
 
@@ -144,7 +144,7 @@ def _waves(grid, layers, branch, own, travel):
     spectra["psi"][wave] = -1j * (1.0 - r) * c * zeta_ratio / frequency
     # The mean: a still level change of the own boundary.
     spectra["eta" if branch == linear.SURFACE else "zeta"][0, 0] += own[0, 0]
-    return fields(grid, **{name: _synthesis(grid, s) for name, s in spectra.items()})
+    return fields(grid, **{name: _synthesis(s) for name, s in spectra.items()})
 
 
 def _check_branch(branch):
@@ -254,11 +254,13 @@ def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0
     cell = 2.0 * math.pi / grid.length_y  # dKx dKy
     own[wave] = np.sqrt(2.0 * density * cell) * np.exp(1j * phases[wave])
     sea = _waves(grid, layers, linear.SURFACE, own, np.ones(q.shape))
-    return sea * (hs / (4.0 * float(sea["eta"].std())))
+    scaled = sea * (hs / (4.0 * float(sea["eta"].std())))
+    scaled.attrs = sea.attrs
+    return scaled
 
 
 def _bottom(grid, spectrum, what):
-    return fields(grid, bottom=_synthesis(grid, _kept(grid, spectrum, what)))
+    return fields(grid, bottom=_synthesis(_kept(grid, spectrum, what)))
 
 
 def oblique_ripples(grid, kx, ky, amplitude, centre=None, width=None):
