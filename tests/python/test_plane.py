@@ -31,14 +31,14 @@ def test_an_oblique_mode_is_the_deck_tools_mode_turned(branch, grid, kx, ky):
     deck = Deck.from_recipes(["mode", "--on", branch, "-k", "5", "-a", "0.01"], m=5, hupper=LAYERS.h1,
                              hlower=LAYERS.h2, rhor=LAYERS.r)
     state = plane.oblique_mode(grid, LAYERS, kx, ky, 0.01, branch)
-    x, y = np.meshgrid(grid.x, grid.y)
-    s = (kx * x + ky * y) / 5.0  # distance along the wave vector
+    i, j = np.meshgrid(np.arange(grid.nx), np.arange(grid.ny))
+    phase = 2 * np.pi * ((kx * i + ky * j) % 64) / 64  # 5 s, s the distance along the wave vector
     for name in ("eta", "phi", "zeta", "psi"):
         c5 = np.fft.fft(getattr(deck, name), norm="forward")[5]
-        turned = 2.0 * (c5 * np.exp(5j * s)).real
+        turned = 2.0 * (c5 * np.exp(1j * phase)).real
         # Rounding of 64- and 64 x 64-point transforms of values of the field's size.
         scale = np.abs(turned).max()
-        assert np.abs(state[name].values - turned).max() < 1e-14 * scale, name
+        assert np.abs(state[name].values - turned).max() < 4e-15 * scale, name
     assert np.all(state["bottom"].values == 0)
 
 
