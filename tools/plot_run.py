@@ -258,8 +258,9 @@ def plan_records(ds, path):
     time = ds["time"].values
     step = ds["step"].values if "step" in ds.coords or "step" in ds else np.rint(time / float(ds.attrs["DT"]))
     bottom = ds["bottom"].values if "bottom" in ds else np.zeros((ds.sizes["y"], ds.sizes["x"]))
-    return PlanRecords(path.name if path.is_dir() else path.stem, ds["x"].values, ds["y"].values, step, time,
-                       ds["eta"].transpose("time", "y", "x"), ds["zeta"].transpose("time", "y", "x"), bottom)
+    eta, zeta = (ds[name].transpose("time", "y", "x").reset_coords(drop=True) for name in ("eta", "zeta"))
+    return PlanRecords(path.name if path.is_dir() else path.stem, ds["x"].values, ds["y"].values, step, time, eta,
+                       zeta, bottom)
 
 
 def records_of_units(directory, dt=None, points=None):

@@ -409,16 +409,20 @@ def read_initial(path):
     except OSError as error:
         raise ValueError(f"{path}: not a readable NetCDF file: {error}") from None
     with f:
-        missing = [name for name in ("x", "y") if name not in f.dimensions] + \
-            [name for name in FIELDS if name not in f.variables]
-        if missing or "length_y" not in f.ncattrs():
-            raise ValueError(f"{path}: not an initial state: it lacks {', '.join(missing or ['the attribute length_y'])}")
+        missing = ([name for name in ("x", "y") if name not in f.dimensions]
+                   + [name for name in FIELDS if name not in f.variables]
+                   + ([] if "length_y" in f.ncattrs() else ["the attribute length_y"]))
+        if missing:
+            raise ValueError(f"{path}: not an initial state: it lacks {', '.join(missing)}")
         grid = Grid(len(f.dimensions["x"]), len(f.dimensions["y"]), float(f.getncattr("length_y")))
         try:
             check_grid(grid)
         except ValueError as error:
             raise ValueError(f"{path}: {error}") from None
         f.set_auto_mask(False)
+        for name, expected, period in (("x", grid.x, 2.0 * math.pi), ("y", grid.y, grid.length_y)):
+            if name in f.variables and not np.allclose(f.variables[name][:], expected, rtol=0, atol=1e-12 * period):
+                raise ValueError(f"{path}: its coordinate {name} is not the grid's, {period:.6g} i / {len(expected)}")
         data = {}
         for name in FIELDS:
             v = f.variables[name]

@@ -176,7 +176,7 @@ def test_the_initial_file_reads_back_and_refuses_what_cannot_run(tmp_path):
     assert sorted(tmp_path.iterdir()) == [path] and np.array_equal(plane.read_initial(path)["psi"], state["psi"])
     with netCDF4.Dataset(tmp_path / "other.nc", "w") as f:
         f.createDimension("x", 32)
-    with pytest.raises(ValueError, match="other.nc: not an initial state: it lacks y, eta"):
+    with pytest.raises(ValueError, match="other.nc: not an initial state: it lacks y, eta, .*, the attribute length_y"):
         plane.read_initial(tmp_path / "other.nc")
 
 
