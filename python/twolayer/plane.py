@@ -182,7 +182,8 @@ def _gaussian_spectrum(grid, amplitude, centre, widths, carrier, direction):
     """Fourier coefficients of the periodic sum of amplitude exp(-(s^2/(2 wa^2) + n^2/(2 wc^2)))
     cos(K0.(x - centre)), s and n the distances from the centre along `direction` and across it:
     (amplitude wa wc / (2 LY)) [G(K - K0) + G(K + K0)] exp(-i K.centre), G the Gaussian of
-    variances 1/wa^2 along and 1/wc^2 across."""
+    variances 1/wa^2 along and 1/wc^2 across. On one row of points (Ny = 1, `direction` along x)
+    it is uniform in y, as in the x-z model: wc / LY becomes 1 / sqrt(2 pi)."""
     kx, ky = grid.wave_vectors()
     (wa, wc), (ex, ey), (k0x, k0y) = widths, direction, carrier
 
@@ -190,7 +191,7 @@ def _gaussian_spectrum(grid, amplitude, centre, widths, carrier, direction):
         s, n = dx * ex + dy * ey, dy * ex - dx * ey
         return np.exp(-0.5 * (wa * wa * s * s + wc * wc * n * n))
 
-    scale = amplitude * wa * wc / (2.0 * grid.length_y)
+    scale = amplitude * wa * (wc / grid.length_y if grid.ny > 1 else 1.0 / math.sqrt(2.0 * math.pi)) / 2.0
     return (scale * (gauss(kx - k0x, ky - k0y) + gauss(kx + k0x, ky + k0y))
             * np.exp(-1j * (kx * centre[0] + ky * centre[1])))
 
@@ -204,8 +205,9 @@ def oblique_packet(grid, layers, kx, ky, amplitude, branch=linear.SURFACE, centr
     """A Gaussian packet of carrier (kx, ky) (waves per period; need not be whole) travelling along
     the carrier: the own boundary's elevation is the periodic sum of
     amplitude exp(-(s^2/(2 width_along^2) + n^2/(2 width_across^2))) cos(K0.(x - centre)), s and n the
-    distances from the centre (default (pi, LY/2)) along and across the carrier. Every component
-    travels to the carrier's side, as the deck tool's packet does."""
+    distances from the centre (default (pi, LY/2)) along and across the carrier (on one row of
+    points, Ny = 1, uniform across: the deck tool's packet). Every component travels to the
+    carrier's side, as the deck tool's packet does."""
     _check_branch(branch)
     grid.check_carrier(kx, ky)
     if not (width_along > 0 and width_across > 0):
@@ -266,7 +268,8 @@ def _bottom(grid, spectrum, what):
 def oblique_ripples(grid, kx, ky, amplitude, centre=None, width=None):
     """Bottom ripples amplitude cos(K.(x - centre)), K = (kx, 2 pi ky / LY): over the whole period
     (width None: whole wave counts), or in a patch, the periodic sum of the ripples times
-    exp(-|x - centre|^2 / (2 width^2)). centre defaults to (pi, LY/2)."""
+    exp(-|x - centre|^2 / (2 width^2)) (on one row of points, uniform in y). centre defaults to
+    (pi, LY/2)."""
     grid.check_carrier(kx, ky)
     centre = _centre(grid, centre)
     carrier = (float(kx), 2.0 * math.pi * ky / grid.length_y)
@@ -327,13 +330,12 @@ def _closing_direction(grid, angle):
 
 def circular_bump(grid, height, radius, centre=None):
     """A round Gaussian bump height exp(-|x - centre|^2 / (2 radius^2)) (radius: its standard
-    deviation), periodic sum; centre defaults to (pi, LY/2)."""
+    deviation), periodic sum; centre defaults to (pi, LY/2). On one row of points it is uniform in y:
+    the x-z model's bump."""
     if not radius > 0:
         raise ValueError("the bump's radius must be positive")
-    x0, y0 = _centre(grid, centre)
-    kx, ky = grid.wave_vectors()
-    spectrum = (height * radius * radius / grid.length_y * np.exp(-0.5 * radius * radius * (kx * kx + ky * ky))
-                * np.exp(-1j * (kx * x0 + ky * y0)))
+    # A ripple patch of wave vector 0.
+    spectrum = _gaussian_spectrum(grid, height, _centre(grid, centre), (radius, radius), (0.0, 0.0), (1.0, 0.0))
     return _bottom(grid, spectrum, "the bump")
 
 

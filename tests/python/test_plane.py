@@ -90,6 +90,34 @@ def test_a_packet_is_its_gaussian_and_travels_along_its_carrier():
     assert np.sum(np.abs(backward[forward]) ** 2) < 1e-28 * np.sum(np.abs(c["eta"]) ** 2)
 
 
+def test_a_packet_on_one_row_is_the_deck_tools_packet():
+    deck = Deck.from_recipes(["packet", "--on", "interface", "--carrier", "6", "--width", "0.5", "--centre", "2",
+                              "-a", "0.01"], m=6, hupper=LAYERS.h1, hlower=LAYERS.h2, rhor=LAYERS.r)
+    state = plane.oblique_packet(plane.Grid(128, 1), LAYERS, 6, 0, 0.01, "interface", centre=(2.0, 0.0),
+                                 width_along=0.5)
+    for name in ("eta", "phi", "zeta", "psi"):
+        line = getattr(deck, name)
+        # The deck holds the tool's doubles exactly; the two differ by the rounding of the tool's
+        # and numpy's 128-point transforms (5e-16 of the field here).
+        assert np.abs(state[name].values[0] - line).max() < 2e-15 * np.abs(line).max(), name
+
+
+# Bottoms against their formulas, the periodic images next to the period summed (the farther
+# ones and the spectrum beyond the kept band are below 1e-16).
+@pytest.mark.parametrize("make, formula", [
+    (lambda g: plane.circular_bump(g, 0.2, 0.5, centre=(1.0, 2.0)),
+     lambda dx, dy: 0.2 * np.exp(-(dx * dx + dy * dy) / 0.5)),
+    (lambda g: plane.oblique_ripples(g, 5, -3, 0.05, centre=(1.0, 2.0), width=0.7),
+     lambda dx, dy: 0.05 * np.exp(-(dx * dx + dy * dy) / 0.98) * np.cos(5 * dx - 6 * dy)),
+], ids=["bump", "ripple-patch"])
+def test_bottoms_are_their_formulas(make, formula):
+    grid = plane.Grid(64, 64, math.pi)
+    x, y = np.meshgrid(grid.x, grid.y)
+    expected = sum(formula(x - 1.0 + 2 * math.pi * i, y - 2.0 + math.pi * j) for i in (-1, 0, 1)
+                   for j in (-2, -1, 0, 1, 2))
+    assert np.abs(make(grid)["bottom"].values - expected).max() < 1e-15
+
+
 @pytest.mark.parametrize("direction, length_y", [(0.5, 2 * math.pi), (2.6, 4 * math.pi)])
 def test_a_directional_sea_has_its_height_and_mean_direction(direction, length_y):
     grid = plane.Grid(128, 256 if length_y > 2 * math.pi else 128, length_y)
