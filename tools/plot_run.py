@@ -467,10 +467,14 @@ def rows_at(run, times):
     return [int(np.argmin(np.abs(run.time - t))) for t in times]
 
 
-def plan_axes(ax):
+def plan_axes(fig, ax, image, label=None):
+    """Equal scales in x and y, and a colour bar as tall as the plan beside it."""
+    from mpl_toolkits.axes_grid1 import make_axes_locatable
+
     ax.set_aspect("equal")
     ax.set_xlabel("x")
     ax.set_ylabel("y")
+    fig.colorbar(image, cax=make_axes_locatable(ax).append_axes("right", size="4%", pad=0.08), label=label)
 
 
 def plan_edges(run):
@@ -489,13 +493,12 @@ def draw_plan_views(run, rows, out):
     xe, ye = plan_edges(run)
     limits = plan_limits(run, rows)
     aspect = (ye[-1] - ye[0]) / (xe[-1] - xe[0])
-    fig, axes = plt.subplots(len(rows), 2, figsize=(10, 0.6 + len(rows) * (0.9 + 4.6 * aspect)), squeeze=False)
+    fig, axes = plt.subplots(len(rows), 2, figsize=(10, 0.6 + len(rows) * (0.8 + 4.2 * aspect)), squeeze=False)
     for line, r in zip(axes, rows):
         for ax, series, label, limit in zip(line, (run.eta, run.zeta), ("η", "ζ"), limits):
             image = ax.pcolormesh(xe, ye, np.asarray(series.isel(time=r).values), cmap="RdBu_r", vmin=-limit,
                                   vmax=limit, shading="flat")
-            fig.colorbar(image, ax=ax, label=label, shrink=0.9)
-            plan_axes(ax)
+            plan_axes(fig, ax, image)  # the title names the field
             ax.set_title(f"{label}, step {run.step[r]}, t = {run.time[r]:.4g}", fontsize="medium")
     fig.suptitle(f"{run.name}: {run.n[0]} × {run.n[1]} points")
     fig.tight_layout()
@@ -508,8 +511,7 @@ def draw_plan_bottom(run, out):
     xe, ye = plan_edges(run)
     fig, ax = plt.subplots(figsize=(7, 1.2 + 5.0 * (ye[-1] - ye[0]) / (xe[-1] - xe[0])))
     image = ax.pcolormesh(xe, ye, run.bottom, cmap="copper", shading="flat")
-    fig.colorbar(image, ax=ax, label="bottom elevation β")
-    plan_axes(ax)
+    plan_axes(fig, ax, image, "bottom elevation β")
     ax.set_title(f"{run.name}: bottom")
     fig.tight_layout()
     return save(fig, out, "bottom.png")
@@ -527,8 +529,8 @@ def draw_plan_animation(run, path, fps, frames):
     for ax, series, label, limit in zip(axes, (run.eta, run.zeta), ("η", "ζ"), limits):
         meshes.append(ax.pcolormesh(xe, ye, np.asarray(series.isel(time=int(rows[0])).values), cmap="RdBu_r",
                                     vmin=-limit, vmax=limit, shading="flat"))
-        fig.colorbar(meshes[-1], ax=ax, label=label, shrink=0.9)
-        plan_axes(ax)
+        plan_axes(fig, ax, meshes[-1])
+        ax.set_title(label)
     title = fig.suptitle("")
     fig.tight_layout()
 
