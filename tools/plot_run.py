@@ -19,7 +19,15 @@ Writes into the output directory (--out; by default the folder of the first run)
   run.gif              with --animate: eta and zeta in time (matplotlib's Pillow writer).
 Grid point i (counting from 0) lies at x = 2 pi i / N.
 
-Example:  /usr/bin/python3 tools/plot_run.py examples/run --steps 0 100 200 --animate
+A run on an Nx x Ny grid (its NetCDF file has a dimension y) is drawn in plan:
+  plan_views.png       eta and zeta over (x, y) at the chosen times (--times; default the first,
+                       middle and last records), each at the record nearest the time asked;
+  bottom.png           the bottom over (x, y), when it is not flat;
+  run.gif              with --animate: the plan views of eta and zeta in time.
+Its records are read lazily: only the ones drawn are loaded.
+
+Examples: /usr/bin/python3 tools/plot_run.py examples/run --steps 0 100 200 --animate
+          /usr/bin/python3 tools/plot_run.py plane/run.nc --times 0,2.5,5 --animate
 """
 
 import argparse
@@ -199,9 +207,32 @@ def _open_run():
     return open_run
 
 
+class PlanRecords:
+    """A run on an Nx x Ny grid: eta and zeta as lazy DataArrays (time, y, x), read a record at a
+    time when drawn; row r is the state after step[r], at model time time[r]."""
+
+    def __init__(self, name, x, y, step, time, eta, zeta, bottom):
+        self.name, self.x, self.y, self.bottom = name, x, y, bottom
+        self.n = (len(x), len(y))
+        self.step, self.time = np.asarray(step, dtype=np.int64), np.asarray(time, dtype=float)
+        self.eta, self.zeta = eta, zeta
+
+    def joined(self, later):
+        """These records, then those of `later` after this run's last time."""
+        import xarray as xr
+
+        keep = np.flatnonzero(later.time > self.time[-1])
+        return PlanRecords(self.name, self.x, self.y, np.concatenate([self.step, later.step[keep]]),
+                           np.concatenate([self.time, later.time[keep]]),
+                           xr.concat([self.eta, later.eta.isel(time=keep)], "time"),
+                           xr.concat([self.zeta, later.zeta.isel(time=keep)], "time"), self.bottom)
+
+
 def records_of_dataset(path):
     """A run folder with a manifest, or a NetCDF file, through twolayer.open_run."""
     ds = _open_run()(path)
+    if "y" in ds.dims:
+        return plan_records(ds, pathlib.Path(path))
     x = ds["x"].values
     time = ds["time"].values
     if "step" in ds.coords:
@@ -221,6 +252,15 @@ def records_of_dataset(path):
     path = pathlib.Path(path)
     return Records(path.name if path.is_dir() else path.stem, x, step, time, np.asarray(ds["eta"].values),
                    np.asarray(ds["zeta"].values), ds["bottom"].values, spectrum_time, spectrum, energy)
+
+
+def plan_records(ds, path):
+    time = ds["time"].values
+    step = ds["step"].values if "step" in ds.coords or "step" in ds else np.rint(time / float(ds.attrs["DT"]))
+    bottom = ds["bottom"].values if "bottom" in ds else np.zeros((ds.sizes["y"], ds.sizes["x"]))
+    eta, zeta = (ds[name].transpose("time", "y", "x").reset_coords(drop=True) for name in ("eta", "zeta"))
+    return PlanRecords(path.name if path.is_dir() else path.stem, ds["x"].values, ds["y"].values, step, time, eta,
+                       zeta, bottom)
 
 
 def records_of_units(directory, dt=None, points=None):
@@ -415,6 +455,140 @@ def draw_animation(run, path, fps, frames):
     return path
 
 
+def rows_at(run, times):
+    """The records nearest the model times asked (each within the run's span); by default the
+    first, the middle and the last."""
+    if times is None:
+        return sorted({0, len(run.time) // 2, len(run.time) - 1})
+    span = run.time[-1] - run.time[0]
+    outside = [t for t in times if not run.time[0] - 1e-9 * span <= t <= run.time[-1] + 1e-9 * span]
+    if outside:
+        raise RunError(f"times {outside} are outside the run's records, t = {run.time[0]:.6g} to {run.time[-1]:.6g}")
+    return [int(np.argmin(np.abs(run.time - t))) for t in times]
+
+
+def plan_axes(fig, ax, image, label=None):
+    """Equal scales in x and y, and a colour bar as tall as the plan beside it."""
+    from mpl_toolkits.axes_grid1 import make_axes_locatable
+
+    ax.set_aspect("equal")
+    ax.set_xlabel("x")
+    ax.set_ylabel("y")
+    fig.colorbar(image, cax=make_axes_locatable(ax).append_axes("right", size="4%", pad=0.08), label=label)
+
+
+def plan_edges(run):
+    """Cell edges around the grid points in x and y (periodic spacing)."""
+    dx = 2.0 * math.pi / len(run.x)
+    dy = (run.y[1] - run.y[0]) if len(run.y) > 1 else 1.0
+    return (np.arange(len(run.x) + 1) - 0.5) * dx + run.x[0], (np.arange(len(run.y) + 1) - 0.5) * dy + run.y[0]
+
+
+def plan_limits(run, rows):
+    """One symmetric colour scale for each of eta and zeta over the records drawn."""
+    return [symmetric_limit(np.asarray(series.isel(time=rows).values)) for series in (run.eta, run.zeta)]
+
+
+def draw_plan_views(run, rows, out):
+    xe, ye = plan_edges(run)
+    limits = plan_limits(run, rows)
+    aspect = (ye[-1] - ye[0]) / (xe[-1] - xe[0])
+    fig, axes = plt.subplots(len(rows), 2, figsize=(10, 0.6 + len(rows) * (0.8 + 4.2 * aspect)), squeeze=False)
+    for line, r in zip(axes, rows):
+        for ax, series, label, limit in zip(line, (run.eta, run.zeta), ("η", "ζ"), limits):
+            image = ax.pcolormesh(xe, ye, np.asarray(series.isel(time=r).values), cmap="RdBu_r", vmin=-limit,
+                                  vmax=limit, shading="flat")
+            plan_axes(fig, ax, image)  # the title names the field
+            ax.set_title(f"{label}, step {run.step[r]}, t = {run.time[r]:.4g}", fontsize="medium")
+    fig.suptitle(f"{run.name}: {run.n[0]} × {run.n[1]} points")
+    fig.tight_layout()
+    return save(fig, out, "plan_views.png")
+
+
+def draw_plan_bottom(run, out):
+    if not np.any(run.bottom != 0):
+        return None
+    xe, ye = plan_edges(run)
+    fig, ax = plt.subplots(figsize=(7, 1.2 + 5.0 * (ye[-1] - ye[0]) / (xe[-1] - xe[0])))
+    image = ax.pcolormesh(xe, ye, run.bottom, cmap="copper", shading="flat")
+    plan_axes(fig, ax, image, "bottom elevation β")
+    ax.set_title(f"{run.name}: bottom")
+    fig.tight_layout()
+    return save(fig, out, "bottom.png")
+
+
+def draw_plan_animation(run, path, fps, frames):
+    """The plan views of eta and zeta in time as a GIF, at most `frames` records."""
+    from matplotlib.animation import FuncAnimation, PillowWriter
+
+    rows = np.unique(np.linspace(0, len(run.time) - 1, min(frames, len(run.time))).round().astype(int))
+    xe, ye = plan_edges(run)
+    limits = plan_limits(run, rows)
+    fig, axes = plt.subplots(1, 2, figsize=(10, 1.2 + 4.2 * (ye[-1] - ye[0]) / (xe[-1] - xe[0])))
+    meshes = []
+    for ax, series, label, limit in zip(axes, (run.eta, run.zeta), ("η", "ζ"), limits):
+        meshes.append(ax.pcolormesh(xe, ye, np.asarray(series.isel(time=int(rows[0])).values), cmap="RdBu_r",
+                                    vmin=-limit, vmax=limit, shading="flat"))
+        plan_axes(fig, ax, meshes[-1])
+        ax.set_title(label)
+    title = fig.suptitle("")
+    fig.tight_layout()
+
+    def frame(r):
+        for mesh, series in zip(meshes, (run.eta, run.zeta)):
+            mesh.set_array(np.asarray(series.isel(time=int(r)).values).ravel())
+        title.set_text(f"{run.name}: step {run.step[r]}, t = {run.time[r]:.4g}")
+        return meshes
+
+    animation = FuncAnimation(fig, frame, frames=rows, blit=False)
+    try:
+        animation.save(path, writer=PillowWriter(fps=fps))
+    except (ImportError, RuntimeError) as error:
+        raise RunError(f"cannot write the animation {path}: {error} (Debian: python3-pil)") from None
+    finally:
+        plt.close(fig)
+    return path
+
+
+def draw_plan_run(run, args, out, animation):
+    """The pictures of a run on an Nx × Ny grid; the paths written."""
+    if args.steps:
+        raise RunError("a run on an Nx × Ny grid is drawn at --times, not --steps")
+    written = [draw_plan_views(run, rows_at(run, args.times), out), draw_plan_bottom(run, out)]
+    if animation:
+        written.append(draw_plan_animation(run, animation, args.fps, max(1, args.frames)))
+    return written
+
+
+def draw_line_run(run, args, out, animation):
+    """The pictures of an x–z run; the paths written."""
+    if args.steps and args.times:
+        raise RunError("give --steps or --times, not both")
+    if args.times:
+        run.steps = sorted({int(run.step[r]) for r in rows_at(run, args.times)})
+    elif args.steps:
+        bad = [s for s in args.steps if s not in set(run.step.tolist())]
+        if bad:
+            raise RunError(f"steps {bad} are outside the run's recorded steps {run.step[0]}..{run.step[-1]}")
+        run.steps = args.steps
+    else:
+        run.steps = [int(s) for s in sorted({run.step[0], run.step[len(run.step) // 2], run.step[-1]})]
+    written = [draw_snapshots(run, out),
+               draw_space_time(run, run.eta, "surface elevation η", "surface_xt.png", out),
+               draw_space_time(run, run.zeta, "interface elevation ζ", "interface_xt.png", out),
+               draw_spectrum(run, out), draw_energy(run, out)]
+    if animation:
+        written.append(draw_animation(run, animation, args.fps, max(1, args.frames)))
+    return written
+
+
+def times_list(text):
+    try:
+        return [float(t) for t in text.split(",") if t.strip()]
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a list of times t1,t2,...: {text!r}") from None
+
+
 # ---------------------------------------------------------------------------------------------
 
 
@@ -425,6 +599,9 @@ def main(argv=None):
     parser.add_argument("--out", help="directory for the pictures (default: the first run's folder)")
     parser.add_argument("--steps", type=int, nargs="+",
                         help="recorded steps to draw in snapshots.png (default: first, middle and last)")
+    parser.add_argument("--times", type=times_list, metavar="T1,T2,...",
+                        help="model times to draw (the records nearest them): the plan views of a run on an "
+                             "Nx × Ny grid, the snapshots of an x–z run (default: first, middle and last)")
     parser.add_argument("--dt", type=float, help="time step, for a folder of an older version without a deck")
     parser.add_argument("--points", type=int, help="grid points N, for a folder of an older version without a deck")
     parser.add_argument("--animate", nargs="?", const="run.gif", metavar="FILE",
@@ -437,27 +614,17 @@ def main(argv=None):
         run = read_run(args.runs[0], args.dt, args.points)
         for later in args.runs[1:]:
             following = read_run(later, args.dt, args.points)
-            if following.n != run.n:
-                raise RunError(f"{later} has N = {following.n}, the run it continues N = {run.n}")
+            if type(following) is not type(run) or following.n != run.n:
+                raise RunError(f"{later} has a grid of {following.n} points, the run it continues {run.n}")
             run = run.joined(following)
         first = args.runs[0]
         out = args.out or (first if os.path.isdir(first) else os.path.dirname(os.path.abspath(first)))
         os.makedirs(out, exist_ok=True)
-        if args.steps:
-            bad = [s for s in args.steps if s not in set(run.step.tolist())]
-            if bad:
-                raise RunError(f"steps {bad} are outside the run's recorded steps {run.step[0]}..{run.step[-1]}")
-            run.steps = args.steps
-        else:
-            run.steps = [int(s) for s in sorted({run.step[0], run.step[len(run.step) // 2], run.step[-1]})]
-
-        written = [draw_snapshots(run, out),
-                   draw_space_time(run, run.eta, "surface elevation η", "surface_xt.png", out),
-                   draw_space_time(run, run.zeta, "interface elevation ζ", "interface_xt.png", out),
-                   draw_spectrum(run, out), draw_energy(run, out)]
+        animation = None
         if args.animate:
-            target = args.animate if os.path.dirname(args.animate) else os.path.join(out, args.animate)
-            written.append(draw_animation(run, target, args.fps, max(1, args.frames)))
+            animation = args.animate if os.path.dirname(args.animate) else os.path.join(out, args.animate)
+        draw = draw_plan_run if isinstance(run, PlanRecords) else draw_line_run
+        written = draw(run, args, out, animation)
     except (RunError, OSError, ValueError) as error:
         print(f"plot_run.py: {error}", file=sys.stderr)
         return 1

@@ -4,14 +4,16 @@ run sweeps of runs on a dask.distributed cluster.
     from twolayer import Deck, run, open_run, sweep, linear
     deck = Deck.from_recipes("packet --on interface --amplitude 0.02", m=9, nstep=200, rhor=0.8)
     ds = run(deck, order=2, stream=0.0)
+
+twolayer.plane makes the initial states of runs on an Nx x Ny grid (--initial FILE.nc).
 """
 
-from . import linear, recipes, units
+from . import linear, plane, recipes, units
 from .deck import Deck, parse_deck
 from .programs import SimulatorWarning
 from .reader import open_run
 from .simulator import SimulatorError, run
 from .sweep import sweep
 
-__all__ = ["Deck", "SimulatorError", "SimulatorWarning", "linear", "open_run", "parse_deck", "recipes", "run",
-           "sweep", "units"]
+__all__ = ["Deck", "SimulatorError", "SimulatorWarning", "linear", "open_run", "parse_deck", "plane", "recipes",
+           "run", "sweep", "units"]

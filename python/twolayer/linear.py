@@ -65,3 +65,33 @@ def dispersion_residual(k, omega, h1, h2, r):
     c1, c2 = 1.0 / np.tanh(k * h1), 1.0 / np.tanh(k * h2)
     w2 = np.asarray(omega, dtype=float) ** 2
     return (r + c1 * c2) - k * (c1 + c2) / w2 + (1.0 - r) * k * k / (w2 * w2)
+
+
+def mode(k, h1, h2, r, branch=SURFACE):
+    """The free wave of the branch at wavenumber k (array or scalar, k != 0): its angular frequency
+    omega and the elevations (eta, zeta) of the surface and of the interface, scaled so that the
+    branch's own boundary has elevation 1. The deck tool's linear_mode: the eigenvector of K G for
+    omega^2, from whichever of its two forms is the larger, so that neither suffers cancellation.
+    A branch that leaves its own boundary at rest (or an interface with r >= 1) raises ValueError."""
+    omega = frequency(k, h1, h2, r, branch)
+    if branch == INTERFACE and not r < 1.0:
+        raise ValueError(f"the interface carries no wave unless RHOR < 1 (RHOR = {r})")
+    k11, k12, k21, k22 = _coupling(k, h1, h2, r)
+    m11, m12, m21, m22 = k11, k12 * (1.0 - r), k21, k22 * (1.0 - r)
+    off, half = m12 * m21, 0.5 * (m11 - m22)
+    root = np.sqrt(half * half + off)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        # a = omega_s^2 - m22 and b = omega_s^2 - m11, the larger formed directly.
+        a = np.where(half >= 0.0, half + root, off / (root - half))
+        b = np.where(half >= 0.0, np.where(a > 0.0, off / a, 0.0), root - half)
+    if branch == SURFACE:
+        first = a * a + m21 * m21 >= m12 * m12 + b * b
+        own, other = np.where(first, a, m12), np.where(first, m21, b)
+    else:
+        first = m12 * m12 + a * a >= b * b + m21 * m21
+        own, other = np.where(first, -a, m21), np.where(first, m12, -b)
+    if not np.all(np.abs(own) > 1e-14 * np.abs(other)):
+        raise ValueError(f"the {branch} mode leaves its own boundary at rest at some wavenumber of {k}")
+    ratio = other / own
+    one = np.ones_like(ratio)
+    return (omega, one, ratio) if branch == SURFACE else (omega, ratio, one)

@@ -15,7 +15,11 @@ The dataset, whatever it was read from:
     absorbed_energy[_total], source_work[_total], stream_work[_total], energy_residual (time)
                                         the two-layer budget (--budget); unit 13 has none at time 0,
                                         a NetCDF file holds the initial state's budget
-and, as attributes, the deck's parameters and every run option (option_NAME). Text units are read
+and, as attributes, the deck's parameters and every run option (option_NAME).
+
+A run on an Nx x Ny grid (--points-y NY > 1) writes its NetCDF file only: the same names with a
+dimension y before x (eta, zeta and the optional phi, psi on (time, y, x), bottom on (y, x)), the
+probes' positions in y as the coordinate probe_y, and no Fourier coefficients. Text units are read
 lazily (dask), so large runs open without being read into memory.
 
 A run folder is read through the run's manifest (twolayer-run.json, docs/manifest.md): the times
@@ -143,6 +147,10 @@ def _open_manifest_folder(folder, manifest):
     units = _units(files)
     steps, times, starts, first_step, first_time = _recorded(manifest, folder)
     netcdf = manifest["options"].get("netcdf", "")
+    points_y = manifest["options"].get("points_y", 1)
+    if points_y > 1 and "the NetCDF file" not in files:
+        raise ValueError(f"{folder / MANIFEST}: a run on {points_y} points in y keeps its results in a NetCDF file "
+                         "only, and this one lists none")
     if 16 not in units and netcdf and "the NetCDF file" in files:
         ds = open_netcdf(files["the NetCDF file"])
         ds = ds.assign_coords(step=("time", np.concatenate([[first_step], steps])))

@@ -1,0 +1,279 @@
+"""Initial states on the plane (x, y): waves with a direction and bottoms, the initial-state file,
+and a two-dimensional run read back and drawn."""
+
+import json
+import math
+import pathlib
+import subprocess
+import sys
+import warnings
+
+import netCDF4
+import numpy as np
+import pytest
+
+from twolayer import Deck, linear, open_run, plane
+
+LAYERS = plane.Layers(h1=0.3, h2=0.7, r=0.9)
+
+
+def spectra(state):
+    """The FFT-order Fourier coefficients (divided by the point count) of each wave field."""
+    return {name: np.fft.fft2(state[name].values, norm="forward") for name in ("eta", "phi", "zeta", "psi")}
+
+
+# A mode along (3, 4) on a square period is the x-z mode k = 5 turned; along (5, 0) on one row of
+# points it is that mode itself.
+@pytest.mark.parametrize("branch", [linear.SURFACE, linear.INTERFACE])
+@pytest.mark.parametrize("grid, kx, ky", [(plane.Grid(64, 64), 3, 4), (plane.Grid(64, 1), 5, 0)],
+                         ids=["oblique", "one-row"])
+def test_an_oblique_mode_is_the_deck_tools_mode_turned(branch, grid, kx, ky):
+    deck = Deck.from_recipes(["mode", "--on", branch, "-k", "5", "-a", "0.01"], m=5, hupper=LAYERS.h1,
+                             hlower=LAYERS.h2, rhor=LAYERS.r)
+    state = plane.oblique_mode(grid, LAYERS, kx, ky, 0.01, branch)
+    i, j = np.meshgrid(np.arange(grid.nx), np.arange(grid.ny))
+    phase = 2 * np.pi * ((kx * i + ky * j) % 64) / 64  # 5 s, s the distance along the wave vector
+    for name in ("eta", "phi", "zeta", "psi"):
+        c5 = np.fft.fft(getattr(deck, name), norm="forward")[5]
+        turned = 2.0 * (c5 * np.exp(1j * phase)).real
+        # Rounding of 64- and 64 x 64-point transforms of values of the field's size.
+        scale = np.abs(turned).max()
+        assert np.abs(state[name].values - turned).max() < 4e-15 * scale, name
+    assert np.all(state["bottom"].values == 0)
+
+
+@pytest.mark.parametrize("branch", [linear.SURFACE, linear.INTERFACE])
+@pytest.mark.parametrize("grid, kx, ky", [(plane.Grid(32, 32), 2, 3), (plane.Grid(32, 16, 1.5), -4, 1)],
+                         ids=["square", "short-y"])
+def test_a_mode_is_a_free_wave_of_its_branch_along_its_wave_vector(branch, grid, kx, ky):
+    state = plane.oblique_mode(grid, LAYERS, kx, ky, 0.02, branch, phase=0.7)
+    c = spectra(state)
+    at = (ky % grid.ny, kx % grid.nx)
+    k = math.hypot(kx, 2 * math.pi * ky / grid.length_y)
+    # A wave exp(i(K.x - Omega t)): the dynamic conditions d/dt (phi, psi) = -(eta, (1 - r) zeta)
+    # give Omega twice, the kinematic ones d/dt (eta, zeta) = K (phi, psi) must then hold.
+    omega = (c["eta"][at] / (1j * c["phi"][at])).real
+    assert c["psi"][at] == pytest.approx((1 - LAYERS.r) * c["zeta"][at] / (1j * omega), rel=1e-13)
+    k11, k12, k21, k22 = linear._coupling(k, *LAYERS)
+    assert -1j * omega * c["eta"][at] == pytest.approx(k11 * c["phi"][at] + k12 * c["psi"][at], rel=1e-12)
+    assert -1j * omega * c["zeta"][at] == pytest.approx(k21 * c["phi"][at] + k22 * c["psi"][at], rel=1e-12)
+    # Omega > 0: the crests move along (kx, ky); its size is the branch's frequency at |K|.
+    assert omega == pytest.approx(linear.frequency(k, *LAYERS, branch), rel=1e-13)
+    assert abs(linear.dispersion_residual(k, omega, *LAYERS)) < 1e-9
+    own = "eta" if branch == linear.SURFACE else "zeta"
+    assert abs(c[own][at]) == pytest.approx(0.01, rel=1e-13)  # half the amplitude on each of +-K
+    others = np.ones(grid.kept().shape, bool)
+    others[at] = others[(-ky) % grid.ny, (-kx) % grid.nx] = False
+    assert all(np.abs(v[others]).max() < 1e-17 for v in c.values())
+
+
+def test_a_packet_is_its_gaussian_and_travels_along_its_carrier():
+    grid = plane.Grid(128, 128)
+    state = plane.oblique_packet(grid, LAYERS, 10, 6, 0.01, centre=(2.0, 4.0), width_along=0.6, width_across=0.8)
+    x, y = np.meshgrid(grid.x, grid.y)
+    e = np.array([10.0, 6.0]) / math.hypot(10, 6)
+    expected = np.zeros_like(x)
+    for i in (-1, 0, 1):  # the periodic images next to the period; the farther ones are below 1e-16
+        for j in (-1, 0, 1):
+            dx, dy = x - 2.0 + 2 * math.pi * i, y - 4.0 + 2 * math.pi * j
+            s, n = dx * e[0] + dy * e[1], dy * e[0] - dx * e[1]
+            expected += 0.01 * np.exp(-s * s / 0.72 - n * n / 1.28) * np.cos(10 * dx + 6 * dy)
+    # The spectrum beyond the kept band (32 waves) is below exp(-87) of its peak: rounding only.
+    assert np.abs(state["eta"].values - expected).max() < 1e-15
+    # The part of each Fourier component travelling against the carrier is nothing.
+    c = spectra(state)
+    kx, ky = grid.wave_vectors()
+    q = np.hypot(kx, ky)
+    omega = linear.frequency(np.where(q > 0, q, 1.0), *LAYERS)
+    forward = (kx * e[0] + ky * e[1]) > 0
+    backward = 0.5 * (c["eta"] - 1j * omega * c["phi"])  # at K, the wave travelling toward -K
+    assert np.sum(np.abs(backward[forward]) ** 2) < 1e-28 * np.sum(np.abs(c["eta"]) ** 2)
+
+
+def test_a_packet_on_one_row_is_the_deck_tools_packet():
+    deck = Deck.from_recipes(["packet", "--on", "interface", "--carrier", "6", "--width", "0.5", "--centre", "2",
+                              "-a", "0.01"], m=6, hupper=LAYERS.h1, hlower=LAYERS.h2, rhor=LAYERS.r)
+    state = plane.oblique_packet(plane.Grid(128, 1), LAYERS, 6, 0, 0.01, "interface", centre=(2.0, 0.0),
+                                 width_along=0.5)
+    for name in ("eta", "phi", "zeta", "psi"):
+        line = getattr(deck, name)
+        # The deck holds the tool's doubles exactly; the two differ by the rounding of the tool's
+        # and numpy's 128-point transforms (5e-16 of the field here).
+        assert np.abs(state[name].values[0] - line).max() < 2e-15 * np.abs(line).max(), name
+
+
+# Bottoms against their formulas, the periodic images next to the period summed (the farther
+# ones and the spectrum beyond the kept band are below 1e-16).
+@pytest.mark.parametrize("make, formula", [
+    (lambda g: plane.circular_bump(g, 0.2, 0.5, centre=(1.0, 2.0)),
+     lambda dx, dy: 0.2 * np.exp(-(dx * dx + dy * dy) / 0.5)),
+    (lambda g: plane.oblique_ripples(g, 5, -3, 0.05, centre=(1.0, 2.0), width=0.7),
+     lambda dx, dy: 0.05 * np.exp(-(dx * dx + dy * dy) / 0.98) * np.cos(5 * dx - 6 * dy)),
+], ids=["bump", "ripple-patch"])
+def test_bottoms_are_their_formulas(make, formula):
+    grid = plane.Grid(64, 64, math.pi)
+    x, y = np.meshgrid(grid.x, grid.y)
+    expected = sum(formula(x - 1.0 + 2 * math.pi * i, y - 2.0 + math.pi * j) for i in (-1, 0, 1)
+                   for j in (-2, -1, 0, 1, 2))
+    assert np.abs(make(grid)["bottom"].values - expected).max() < 1e-15
+
+
+@pytest.mark.parametrize("direction, length_y", [(0.5, 2 * math.pi), (2.6, 4 * math.pi)])
+def test_a_directional_sea_has_its_height_and_mean_direction(direction, length_y):
+    grid = plane.Grid(128, 256 if length_y > 2 * math.pi else 128, length_y)
+    sea = plane.directional_sea(grid, LAYERS, hs=0.03, peak_wavenumber=8.0, spreading=8, direction=direction, seed=4)
+    assert 4 * sea["eta"].values.std() == pytest.approx(0.03, rel=1e-12)
+    again = plane.directional_sea(grid, LAYERS, hs=0.03, peak_wavenumber=8.0, spreading=8, direction=direction,
+                                  seed=4)
+    assert np.array_equal(again["eta"].values, sea["eta"].values)
+    # The waves travelling along each K, from the fields: eta and phi of the free surface waves.
+    c = spectra(sea)
+    kx, ky = grid.wave_vectors()
+    q = np.hypot(kx, ky)
+    omega = linear.frequency(np.where(q > 0, q, 1.0), *LAYERS)
+    energy = np.abs(0.5 * (c["eta"] + 1j * omega * c["phi"])) ** 2
+    theta = np.arctan2(ky, kx)
+    mean = math.atan2(np.sum(energy * np.sin(theta)), np.sum(energy * np.cos(theta)))
+    # The spreading cos^16 (deviation 0.34 rad) sampled at the grid's directions, about 1/8 rad
+    # apart at the peak, and weighted by the spectrum's sampled amplitudes: its mean is the asked
+    # direction to a tenth of a degree (0.09 and 0.08 here), whatever the phases.
+    assert abs(math.remainder(mean - direction, 2 * math.pi)) < math.radians(0.3)
+    # The energy peaks in the ring of the peak wavenumber.
+    rings = np.bincount(np.rint(q).astype(int).ravel(), energy.ravel())
+    assert abs(int(np.argmax(rings)) - 8) <= 1
+
+
+def test_a_ridge_lies_along_its_crest_line():
+    grid = plane.Grid(64, 64)
+    x0, y0 = grid.x[10], grid.y[20]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # its spectrum fits the band
+        bottom = plane.ridge(grid, height=0.2, width=0.3, angle=math.pi / 4, position=(x0, y0))["bottom"].values
+    # The crest runs along (1, 1): one cell in x and one in y along it changes nothing.
+    assert np.allclose(np.roll(bottom, (1, 1), axis=(0, 1)), bottom, rtol=0, atol=1e-16)
+    # Across it the profile is the Gaussian of the distance d from the crest line, the copies
+    # 2 pi / sqrt(2) apart; the band cuts its spectrum at exp(-26).
+    d, spacing = (grid.x - x0) / math.sqrt(2), 2 * math.pi / math.sqrt(2)
+    profile = sum(0.2 * np.exp(-(d + n * spacing) ** 2 / 0.18) for n in range(-3, 4))
+    assert np.allclose(bottom[20], profile, rtol=0, atol=1e-12)
+    with pytest.raises(ValueError, match="nearest that does is"):
+        plane.ridge(grid, 0.2, 0.3, angle=0.3)
+
+
+@pytest.mark.parametrize("make, message", [
+    (lambda g: plane.oblique_mode(g, LAYERS, 17, 0, 0.01), "outside the kept band"),
+    (lambda g: plane.oblique_mode(g, LAYERS, 0, 9, 0.01), "outside the kept band"),
+    (lambda g: plane.oblique_mode(g, LAYERS, 0, 0, 0.01), "non-zero wave vector"),
+    (lambda g: plane.oblique_mode(g, LAYERS, 2.5, 1, 0.01), "whole wave counts"),
+    (lambda g: plane.oblique_packet(g, LAYERS, 3, -9, 0.01), "outside the kept band"),
+    (lambda g: plane.oblique_ripples(g, 20, 1, 0.01, width=0.5), "outside the kept band"),
+    (lambda g: plane.directional_sea(g, LAYERS, 0.01, 9.0), "outside the kept band"),
+    (lambda g: plane.oblique_mode(plane.Grid(64, 1), LAYERS, 2, 1, 0.01), "outside the kept band"),
+], ids=["kx", "ky", "zero", "not-whole", "packet", "ripples", "sea", "one-row"])
+def test_carriers_outside_the_kept_band_are_refused(make, message):
+    with pytest.raises(ValueError, match=message):
+        make(plane.Grid(64, 32))
+
+
+def test_the_initial_file_reads_back_and_refuses_what_cannot_run(tmp_path):
+    grid = plane.Grid(32, 16, 3.0)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the bump's and packet's tails beyond the band
+        state = (plane.oblique_packet(grid, LAYERS, 4, 2, 0.01, branch="interface")
+                 + plane.circular_bump(grid, 0.1, 0.4) + plane.oblique_mode(grid, LAYERS, 1, 1, 0.002))
+    assert plane.Grid.of(state) == grid  # the sum keeps the period in y
+    path = plane.write_initial(tmp_path / "start.nc", state, grid)
+    with netCDF4.Dataset(path) as f:
+        assert {n: len(d) for n, d in f.dimensions.items()} == {"y": 16, "x": 32}
+        assert all(f[n].dimensions == ("y", "x") and f[n].dtype == np.float64 for n in plane.FIELDS)
+        assert f.getncattr("length_y") == 3.0
+        assert np.array_equal(f["y"][:], 3.0 * np.arange(16) / 16)
+    back = plane.read_initial(path)
+    assert plane.Grid.of(back) == grid
+    for name in plane.FIELDS:
+        assert np.array_equal(back[name].values, state[name].values), name
+    assert list(tmp_path.iterdir()) == [path]  # no temporary left
+
+    bad = state.copy(deep=True)
+    bad["psi"][3, 5] = np.nan
+    for args, message in [((state, plane.Grid(48, 16, 3.0)), "Nx = 48 .* not a power of two from 16"),
+                          ((state, plane.Grid(32, 8, 3.0)), "Ny = 8 .* neither 1 nor a power of two"),
+                          ((bad, grid), "psi holds 1 values that are not finite")]:
+        with pytest.raises(ValueError, match=message):
+            plane.write_initial(path, *args)
+    assert sorted(tmp_path.iterdir()) == [path] and np.array_equal(plane.read_initial(path)["psi"], state["psi"])
+    with netCDF4.Dataset(tmp_path / "other.nc", "w") as f:
+        f.createDimension("x", 32)
+    with pytest.raises(ValueError, match="other.nc: not an initial state: it lacks y, eta, .*, the attribute length_y"):
+        plane.read_initial(tmp_path / "other.nc")
+
+
+# ---------------------------------------------------------------------------------------------
+# A two-dimensional run: a results file as the simulator writes it, with its manifest.
+
+
+def fake_plane_run(folder, nx=32, ny=16, length_y=3.0):
+    """A run folder of a run on nx x ny points with --text off: eta = (1 + t) cos(x + 2 pi y / LY)
+    and zeta = t sin(2 x) at times 0, 0.5, 1; two probes; a budget's energy; a ridge's bottom."""
+    folder.mkdir()
+    x, y, time = 2 * np.pi * np.arange(nx) / nx, length_y * np.arange(ny) / ny, np.array([0.0, 0.5, 1.0])
+    t, yy, xx = np.meshgrid(time, y, x, indexing="ij")
+    with netCDF4.Dataset(folder / "r.nc", "w") as f:
+        for name, size in (("time", None), ("y", ny), ("x", nx), ("probe", 2)):
+            f.createDimension(name, size)
+        for name, dims, values in (("time", ("time",), time), ("x", ("x",), x), ("y", ("y",), y),
+                                   ("step", ("time",), [0, 5, 10]), ("probe", ("probe",), [1.0, 2.0]),
+                                   ("probe_y", ("probe",), [0.5, 1.5]),
+                                   ("eta", ("time", "y", "x"), (1 + t) * np.cos(xx + 2 * np.pi * yy / length_y)),
+                                   ("zeta", ("time", "y", "x"), t * np.sin(2 * xx)),
+                                   ("beta", ("y", "x"), 0.1 * np.exp(-((xx[0] - 3) ** 2))),
+                                   ("energy", ("time",), [1.0, 1.0, 1.0]),
+                                   ("eta_probe", ("time", "probe"), np.zeros((3, 2))),
+                                   ("zeta_probe", ("time", "probe"), np.zeros((3, 2)))):
+            f.createVariable(name, "i4" if name == "step" else "f8", dims)[:] = values
+        f.setncatts({"m": int(math.log2(nx)) - 1, "N": nx, "DT": 0.1, "HUPPER": 0.3, "HLOWER": 0.7, "RHOR": 0.9,
+                     "text": "off", "points_y": ny, "length_y": length_y})
+    manifest = {"format": 1, "program": "twolayer", "version": "1.0.0",
+                "deck": {"file": "fort.10", "m": int(math.log2(nx)) - 1, "N": nx, "DT": 0.1},
+                "options": {"points": nx, "points_y": ny, "length_y": length_y, "text": "off", "netcdf": "r.nc",
+                            "initial": "start.nc"},
+                "files": [{"name": "the NetCDF file", "path": "r.nc"}],
+                "start": {"step": 0, "time": 0}, "end": {"step": 10, "time": 1.0},
+                "records": {"count": 2, "steps": [5, 10], "start_times": [0.4, 0.9], "times": [0.5, 1.0]},
+                "status": "finished"}
+    (folder / "twolayer-run.json").write_text(json.dumps(manifest))
+    return folder
+
+
+def test_open_run_reads_a_plane_run(tmp_path):
+    folder = fake_plane_run(tmp_path / "run")
+    for ds in (open_run(folder), open_run(folder / "r.nc")):
+        assert ds["eta"].dims == ("time", "y", "x") and ds["bottom"].dims == ("y", "x")
+        assert ds.sizes["y"] == 16 and ds.sizes["x"] == 32 and "eta_hat" not in ds
+        assert list(ds["step"].values) == [0, 5, 10]
+        # Point (j, i) is (y_j, x_i): the wave's phase x + 2 pi y / LY there.
+        point = ds["eta"].isel(time=2, y=4, x=3)
+        assert float(point) == pytest.approx(2 * math.cos(ds["x"][3] + 2 * math.pi * ds["y"][4] / 3.0), abs=1e-15)
+        assert list(ds["probe_y"].values) == [0.5, 1.5] and ds["eta_probe"].dims == ("time", "probe")
+        assert ds.attrs["points_y"] == 16
+    assert open_run(folder).attrs["option_points_y"] == 16
+
+
+def test_a_plane_run_without_its_netcdf_file_is_refused(tmp_path):
+    folder = fake_plane_run(tmp_path / "run")
+    manifest = json.loads((folder / "twolayer-run.json").read_text())
+    manifest["files"] = []
+    (folder / "twolayer-run.json").write_text(json.dumps(manifest))
+    with pytest.raises(ValueError, match="NetCDF file only"):
+        open_run(folder)
+
+
+def test_plot_run_draws_plan_views(tmp_path):
+    folder = fake_plane_run(tmp_path / "run")
+    tool = pathlib.Path(__file__).resolve().parents[2] / "tools" / "plot_run.py"
+    done = subprocess.run([sys.executable, str(tool), str(folder), "--out", str(tmp_path / "out"), "--times",
+                           "0,1", "--animate"], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    written = sorted(p.name for p in (tmp_path / "out").iterdir())
+    assert written == ["bottom.png", "plan_views.png", "run.gif"]
+    assert all((tmp_path / "out" / name).stat().st_size > 1000 for name in written)
