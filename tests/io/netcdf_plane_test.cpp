@@ -8,8 +8,11 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "io/io_error.hpp"
+#include "io/netcdf_output.hpp"
 #include "run/record_thread.hpp"
 #include "run/writers.hpp"
 #include "tests/io/nc_file.hpp"
@@ -129,6 +132,25 @@ TEST(NetcdfPlane, FieldsAcrossThePlaneWithTheirCoordinates) {
         EXPECT_NEAR(zeta[at], wave(b, 1, -1, -0.5 * std::numbers::pi, x[i], y[r]), 1e-13 * b)
             << t << " " << r << " " << i;
       }
+}
+
+// The interface spectrum is one row's coefficients too: asked for on a plane, the file is refused
+// before it is made.
+TEST(NetcdfPlane, NoInterfaceSpectrum) {
+  RunDir dir;
+  Params P = grid_params(4, 1, 1.0, 2.0, 0.9);
+  P.NY = kNY;
+  RunSettings settings;
+  settings.netcdf = (dir / "plane.nc").string();
+  settings.netcdf_options.interface_spectrum = true;
+  try {
+    open_netcdf_writer(P, settings, 0.4);
+    ADD_FAILURE() << "a plane's file with the interface spectrum was made";
+  } catch (const RunError& e) {
+    EXPECT_NE(std::string(e.what()).find("plane.nc: a plane grid's file holds no coefficients"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "plane.nc"));
 }
 
 }  // namespace
