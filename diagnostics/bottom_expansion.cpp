@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 #include "bvp/bvp.hpp"
 #include "io/run_settings.hpp"
@@ -82,7 +84,65 @@ double bottom_steepness(const Params& P, std::span<const cplx> BOTTOM) {
   return sum;
 }
 
+namespace {
+
+// One section of a plane's bottom as one row's: its values, measured under layers scaled by
+// `scale` (a period of 2 pi / scale taken to 2 pi).
+BottomReach section_reach(std::vector<double> values, double scale, const Params& P, int order) {
+  for (double& v : values) v *= scale;
+  const auto n = static_cast<unsigned>(values.size());
+  const Params row = grid_params(std::countr_zero(n) - 1, 1, scale * P.HUPPER, scale * P.HLOWER, P.RHOR);
+  std::vector<cplx> spectrum(values.begin(), values.end());
+  FourierTransform T(row.log2n());
+  FAST(T, spectrum, -1.0);
+  clear_band<cplx>(row, spectrum);
+  return bottom_reach(row, spectrum, order);
+}
+
+// The index of the line (of `lines` lines of `length` values, `step` apart along a line and
+// `stride` apart between lines) with the largest sum of |differences| between neighbours.
+int steepest_line(const std::vector<double>& grid, int lines, int length, int stride, int step) {
+  int best = 0;
+  double largest = -1.0;
+  for (int l = 0; l < lines; ++l) {
+    double variation = 0.0;
+    for (int i = 0; i < length; ++i) {
+      const double a = grid[static_cast<std::size_t>(l * stride + i * step)];
+      const double b = grid[static_cast<std::size_t>(l * stride + ((i + 1) % length) * step)];
+      variation += std::abs(b - a);
+    }
+    if (variation > largest) {
+      largest = variation;
+      best = l;
+    }
+  }
+  return best;
+}
+
+BottomReach plane_bottom_reach(const Params& P, std::span<const cplx> BOTTOM, int order) {
+  const int nx = P.points_x(), ny = P.points_y();
+  std::vector<cplx> values(BOTTOM.begin(), BOTTOM.end());
+  FourierTransform T(P);
+  FAST(T, values, 1.0);
+  std::vector<double> grid(values.size());
+  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = values[i].real();
+  const int row = steepest_line(grid, ny, nx, nx, 1), column = steepest_line(grid, nx, ny, 1, nx);
+  std::vector<double> along(grid.begin() + row * nx, grid.begin() + (row + 1) * nx), across(static_cast<std::size_t>(ny));
+  for (int r = 0; r < ny; ++r) across[static_cast<std::size_t>(r)] = grid[static_cast<std::size_t>(r * nx + column)];
+  BottomReach a = section_reach(along, 1.0, P, order);
+  const BottomReach b = section_reach(across, 2.0 * std::numbers::pi / P.LY, P, order);
+  a.steepness = std::max(a.steepness, b.steepness);
+  a.height = std::max(a.height, b.height);
+  a.rate = std::max(a.rate, b.rate);
+  a.change.resize(std::max(a.change.size(), b.change.size()), 0.0);
+  for (std::size_t m = 0; m < b.change.size(); ++m) a.change[m] = std::max(a.change[m], b.change[m]);
+  return a;
+}
+
+}  // namespace
+
 BottomReach bottom_reach(const Params& P, std::span<const cplx> BOTTOM, int order) {
+  if (P.plane()) return plane_bottom_reach(P, BOTTOM, order);
   BottomReach reach;
   reach.steepness = bottom_steepness(P, BOTTOM);
   reach.height = P.HLOWER > 0.0 ? largest_height(P, BOTTOM) / P.HLOWER : 0.0;

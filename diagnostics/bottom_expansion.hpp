@@ -61,6 +61,10 @@ double bottom_steepness(const Params& P, std::span<const cplx> BOTTOM);
 // order `order` + 1. The measurement uses the run's grid between 1024 and 4096 points: a coarser
 // grid's bottom is judged on 1024 points, a finer grid's on 4096, by its part with |k| <= 1024 (the
 // steepness is that of the whole bottom).
+// On a plane grid the measurement is that of two sections of the bottom: the row along x and the
+// column along y with the largest slopes (the column's period LY taken to 2 pi, its depths and
+// heights scaled alike), each measured as one row's bottom; the reach is the worse of the two in
+// every figure.
 BottomReach bottom_reach(const Params& P, std::span<const cplx> BOTTOM, int order = 2);
 
 // The same from the bottom's values at the N grid points (N a power of two, at least 16) and the

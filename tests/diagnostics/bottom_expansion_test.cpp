@@ -121,6 +121,34 @@ TEST(BottomExpansion, JudgedOnTheCheckGrid) {
   }
 }
 
+// On a plane the bottom is judged by its steepest sections along x and along y: the named ridge laid
+// along y (a profile in x, uniform in y) and across (a profile in y of period LY = pi, so the ridge's
+// width and the layers halve in the scaled section) is judged as the row's ridge of the same shape.
+TEST(BottomExpansion, PlaneBottomJudgedByItsSections) {
+  const int n = 512;
+  const std::vector<double> row = bottom_on_grid(n, 0.0, {{0.075, 0.1, 0}});
+  const BottomReach reference = bottom_reach_of_grid(row, 0.1, 0.15, 0.9);
+  for (const bool along_x : {true, false}) {
+    Params P = grid_params(along_x ? 8 : 3, 1, 0.1, 0.15, 0.9);  // 512 x 64, or 32 x 512 across
+    P.NY = along_x ? 64 : n;
+    P.LY = along_x ? 2.0 * std::numbers::pi : std::numbers::pi;
+    const double scale = along_x ? 1.0 : 0.5;  // a section of period pi has the heights of the ridge halved
+    std::vector<cplx> bottom(static_cast<std::size_t>(P.points()));
+    for (int r = 0; r < P.points_y(); ++r)
+      for (int c = 0; c < P.points_x(); ++c)
+        bottom[static_cast<std::size_t>(r * P.points_x() + c)] = scale * row[static_cast<std::size_t>(along_x ? c : r)];
+    P.HUPPER *= scale;
+    P.HLOWER *= scale;
+    FourierTransform T(P);
+    FAST(T, bottom, -1.0);
+    const BottomReach reach = bottom_reach(P, bottom, 2);
+    EXPECT_NEAR(reach.rate, reference.rate, 1e-6 * reference.rate) << along_x;
+    ASSERT_EQ(reach.change.size(), reference.change.size());
+    for (std::size_t M = 2; M < reach.change.size(); ++M)
+      EXPECT_NEAR(reach.change[M], reference.change[M], 1e-6 * reference.change[M]) << along_x << " M = " << M;
+  }
+}
+
 // The warning names the figures and the order that converges the bottom's effect; the run's writer
 // speaks only at order >= 2, where the bottom acts.
 TEST(BottomExpansion, WarningNamesFigures) {
