@@ -33,6 +33,8 @@ using S = const RunSettings&;
 const std::array kOptions{
     // The physics and the grid: a continuation keeps them.
     CarriedOption{"--points", false, false, [](S s) { return std::to_string(s.points); }},
+    CarriedOption{"--points-y", false, false, [](S s) { return std::to_string(s.points_y); }, true},
+    CarriedOption{"--length-y", false, false, [](S s) { return real(s.length_y); }, true},
     CarriedOption{"--order", false, false, [](S s) { return std::to_string(s.order); }},
     CarriedOption{"--scheme", false, false, [](S s) { return s.scheme; }},
     CarriedOption{"--filter", false, false, [](S s) { return std::string(filter_shape_name(s.filter.shape)); }},
@@ -69,6 +71,8 @@ const std::array kOptions{
     CarriedOption{"--save-every", false, true, [](S s) { return std::to_string(s.save_every); }},
     CarriedOption{"--save-keep", false, true, [](S s) { return std::to_string(s.save_keep); }},
     CarriedOption{"--manifest", false, true, [](S s) { return s.manifest; }},
+    // The plane's transforms: another count of threads may round differently (docs/restart.md).
+    CarriedOption{"--threads", false, true, [](S s) { return std::to_string(s.threads); }, true},
 };
 
 }  // namespace
@@ -84,6 +88,7 @@ const CarriedOption* carried_option(std::string_view name) {
 std::vector<std::string> option_words(const RunSettings& settings) {
   std::vector<std::string> words;
   for (const CarriedOption& o : kOptions) {
+    if (o.plane_only && settings.points_y == 1) continue;
     const std::string value = o.text(settings);
     if (o.flag) {
       if (value == "on") words.emplace_back(o.name);

@@ -28,8 +28,7 @@ std::string settings_problem(const RunSettings& s) {
     if (s.text)
       return "a plane grid (--points-y " + std::to_string(s.points_y) +
              ") writes no text units: give --netcdf FILE and --text off";
-    if (!s.restart.empty() || !s.save_state.empty() || !s.probes.empty())
-      return "--restart, --save-state and --probe are not yet available on a plane grid";
+    if (!s.probes.empty()) return "--probe is not yet available on a plane grid";
   }
   const Forcing& f = s.forcing;
   for (double v : {f.USTRM, f.OMEGA, f.QSRC, f.XSRC, f.YSRC})

@@ -289,13 +289,15 @@ TEST_F(StateFiles, StepCountStopsAtItsBound) {
 }
 
 // Every carried option at a value other than its default reads back from the words a state file
-// keeps to the same text: a restart gives the saved run's options again, whatever they were.
+// keeps to the same text: a restart gives the saved run's options again, whatever they were. A
+// row's words leave out the plane's options; a plane's carry them (and no probes, which a plane
+// does not take).
 TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
-  const std::vector<std::string> given{
+  const std::vector<std::string> common{
       "twolayer", "--points", "128", "--order", "3", "--scheme", "etdrk4", "--filter", "sharp", "--filter-cut",
       "10.5", "--interfacial-tension", "0.1", "--stream", "0.3", "--omega", "2.5", "--source-strength", "0.25",
       "--source-x", "1.1", "--source-z", "-0.7", "--window", "sponge", "--sponge-width", "0.7",
-      "--sponge-rate", "1.5", "--energy", "--budget", "--probe", "0.1,2",
+      "--sponge-rate", "1.5", "--energy", "--budget",
       "--output-interval", "0.3", "--text", "off", "--netcdf", "r.nc", "--netcdf-fields", "potentials",
       "--netcdf-sync", "7", "--netcdf-deflate", "4", "--save-state", "s.deck", "--save-every", "9", "--save-keep",
       "2", "--manifest", "m.json"};
@@ -307,15 +309,29 @@ TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
     EXPECT_EQ(line.exit_status, -1) << err.str();
     return line.settings;
   };
-  const RunSettings first = parse(given);
-  std::vector<std::string> words{"twolayer"};
-  for (const std::string& w : option_words(first)) words.push_back(w);
-  const RunSettings again = parse(words);
+  const auto with = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), common.begin(), common.end());
+    return words;
+  };
   const RunSettings defaults = parse({"twolayer"});
-  for (const CarriedOption& o : carried_options()) {
-    EXPECT_NE(o.text(first), o.text(defaults)) << o.name << " is at its default: the case does not show it";
-    EXPECT_EQ(o.text(again), o.text(first)) << o.name;
+  std::vector<std::string> shown;  // the options some case sets away from their defaults
+  for (const auto& given :
+       {with({"--probe", "0.1,2"}), with({"--points-y", "32", "--length-y", "2.5", "--threads", "3"})}) {
+    const RunSettings first = parse(given);
+    std::vector<std::string> words{"twolayer"};
+    for (const std::string& w : option_words(first)) words.push_back(w);
+    const RunSettings again = parse(words);
+    for (const CarriedOption& o : carried_options()) {
+      if (o.text(first) != o.text(defaults)) shown.emplace_back(o.name);
+      EXPECT_EQ(o.text(again), o.text(first)) << o.name;
+      if (o.plane_only && first.points_y == 1) {
+        EXPECT_EQ(std::count(words.begin(), words.end(), o.name), 0) << o.name << " in a row's words";
+      }
+    }
   }
+  for (const CarriedOption& o : carried_options())
+    EXPECT_NE(std::find(shown.begin(), shown.end(), o.name), shown.end())
+        << o.name << " is at its default in every case: the test does not show it";
 }
 
 }  // namespace
