@@ -5,19 +5,21 @@ continues it with `--restart` alone, in the same folder, appending. The text uni
 the uninterrupted run's byte for byte, and the NetCDF file holds its records, values and times to
 the bit. A checkpoint continued in another folder joins the first part's records up to its step
 without a duplicate or an off-schedule record. Cases: the classical and the exponential scheme, the
-sharp filter with interfacial tension, schedules in steps and in model time."""
+sharp filter with interfacial tension, schedules in steps and in model time. On a plane grid, a
+checkpoint continued in another folder ends in the uninterrupted run's state file."""
 
 import fcntl
 import os
 import shutil
 import signal
 import subprocess
+import warnings
 
 import numpy as np
 import pytest
 import xarray as xr
 
-from twolayer import Deck, programs
+from twolayer import Deck, plane, programs
 from twolayer.simulator import command_options
 
 STEPS = 600
@@ -109,3 +111,31 @@ def test_stopped_and_continued_run_gives_the_uninterrupted_records(tmp_path, cas
     for unit, header in (("fort.12", 0), ("fort.13", 0), ("fort.17", 1)):
         lines = (checkpoint / unit).read_text().splitlines()
         assert lines[header:] == (whole / unit).read_text().splitlines()[-(STEPS - 500):], unit
+
+
+def test_a_plane_checkpoint_continues_to_the_uninterrupted_state_file(tmp_path):
+    """Waves along two directions over a round bump on 32 x 16 points, 8 steps: the checkpoint after
+    step 4, continued in another folder, ends in the uninterrupted run's state file byte for byte
+    (the same threads: the state file carries them). The file holds the plane's bottom as the
+    initial file gave it: row 0 in the deck's records, rows 1 .. 15 after the sizes record."""
+    grid, layers = plane.Grid(32, 16, 3.0), plane.Layers(1.0, 2.0, 0.9)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the bump's tail beyond the band
+        state = (plane.oblique_mode(grid, layers, 3, 2, 0.01) + plane.circular_bump(grid, 0.2, 0.5)
+                 + plane.oblique_mode(grid, layers, 1, -1, 0.01, branch="interface"))
+    whole, continued = tmp_path / "whole", tmp_path / "continued"
+    for folder in (whole, continued):
+        folder.mkdir()
+    Deck(m=4, ndiv=20, nstep=8, tref=1.0, hupper=1.0, hlower=2.0, rhor=0.9).write(whole / "fort.10")
+    plane.write_initial(whole / "start.nc", state, grid)
+    run(whole, ["--points", "32", "--points-y", "16", "--length-y", "3", "--order", "2", "--threads", "2",
+                "--text", "off", "--initial", "start.nc", "--save-state", "s.deck", "--save-every", "4"])
+    shutil.copy(whole / "s.deck.4", continued / "c.deck")
+    run(continued, ["--restart", "c.deck"])
+    assert (continued / "s.deck").read_bytes() == (whole / "s.deck").read_bytes()
+
+    lines = (whole / "s.deck").read_text().splitlines()
+    sizes = next(i for i, line in enumerate(lines) if "bytes of units" in line)
+    records = lines[4:36] + lines[sizes + 1:sizes + 1 + 15 * 32]
+    bottom = np.array([float(line.split()[4]) for line in records]).reshape(16, 32)
+    assert np.array_equal(bottom, state["bottom"].transpose("y", "x").values)
