@@ -371,6 +371,7 @@ SavedState read_trailer(const std::string& text, const std::string& name, long f
     Trailer peek(text, name, first_line);
     const auto& words = peek.next("record " + std::to_string(5 + n) + " (format, step, time)");
     if (!words.empty() && words[0] == "1") {
+      if (P.plane()) peek.refuse("a state file of format 1 holds one row, not this run's " + grid_text(P));
       read_format1(t, P, with_state, saved);
       return saved;
     }
