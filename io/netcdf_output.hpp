@@ -16,6 +16,11 @@
 //                                           record (unit 17's values); probe: their positions x
 //   x, wavenumber                           grid positions 2 pi i/N; k = -N/4 .. N/4, increasing
 //
+// A plane grid (NY > 1) has the dimension y (NY) before x (NX = N): eta, zeta [, phi, psi]
+// (time, y, x), beta (y, x), the coordinate y = LY r/NY and the attributes points_x, points_y and
+// length_y. It has no time_coefficients, wavenumber or coefficient variables: those are one row's
+// spectrum along x. Its records are the model's arrays as they are, NX NY values row after row.
+//
 // Records are chunked several steps to a chunk (about 256 KiB) and the file is synced on the
 // writer's schedule (run/writers.hpp), at the end and when a signal stops the run. Every library
 // call is checked; a failure throws RunError naming the file, what failed and, for a full disk or
@@ -73,7 +78,8 @@ class NetcdfWriter {
   // The next record of the `time` axis, at model time `time`.
   virtual void write_grid(double time, const NetcdfGridRecord& record) = 0;
   // The next record of the `time_coefficients` axis, at model time `time`: the coefficients of ETA
-  // and, when the file holds the interface spectrum, of ZETA (else empty), in index order.
+  // and, when the file holds the interface spectrum, of ZETA (else empty), in index order. Nothing
+  // for a plane grid's file, which has no such axis.
   virtual void write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) = 0;
   // Puts every record written so far on disk, readable by another program.
   virtual void sync() = 0;

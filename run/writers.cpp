@@ -19,6 +19,15 @@ bool all_finite(std::span<const cplx> a) {
   return true;
 }
 
+// The transform of the records' grid values, of the whole grid: along x for one row, over the plane
+// for NY > 1. A plane's transform takes one thread: it runs on the record thread, beside the
+// model's own transforms.
+FourierTransform record_transform(const Params& P) {
+  Params one_thread = P;
+  one_thread.THREADS = 1;
+  return FourierTransform(one_thread);
+}
+
 // A unit's file: a continued run's own, appended to; otherwise made afresh.
 void open_unit(RecordWriter& unit, bool append) {
   if (append) {
@@ -86,7 +95,7 @@ NetcdfRecords::NetcdfRecords(const Params& P, const RunSettings& settings, doubl
       initial_(initial),
       initial_time_(initial_time),
       bottom_(bottom),
-      transform_(P.log2n()),
+      transform_(record_transform(P)),
       potentials_(settings.netcdf_options.potentials),
       interface_spectrum_(settings.netcdf_options.interface_spectrum),
       budget_(initial_budget != nullptr),

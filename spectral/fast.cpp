@@ -15,7 +15,10 @@ FourierTransform::FourierTransform(int M, fast_detail::Executor execute)
 }
 
 FourierTransform::FourierTransform(const Params& P) : FourierTransform(P.log2n()) {
-  if (P.plane()) plane_ = std::make_unique<PlaneTransform>(P.points_x(), P.points_y(), P.THREADS);
+  if (P.plane()) {
+    plane_ = std::make_unique<PlaneTransform>(P.points_x(), P.points_y(), P.THREADS);
+    plane_params_ = P;
+  }
 }
 
 const fast_detail::Plan& FourierTransform::plan(int L) const {

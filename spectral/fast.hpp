@@ -28,14 +28,16 @@ class FourierTransform {
   explicit FourierTransform(int M);
   FourierTransform(int M, fast_detail::Executor execute);
   // The transform of the grid of P: the one above along x for a single row; for a plane grid
-  // (NY > 1) the transform over both directions (spectral/plane_transform.hpp, P's threads).
+  // (NY > 1) the transform over both directions (spectral/plane_transform.hpp, P's threads), which
+  // reads and gives the kept band only: a synthesis of a spectrum zero outside the band, an
+  // analysis whose truncated band comes out zero.
   explicit FourierTransform(const Params& P);
   // The plane's transforms, or null for a single row.
   PlaneTransform* plane() { return plane_.get(); }
   // The transform of the whole grid, in place; DIR as for FAST.
   void transform(std::span<cplx> A, double DIR) {
     if (plane_) {
-      plane_->run(A, DIR);
+      plane_->run(plane_params_, A, DIR);
     } else {
       run(A, M_, DIR);
     }
@@ -55,6 +57,7 @@ class FourierTransform {
   fast_detail::Executor execute_;
   std::unique_ptr<fast_detail::Plan> full_, half_;
   std::unique_ptr<PlaneTransform> plane_;
+  Params plane_params_;  // the plane's grid, for its kept band
 };
 
 inline void FAST(FourierTransform& T, std::span<cplx> A, double DIR) { T.transform(A, DIR); }

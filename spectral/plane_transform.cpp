@@ -43,18 +43,37 @@ PlaneTransform::PlaneTransform(int nx, int ny, int threads) : nx_(nx), ny_(ny) {
   if (fftw_init_threads() == 0) throw std::runtime_error("FFTW could not start its threads");
   fftw_make_planner_thread_safe();
   fftw_plan_with_nthreads(threads_);
-  forward_ = fftw_plan_dft_2d(ny, nx, as_fftw(full_), as_fftw(full_), FFTW_FORWARD, FFTW_ESTIMATE);
-  backward_ = fftw_plan_dft_2d(ny, nx, as_fftw(full_), as_fftw(full_), FFTW_BACKWARD, FFTW_ESTIMATE);
+  // Rows: NY transforms of NX contiguous points. Columns: transforms of NY points NX apart, one
+  // for each kept column, those of kx >= 0 from column 0 and those of kx < 0 from column 3NX/4.
+  const int quarter = nx / 4;
+  const auto rows = [&](int sign) {
+    return fftw_plan_many_dft(1, &nx, ny, as_fftw(full_), nullptr, 1, nx, as_fftw(full_), nullptr, 1, nx, sign,
+                              FFTW_ESTIMATE);
+  };
+  const auto columns = [&](int first, int count, int sign) {
+    return fftw_plan_many_dft(1, &ny, count, as_fftw(full_ + first), nullptr, nx, 1, as_fftw(full_ + first), nullptr,
+                              nx, 1, sign, FFTW_ESTIMATE);
+  };
+  rows_forward_ = rows(FFTW_FORWARD);
+  rows_backward_ = rows(FFTW_BACKWARD);  // FFTW's backward transform has exp(+i...): the synthesis
+  positive_forward_ = columns(0, quarter + 1, FFTW_FORWARD);
+  positive_backward_ = columns(0, quarter + 1, FFTW_BACKWARD);
+  negative_forward_ = columns(3 * quarter, quarter, FFTW_FORWARD);
+  negative_backward_ = columns(3 * quarter, quarter, FFTW_BACKWARD);
   r2c_ = fftw_plan_dft_r2c_2d(ny, nx, real_, as_fftw(half_), FFTW_ESTIMATE);
   c2r_ = fftw_plan_dft_c2r_2d(ny, nx, as_fftw(half_), real_, FFTW_ESTIMATE);
-  if (forward_ == nullptr || backward_ == nullptr || r2c_ == nullptr || c2r_ == nullptr) {
-    this->~PlaneTransform();
-    throw std::runtime_error("FFTW could not plan the transforms of the plane grid");
+  for (fftw_plan plan : {rows_forward_, rows_backward_, positive_forward_, positive_backward_, negative_forward_,
+                         negative_backward_, r2c_, c2r_}) {
+    if (plan == nullptr) {
+      this->~PlaneTransform();
+      throw std::runtime_error("FFTW could not plan the transforms of the plane grid");
+    }
   }
 }
 
 PlaneTransform::~PlaneTransform() {
-  for (fftw_plan* plan : {&forward_, &backward_, &r2c_, &c2r_}) {
+  for (fftw_plan* plan : {&rows_forward_, &rows_backward_, &positive_forward_, &positive_backward_,
+                          &negative_forward_, &negative_backward_, &r2c_, &c2r_}) {
     if (*plan != nullptr) fftw_destroy_plan(*plan);
     *plan = nullptr;
   }
@@ -65,21 +84,26 @@ PlaneTransform::~PlaneTransform() {
   real_ = nullptr;
 }
 
-void PlaneTransform::run(std::span<cplx> A, double DIR) {
+void PlaneTransform::run(const Params& P, std::span<cplx> A, double DIR) {
   const auto n = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
-  fftw_plan plan = DIR > 0.0 ? backward_ : forward_;  // FFTW's backward transform has exp(+i...)
-  cplx* a = A.data();
-  if (same_alignment(a, full_)) {
-    fftw_execute_dft(plan, as_fftw(a), as_fftw(a));
+  const bool aligned = same_alignment(A.data(), full_);
+  cplx* a = aligned ? A.data() : full_;
+  if (!aligned) std::memcpy(full_, A.data(), n * sizeof(cplx));
+  const int negative = 3 * (nx_ / 4);
+  if (DIR > 0.0) {
+    fftw_execute_dft(positive_backward_, as_fftw(a), as_fftw(a));
+    fftw_execute_dft(negative_backward_, as_fftw(a + negative), as_fftw(a + negative));
+    fftw_execute_dft(rows_backward_, as_fftw(a), as_fftw(a));
   } else {
-    std::memcpy(full_, a, n * sizeof(cplx));
-    fftw_execute_dft(plan, as_fftw(full_), as_fftw(full_));
-    std::memcpy(a, full_, n * sizeof(cplx));
-  }
-  if (DIR != 1.0) {
+    fftw_execute_dft(rows_forward_, as_fftw(a), as_fftw(a));
+    fftw_execute_dft(positive_forward_, as_fftw(a), as_fftw(a));
+    fftw_execute_dft(negative_forward_, as_fftw(a + negative), as_fftw(a + negative));
     const double scale = 1.0 / static_cast<double>(n);
-    for (std::size_t i = 0; i < n; ++i) a[i] *= scale;
+    const std::span<cplx> spectrum(a, n);
+    for_each_kept(P, [&](int i) { spectrum[static_cast<std::size_t>(i)] *= scale; });
+    clear_band(P, spectrum);
   }
+  if (!aligned) std::memcpy(A.data(), full_, n * sizeof(cplx));
 }
 
 void PlaneTransform::synthesise_real(std::span<const cplx> X, std::span<double> GRID) {

@@ -3,10 +3,17 @@
 // multi-dimensional complex transform in place, and its real-input pair (r2c, c2r) for a single
 // real field, with the normalisation of FAST (synthesis unscaled, analysis by 1/(NX NY)).
 //
+// The complex transform knows the kept band (spectral/indexing.hpp): a synthesis reads only the
+// kept columns (|kx| <= NX/4) and transforms them along y before every row along x; an analysis
+// transforms every row along x, then only the kept columns along y, and leaves zeros outside the
+// kept band. A quarter of the work of the full transform is saved each way; the simulator's spectra
+// hold zeros outside the band, and it reads only the kept coefficients of an analysis.
+//
 // Plans are made once, before any time loop, with FFTW's estimate planner: the same grid and the
-// same thread count give the same plan, so a run and its restart make the same arithmetic. Arrays
-// whose alignment is not the plans' go through the object's own buffers. One object serves one
-// thread of the caller (FFTW may use its own threads within a transform).
+// same thread count give the same plan, so a run and its restart make the same arithmetic (the
+// measuring planner finds faster plans, but by timing them, so two runs could round differently).
+// Arrays whose alignment is not the plans' go through the object's own buffers. One object serves
+// one thread of the caller (FFTW may use its own threads within a transform).
 
 #include <span>
 
@@ -25,8 +32,9 @@ class PlaneTransform {
   PlaneTransform& operator=(const PlaneTransform&) = delete;
 
   int threads() const { return threads_; }
-  // In place on the NX NY elements of A; DIR = +1 synthesis, -1 analysis (as FAST).
-  void run(std::span<cplx> A, double DIR);
+  // In place on the NX NY elements of A; DIR = +1 synthesis, -1 analysis (as FAST), over the kept
+  // band as said above.
+  void run(const Params& P, std::span<cplx> A, double DIR);
   // The grid values of the real field whose spectrum is X (Hermitian), into GRID.
   void synthesise_real(std::span<const cplx> X, std::span<double> GRID);
   // The kept coefficients of the real grid values GRID into X (1/(NX NY) included); the truncated
@@ -35,7 +43,11 @@ class PlaneTransform {
 
  private:
   int nx_, ny_, threads_;
-  fftw_plan_s *forward_ = nullptr, *backward_ = nullptr, *r2c_ = nullptr, *c2r_ = nullptr;
+  // Along x, every row; along y, the kept columns of kx >= 0 and of kx < 0; each way.
+  fftw_plan_s *rows_forward_ = nullptr, *rows_backward_ = nullptr;
+  fftw_plan_s *positive_forward_ = nullptr, *positive_backward_ = nullptr;
+  fftw_plan_s *negative_forward_ = nullptr, *negative_backward_ = nullptr;
+  fftw_plan_s *r2c_ = nullptr, *c2r_ = nullptr;
   cplx* full_ = nullptr;  // NX NY values: the room of the complex plans
   cplx* half_ = nullptr;  // NY (NX/2 + 1) values: the half spectrum of the real plans
   double* real_ = nullptr;  // NX NY values: the grid of the real plans

@@ -92,6 +92,7 @@ struct RecordVariable {
   int id = -1;
   std::string name;
   std::size_t values = 0;     // per record
+  std::size_t rows = 0;       // of a plane grid's (time, y, x) variable, each values / rows; else 0
   // Chunk records of `values`, left untouched until the records fill them: the pages of a block
   // are then taken by the thread that writes the records, not at the file's creation.
   std::unique_ptr<double[]> block;
@@ -126,9 +127,10 @@ constexpr const char* kBudgetVariables[][2] = {
     {"stream_work_total", "work of the uniform stream on the waves in all steps so far"},
     {"energy_residual", "energy - E(0) + absorbed and filtered energy - work of source and stream"}};
 
-// The netcdf_fields attribute: what the file's records hold.
-std::string fields_text(const RunSettings& settings) {
-  std::string fields = "eta,zeta,eta_hat";
+// The netcdf_fields attribute: what the file's records hold. A plane grid's file holds no
+// coefficients.
+std::string fields_text(const RunSettings& settings, bool plane) {
+  std::string fields = plane ? "eta,zeta" : "eta,zeta,eta_hat";
   if (settings.netcdf_options.potentials) fields += ",phi,psi";
   if (settings.netcdf_options.interface_spectrum) fields += ",zeta_hat";
   if (settings.budget) fields += ",budget";
@@ -177,8 +179,12 @@ class NetcdfFile final : public NetcdfWriter {
 
   std::string path_;
   int ncid_ = -1;
-  int n_ = 0;
-  int kept_ = 0;  // N/2 + 1 kept wavenumbers
+  int n_ = 0;     // values of a grid field: NX NY
+  int nx_ = 0, ny_ = 1;
+  // A plane grid (NY > 1): fields (time, y, x), and no coefficient axis: the wavenumber dimension
+  // and the eta_hat variables are one row's spectrum, which a plane has not.
+  bool plane_ = false;
+  int kept_ = 0;  // NX/2 + 1 kept wavenumbers along x
   int first_negative_ = 0;
   bool potentials_ = false, interface_spectrum_ = false;
   Axis grid_axis_, coefficient_axis_;
@@ -204,12 +210,18 @@ void NetcdfFile::check(int status, std::string_view what) const {
 NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF, bool append)
     : path_(settings.netcdf),
       n_(P.points()),
-      kept_(P.points() / 2 + 1),
+      nx_(P.points_x()),
+      ny_(P.points_y()),
+      plane_(P.plane()),
+      kept_(P.points_x() / 2 + 1),
       first_negative_(twolayer::first_negative(P)),
       potentials_(settings.netcdf_options.potentials),
       interface_spectrum_(settings.netcdf_options.interface_spectrum),
       chunk_(static_cast<std::size_t>(netcdf_chunk_records(P.points()))),
       buffer_(static_cast<std::size_t>(P.points())) {
+  if (plane_ && interface_spectrum_)
+    throw RunError("NetCDF file " + path_ +
+                   ": a plane grid's file holds no coefficients, so no interface spectrum (--netcdf-fields)");
   if (append) {
     H5dont_atexit();
     quiet_library_errors();
@@ -292,12 +304,22 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   text(NC_GLOBAL, "history",
        utc_now() + " twolayer " + version() +
            (settings.restart.empty() ? ": run of the deck " + unit_path(10) : ": run continued from " + settings.restart));
+  const std::string layers =
+      " z points up from the still free surface; the still interface lies at z = -HUPPER and the mean bottom at "
+      "z = -(HUPPER + HLOWER).";
   text(NC_GLOBAL, "comment",
-       "Nondimensional units: gravity 1, horizontal period 2*pi. z points up from the still free surface; the "
-       "still interface lies at z = -HUPPER and the mean bottom at z = -(HUPPER + HLOWER). time is the end of a "
-       "step (the grid record of unit 16), time_coefficients its start (the coefficient record of unit 11).");
+       plane_ ? "Nondimensional units: gravity 1, period 2*pi along x and length_y across, in y." + layers +
+                    " time is the end of a step; a plane grid's file holds the grid values only."
+              : "Nondimensional units: gravity 1, horizontal period 2*pi." + layers +
+                    " time is the end of a step (the grid record of unit 16), time_coefficients its start (the "
+                    "coefficient record of unit 11).");
   integer("m", P.grid_exponent());
-  integer("N", P.points());
+  integer("N", nx_);
+  if (plane_) {
+    integer("points_x", nx_);
+    integer("points_y", ny_);
+    real("length_y", P.LY);
+  }
   integer("NDIV", P.NDIV);
   integer("NSTEP", P.NSTEP);
   real("TREF", TREF);
@@ -325,18 +347,21 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   integer("steps", settings.steps);
   integer("output_every", settings.output_every);
   real("output_interval", settings.output_interval);
-  text(NC_GLOBAL, "netcdf_fields", fields_text(settings));
+  text(NC_GLOBAL, "netcdf_fields", fields_text(settings, plane_));
   const int chunk = netcdf_chunk_records(n_);
   integer("netcdf_sync", options.sync_every > 0 ? options.sync_every : chunk);
   integer("netcdf_deflate", options.deflate);
 
-  int time_dim = -1, x_dim = -1, coefficient_time_dim = -1, wavenumber_dim = -1, probe_dim = -1;
+  int time_dim = -1, y_dim = -1, x_dim = -1, coefficient_time_dim = -1, wavenumber_dim = -1, probe_dim = -1;
   check(nc_def_dim(id, "time", NC_UNLIMITED, &time_dim), "define the dimension time");
-  check(nc_def_dim(id, "x", static_cast<std::size_t>(n_), &x_dim), "define the dimension x");
-  check(nc_def_dim(id, "time_coefficients", NC_UNLIMITED, &coefficient_time_dim),
-        "define the dimension time_coefficients");
-  check(nc_def_dim(id, "wavenumber", static_cast<std::size_t>(kept_), &wavenumber_dim),
-        "define the dimension wavenumber");
+  if (plane_) check(nc_def_dim(id, "y", static_cast<std::size_t>(ny_), &y_dim), "define the dimension y");
+  check(nc_def_dim(id, "x", static_cast<std::size_t>(nx_), &x_dim), "define the dimension x");
+  if (!plane_) {
+    check(nc_def_dim(id, "time_coefficients", NC_UNLIMITED, &coefficient_time_dim),
+          "define the dimension time_coefficients");
+    check(nc_def_dim(id, "wavenumber", static_cast<std::size_t>(kept_), &wavenumber_dim),
+          "define the dimension wavenumber");
+  }
   const std::size_t probes = settings.probes.size();
   if (probes > 0) check(nc_def_dim(id, "probe", probes, &probe_dim), "define the dimension probe");
 
@@ -351,11 +376,16 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   };
   // Several records per chunk; the chunk cache holds the chunk being filled, and no more, so that
   // memory stays flat however long the run.
-  auto records = [&](Axis& axis, const char* name, int record_dim, int value_dim, int values, const char* long_name) {
-    const int var = variable(name, NC_DOUBLE, {record_dim, value_dim}, long_name, "1");
-    axis.variables.push_back({var, name, static_cast<std::size_t>(values),
+  // A variable with a row dimension (row_dim >= 0) is a plane grid's (record, y, x).
+  auto records = [&](Axis& axis, const char* name, int record_dim, int value_dim, int values, const char* long_name,
+                     int row_dim = -1) {
+    const int var = row_dim < 0 ? variable(name, NC_DOUBLE, {record_dim, value_dim}, long_name, "1")
+                                : variable(name, NC_DOUBLE, {record_dim, row_dim, value_dim}, long_name, "1");
+    const std::size_t rows = row_dim < 0 ? 0 : static_cast<std::size_t>(ny_);
+    axis.variables.push_back({var, name, static_cast<std::size_t>(values), rows,
                               std::make_unique_for_overwrite<double[]>(chunk_ * static_cast<std::size_t>(values))});
-    const std::size_t shape[2] = {static_cast<std::size_t>(chunk), static_cast<std::size_t>(values)};
+    std::size_t shape[3] = {static_cast<std::size_t>(chunk), static_cast<std::size_t>(values), 0};
+    if (rows > 0) shape[1] = rows, shape[2] = static_cast<std::size_t>(values) / rows;
     check(nc_def_var_chunking(id, var, NC_CHUNKED, shape), std::string("set the chunks of ") + name);
     if (options.deflate > 0)
       check(nc_def_var_deflate(id, var, 1, 1, options.deflate), std::string("set the compression of ") + name);
@@ -367,25 +397,41 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   text(grid_axis_.time, "comment", "0 is the initial state; then the end of each recorded step (unit 16)");
   const std::size_t time_chunk = kTimeChunk;
   check(nc_def_var_chunking(id, grid_axis_.time, NC_CHUNKED, &time_chunk), "set the chunks of time");
-  coefficient_axis_.time = variable("time_coefficients", NC_DOUBLE, {coefficient_time_dim},
-                                    "model time at the start of the step", "1");
-  check(nc_def_var_chunking(id, coefficient_axis_.time, NC_CHUNKED, &time_chunk),
-        "set the chunks of time_coefficients");
-  text(coefficient_axis_.time, "axis", "T");
-  text(coefficient_axis_.time, "comment", "the start of each recorded step, after its first conditioning (unit 11)");
+  if (!plane_) {
+    coefficient_axis_.time = variable("time_coefficients", NC_DOUBLE, {coefficient_time_dim},
+                                      "model time at the start of the step", "1");
+    check(nc_def_var_chunking(id, coefficient_axis_.time, NC_CHUNKED, &time_chunk),
+          "set the chunks of time_coefficients");
+    text(coefficient_axis_.time, "axis", "T");
+    text(coefficient_axis_.time, "comment", "the start of each recorded step, after its first conditioning (unit 11)");
+  }
+  int y = -1;
+  if (plane_) {
+    y = variable("y", NC_DOUBLE, {y_dim}, "horizontal position across", "1");
+    text(y, "axis", "Y");
+  }
   const int x = variable("x", NC_DOUBLE, {x_dim}, "horizontal position", "radian");
   text(x, "axis", "X");
-  const int wavenumber_var = variable("wavenumber", NC_INT, {wavenumber_dim}, "wavenumber", "1");
-  text(wavenumber_var, "comment", "waves per 2*pi period; the kept band -N/4 .. N/4");
+  int wavenumber_var = -1;
+  if (!plane_) {
+    wavenumber_var = variable("wavenumber", NC_INT, {wavenumber_dim}, "wavenumber", "1");
+    text(wavenumber_var, "comment", "waves per 2*pi period; the kept band -N/4 .. N/4");
+  }
 
-  beta_ = variable("beta", NC_DOUBLE, {x_dim}, "bottom elevation above the mean bottom", "1");
+  beta_ = plane_ ? variable("beta", NC_DOUBLE, {y_dim, x_dim}, "bottom elevation above the mean bottom", "1")
+                 : variable("beta", NC_DOUBLE, {x_dim}, "bottom elevation above the mean bottom", "1");
   grid_axis_.name = "time";
   grid_axis_.times.resize(chunk_);
-  records(grid_axis_, "eta", time_dim, x_dim, n_, "surface elevation");
-  records(grid_axis_, "zeta", time_dim, x_dim, n_, "interface elevation");
+  // The grid fields: (time, x), or (time, y, x) on a plane grid, whose records are then NX NY values
+  // row after row, as the model holds them.
+  auto field = [&](const char* name, const char* long_name) {
+    records(grid_axis_, name, time_dim, x_dim, n_, long_name, y_dim);
+  };
+  field("eta", "surface elevation");
+  field("zeta", "interface elevation");
   if (potentials_) {
-    records(grid_axis_, "phi", time_dim, x_dim, n_, "upper potential on the surface");
-    records(grid_axis_, "psi", time_dim, x_dim, n_, "lower minus RHOR times upper potential on the interface");
+    field("phi", "upper potential on the surface");
+    field("psi", "lower minus RHOR times upper potential on the interface");
   }
   grid_fields_ = grid_axis_.variables.size();
   if (settings.budget) {
@@ -393,7 +439,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     auto budget = [&](const char* name, const char* long_name) {
       const int var = variable(name, NC_DOUBLE, {time_dim}, long_name, "1");
       check(nc_def_var_chunking(id, var, NC_CHUNKED, &time_chunk), std::string("set the chunks of ") + name);
-      grid_axis_.variables.push_back({var, name, 1, std::make_unique_for_overwrite<double[]>(chunk_)});
+      grid_axis_.variables.push_back({var, name, 1, 0, std::make_unique_for_overwrite<double[]>(chunk_)});
     };
     for (const auto& [name, long_name] : kBudgetVariables) budget(name, long_name);
     text(grid_axis_.variables.back().id, "comment",
@@ -410,26 +456,33 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
       text(grid_axis_.variables[v].id, "comment", "the state's Fourier series summed at the probe (unit 17)");
   }
   coefficient_axis_.name = "time_coefficients";
-  coefficient_axis_.times.resize(chunk_);
-  const std::string series = "sum over the wavenumbers of (re + i im) exp(i wavenumber x) gives the grid values";
-  auto coefficients = [&](const char* name, const char* long_name) {
-    records(coefficient_axis_, name, coefficient_time_dim, wavenumber_dim, kept_, long_name);
-    text(coefficient_axis_.variables.back().id, "comment", series);
-  };
-  coefficients("eta_hat_re", "surface coefficient, real part");
-  coefficients("eta_hat_im", "surface coefficient, imaginary part");
-  if (interface_spectrum_) {
-    coefficients("zeta_hat_re", "interface coefficient, real part");
-    coefficients("zeta_hat_im", "interface coefficient, imaginary part");
+  if (!plane_) {
+    coefficient_axis_.times.resize(chunk_);
+    const std::string series = "sum over the wavenumbers of (re + i im) exp(i wavenumber x) gives the grid values";
+    auto coefficients = [&](const char* name, const char* long_name) {
+      records(coefficient_axis_, name, coefficient_time_dim, wavenumber_dim, kept_, long_name);
+      text(coefficient_axis_.variables.back().id, "comment", series);
+    };
+    coefficients("eta_hat_re", "surface coefficient, real part");
+    coefficients("eta_hat_im", "surface coefficient, imaginary part");
+    if (interface_spectrum_) {
+      coefficients("zeta_hat_re", "interface coefficient, real part");
+      coefficients("zeta_hat_im", "interface coefficient, imaginary part");
+    }
   }
 
   check(nc_enddef(id), "end the definitions");
 
-  for (int i = 0; i < n_; ++i) buffer_[static_cast<std::size_t>(i)] = 2.0 * std::numbers::pi * i / n_;
+  for (int i = 0; i < nx_; ++i) buffer_[static_cast<std::size_t>(i)] = 2.0 * std::numbers::pi * i / nx_;
   check(nc_put_var_double(id, x, buffer_.data()), "write x");
-  std::vector<int> k(static_cast<std::size_t>(kept_));
-  for (int i = 0; i < kept_; ++i) k[static_cast<std::size_t>(i)] = i - n_ / 4;
-  check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
+  if (plane_) {
+    for (int r = 0; r < ny_; ++r) buffer_[static_cast<std::size_t>(r)] = P.LY * r / ny_;
+    check(nc_put_var_double(id, y, buffer_.data()), "write y");
+  } else {
+    std::vector<int> k(static_cast<std::size_t>(kept_));
+    for (int i = 0; i < kept_; ++i) k[static_cast<std::size_t>(i)] = i - nx_ / 4;
+    check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
+  }
   if (probes > 0) check(nc_put_var_double(id, probe_var, settings.probes.data()), "write probe");
 
   size_room(P, options);
@@ -456,12 +509,14 @@ std::uint64_t NetcdfFile::room_for(std::uint64_t records) const {
   // chunk may be written anew, a little larger than its data); the rest is metadata.
   const std::uint64_t chunk = chunk_;
   const std::uint64_t chunks = (records + chunk - 1) / chunk + 1;
-  const std::uint64_t grid_variables = potentials_ ? 4 : 2, coefficient_variables = interface_spectrum_ ? 4 : 2;
+  const std::uint64_t grid_variables = potentials_ ? 4 : 2;
+  const std::uint64_t coefficient_variables = plane_ ? 0 : interface_spectrum_ ? 4 : 2;
   const std::uint64_t probes = probe_fields_ > 0 ? grid_axis_.variables[probe_fields_].values : 0;
   const std::uint64_t record_bytes =
       sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_ + 2 * probes);
   // The time coordinates and the budget's variables take a chunk of kTimeChunk values at a time.
-  const std::uint64_t time_variables = 2 + (grid_axis_.variables.size() - grid_fields_ - (probes > 0 ? 2 : 0));
+  const std::uint64_t time_variables =
+      (plane_ ? 1 : 2) + (grid_axis_.variables.size() - grid_fields_ - (probes > 0 ? 2 : 0));
   return chunks * chunk * record_bytes / 100 * 101 +
          (chunks * (grid_variables + coefficient_variables) + time_variables + 16) * 4096 +
          time_variables * kTimeChunk * sizeof(double) + sizeof(double) * n_;
@@ -476,10 +531,10 @@ void NetcdfFile::attach(const RunSettings& settings) {
     held.resize(length);
     check(nc_get_att_text(id, NC_GLOBAL, "netcdf_fields", held.data()), "read the attribute netcdf_fields");
   }
-  if (held != fields_text(settings))
+  if (held != fields_text(settings, plane_))
     throw RunError("NetCDF file " + path_ + " holds the records " +
                    (held.empty() ? "of no run of this program" : held) +
-                   ", not the continued run's " + fields_text(settings) +
+                   ", not the continued run's " + fields_text(settings, plane_) +
                    " (--netcdf-fields, --budget): a file appended to keeps its layout");
   const auto dimension = [&](const char* name) {
     int dim = -1;
@@ -488,16 +543,20 @@ void NetcdfFile::attach(const RunSettings& settings) {
     check(nc_inq_dimlen(id, dim, &size), std::string("read the dimension ") + name);
     return size;
   };
-  if (dimension("x") != static_cast<std::size_t>(n_) || dimension("wavenumber") != static_cast<std::size_t>(kept_))
-    throw RunError("NetCDF file " + path_ + " is not of a grid of " + std::to_string(n_) + " points");
+  const bool same_grid = dimension("x") == static_cast<std::size_t>(nx_) &&
+                         (plane_ ? dimension("y") == static_cast<std::size_t>(ny_)
+                                 : dimension("wavenumber") == static_cast<std::size_t>(kept_));
+  if (!same_grid)
+    throw RunError("NetCDF file " + path_ + " is not of a grid of " +
+                   (plane_ ? std::to_string(nx_) + " x " + std::to_string(ny_) : std::to_string(nx_)) + " points");
   const auto find = [&](const std::string& name) {
     int var = -1;
     check(nc_inq_varid(id, name.c_str(), &var), "find the variable " + name);
     return var;
   };
-  const auto records = [&](Axis& axis, const char* name, std::size_t values) {
+  const auto records = [&](Axis& axis, const char* name, std::size_t values, std::size_t rows = 0) {
     const int var = find(name);
-    axis.variables.push_back({var, name, values, std::make_unique_for_overwrite<double[]>(chunk_ * values)});
+    axis.variables.push_back({var, name, values, rows, std::make_unique_for_overwrite<double[]>(chunk_ * values)});
     set_cache(var, values, settings.netcdf_options);
   };
   const auto n = static_cast<std::size_t>(n_), kept = static_cast<std::size_t>(kept_);
@@ -505,11 +564,12 @@ void NetcdfFile::attach(const RunSettings& settings) {
   grid_axis_.time = find("time");
   grid_axis_.times.resize(chunk_);
   grid_axis_.written = dimension("time");
-  records(grid_axis_, "eta", n);
-  records(grid_axis_, "zeta", n);
+  const std::size_t rows = plane_ ? static_cast<std::size_t>(ny_) : 0;
+  records(grid_axis_, "eta", n, rows);
+  records(grid_axis_, "zeta", n, rows);
   if (potentials_) {
-    records(grid_axis_, "phi", n);
-    records(grid_axis_, "psi", n);
+    records(grid_axis_, "phi", n, rows);
+    records(grid_axis_, "psi", n, rows);
   }
   grid_fields_ = grid_axis_.variables.size();
   if (settings.budget)
@@ -520,6 +580,8 @@ void NetcdfFile::attach(const RunSettings& settings) {
     records(grid_axis_, "zeta_probe", settings.probes.size());
   }
   coefficient_axis_.name = "time_coefficients";
+  beta_ = find("beta");
+  if (plane_) return;
   coefficient_axis_.time = find("time_coefficients");
   coefficient_axis_.times.resize(chunk_);
   coefficient_axis_.written = dimension("time_coefficients");
@@ -529,10 +591,12 @@ void NetcdfFile::attach(const RunSettings& settings) {
     records(coefficient_axis_, "zeta_hat_re", kept);
     records(coefficient_axis_, "zeta_hat_im", kept);
   }
-  beta_ = find("beta");
 }
 
 void NetcdfFile::write_bottom(std::span<const double> beta) {
+  if (beta.size() != static_cast<std::size_t>(n_))
+    throw RunError("NetCDF file " + path_ + ": the bottom has " + std::to_string(beta.size()) +
+                   " values, not the grid's " + std::to_string(n_));
   check(nc_put_var_double(ncid_, beta_, beta.data()), "write beta");
 }
 
@@ -545,7 +609,10 @@ void NetcdfFile::end_record(Axis& axis, double time) {
 void NetcdfFile::flush(Axis& axis) {
   if (axis.held == 0) return;
   for (const RecordVariable& variable : axis.variables) {
-    const std::size_t start[2] = {axis.written, 0}, count[2] = {axis.held, variable.values};
+    // (time, values), or a plane grid's (time, y, x) of the same values row after row.
+    const std::size_t rows = variable.rows;
+    const std::size_t start[3] = {axis.written, 0, 0};
+    const std::size_t count[3] = {axis.held, rows > 0 ? rows : variable.values, rows > 0 ? variable.values / rows : 0};
     errno = 0;
     check(nc_put_vara_double(ncid_, variable.id, start, count, variable.block.get()), "write " + variable.name);
   }
@@ -582,9 +649,10 @@ void NetcdfFile::write_grid(double time, const NetcdfGridRecord& record) {
 }
 
 void NetcdfFile::write_coefficients(double time, std::span<const cplx> ETA, std::span<const cplx> ZETA) {
+  if (plane_) return;  // a plane grid's file holds its grid values only
   // Variables in the order real, imaginary part of ETA, then of ZETA; each record in increasing
   // wavenumber: -N/4 .. -1 from the top of the index order, then 0 .. N/4.
-  const std::size_t negative = static_cast<std::size_t>(n_ / 4), first = static_cast<std::size_t>(first_negative_);
+  const std::size_t negative = static_cast<std::size_t>(nx_ / 4), first = static_cast<std::size_t>(first_negative_);
   for (std::size_t v = 0; v < coefficient_axis_.variables.size(); ++v) {
     const std::span<const cplx> field = v < 2 ? ETA : ZETA;
     const bool imaginary = v % 2 == 1;
