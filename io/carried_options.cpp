@@ -49,10 +49,12 @@ const std::array kOptions{
                   [](S s) { return s.window ? std::string("on") : s.sponge.on ? std::string("sponge") : std::string("off"); }},
     CarriedOption{"--sponge-width", false, false, [](S s) { return s.sponge.on ? real(s.sponge.width) : ""; }},
     CarriedOption{"--sponge-rate", false, false, [](S s) { return s.sponge.on ? real(s.sponge.rate) : ""; }},
+    CarriedOption{"--sponge-y", true, false, [](S s) { return on_off(s.sponge.across); }, true},
     // The records every step writes: appended to, so their columns stay.
     CarriedOption{"--energy", true, false, [](S s) { return on_off(s.energy); }},
     CarriedOption{"--budget", true, false, [](S s) { return on_off(s.budget); }},
     CarriedOption{"--probe", false, false, [](S s) { return reals(s.probes); }},
+    CarriedOption{"--probe-y", false, false, [](S s) { return reals(s.probes_y); }, true},
     // The output schedule and files: carried, and a continuation may change them.
     CarriedOption{"--output-every", false, true,
                   [](S s) { return s.output_interval > 0.0 ? std::string() : std::to_string(s.output_every); }},

@@ -131,7 +131,7 @@ std::vector<RunFile> run_files(const RunSettings& settings) {
   }
   if (settings.energy) files.push_back({"unit 12", unit_path(12), FileUse::written});
   if (settings.budget) files.push_back({"unit 13", unit_path(13), FileUse::written});
-  if (!settings.probes.empty()) files.push_back({"unit 17", unit_path(17), FileUse::written});
+  if (!settings.probes.empty() && settings.points_y == 1) files.push_back({"unit 17", unit_path(17), FileUse::written});
   if (!settings.netcdf.empty()) files.push_back({"the NetCDF file", settings.netcdf, FileUse::written});
   if (!settings.save_state.empty()) {
     files.push_back({"the state file", settings.save_state, FileUse::replaced});

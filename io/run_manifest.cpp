@@ -90,9 +90,15 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
                                  std::pair{s.netcdf_options.interface_spectrum, "interface_spectrum"}})
     if (on) fields += (fields.empty() ? "" : ", ") + json_string(name);
   for (const double x : s.probes) probes += (probes.empty() ? "" : ", ") + number(x);
+  std::string probes_y;
+  for (const double y : s.probes_y) probes_y += (probes_y.empty() ? "" : ", ") + number(y);
   const Forcing& f = s.forcing;
   Members options(4);
   options.add("points", std::to_string(s.points))
+      .add("points_y", std::to_string(s.points_y))
+      .add("length_y", number(s.length_y))
+      .add("threads", std::to_string(s.threads))
+      .add("initial", json_string(s.initial))
       .add("order", std::to_string(s.order))
       .add("scheme", json_string(s.scheme))
       .add("stream", number(f.USTRM))
@@ -109,6 +115,8 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
       .add("energy", truth(s.energy))
       .add("budget", truth(s.budget))
       .add("probe", "[" + probes + "]")
+      .add("probe_y", "[" + probes_y + "]")
+      .add("sponge_y", truth(s.sponge.across))
       .add("text", on_off(s.text))
       .add("netcdf", json_string(s.netcdf))
       .add("netcdf_fields", "[" + fields + "]")

@@ -28,7 +28,12 @@ std::string settings_problem(const RunSettings& s) {
     if (s.text)
       return "a plane grid (--points-y " + std::to_string(s.points_y) +
              ") writes no text units: give --netcdf FILE and --text off";
-    if (!s.probes.empty()) return "--probe is not yet available on a plane grid";
+    if (s.probes.size() != s.probes_y.size())
+      return "a plane grid's probes need a y for every x: give --probe-y with as many positions as --probe";
+    if (!s.probes.empty() && s.netcdf.empty())
+      return "a plane grid's probes are written to the NetCDF file: give --netcdf FILE";
+  } else if (!s.probes_y.empty()) {
+    return "--probe-y places probes across a plane grid: give --points-y";
   }
   const Forcing& f = s.forcing;
   for (double v : {f.USTRM, f.OMEGA, f.QSRC, f.XSRC, f.YSRC})
@@ -50,8 +55,9 @@ std::string settings_problem(const RunSettings& s) {
   if (s.netcdf_options.sync_every < 0) return "the NetCDF sync interval must be at least 0 records";
   if (s.netcdf_options.deflate < 0 || s.netcdf_options.deflate > 9)
     return "the NetCDF deflate level must be 0 to 9, not " + std::to_string(s.netcdf_options.deflate);
-  for (double x : s.probes)
-    if (!std::isfinite(x)) return "the probe positions must be finite numbers";
+  for (const auto* positions : {&s.probes, &s.probes_y})
+    for (double x : *positions)
+      if (!std::isfinite(x)) return "the probe positions must be finite numbers";
   if (s.save_every < 0) return "--save-every must not be negative, not " + std::to_string(s.save_every);
   if (s.save_keep < 1) return "--save-keep must be at least 1, not " + std::to_string(s.save_keep);
   if (s.save_every > 0 && s.save_state.empty()) return "--save-every needs --save-state FILE (the checkpoints are FILE.<step>)";

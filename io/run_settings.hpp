@@ -63,6 +63,7 @@ struct RunSettings {
   int save_keep = 3;
   bool quiet = false;  // no start lines and no progress line on standard error
   std::vector<double> probes;  // x of the probes of unit 17 (run/probe_records.hpp); none when empty
+  std::vector<double> probes_y;  // on a plane grid, y of each probe (NetCDF only: unit 17 is one row's)
   std::string manifest = "twolayer-run.json";  // the run's manifest (io/run_manifest.hpp)
 };
 

@@ -207,6 +207,11 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->type_name("X1,X2,...")
       ->delimiter(',')
       ->check(kFinite);
+  app.add_option("--probe-y", settings.probes_y,
+                 "on a plane grid, the y of each probe of --probe (its values then go to the NetCDF file)")
+      ->type_name("Y1,Y2,...")
+      ->delimiter(',')
+      ->check(kFinite);
   app.add_option("--restart", settings.restart,
                  "continue the run saved in this state file (by --save-state): its state, model time, step and "
                  "options, unless given here; it replaces the deck of unit 10")

@@ -1,14 +1,23 @@
 #include "run/probe_records.hpp"
 
 #include <cmath>
+#include <numbers>
 
 #include "spectral/indexing.hpp"
 
 namespace twolayer {
 
-std::vector<cplx> probe_phases(const Params& P, double x) {
+std::vector<cplx> probe_phases(const Params& P, double x, double y) {
   std::vector<cplx> phases(static_cast<std::size_t>(P.points()));
-  for_each_kept(P, [&](int i) { phases[i] = std::polar(1.0, wavenumber(P, i) * x); });
+  if (!P.plane()) {
+    for_each_kept(P, [&](int i) { phases[i] = std::polar(1.0, wavenumber(P, i) * x); });
+    return phases;
+  }
+  const int nx = P.points_x();
+  const double across = 2.0 * std::numbers::pi / P.LY;
+  for_each_kept(P, [&](int i) {
+    phases[i] = std::polar(1.0, wavenumber(P, i % nx) * x + across * wavenumber_y(P, i / nx) * y);
+  });
   return phases;
 }
 

@@ -13,9 +13,9 @@
 
 namespace twolayer {
 
-// The value at x of the real field whose kept coefficients are X: sum over the kept indices i of
-// Re(X_i exp(i k_i x)), with phases E_i = exp(i k_i x) formed once (probe_phases).
-std::vector<cplx> probe_phases(const Params& P, double x);
+// The value at x (and y, on a plane grid) of the real field whose kept coefficients are X: sum over
+// the kept indices i of Re(X_i exp(i (kx_i x + ky_i y))), with the phases formed once (probe_phases).
+std::vector<cplx> probe_phases(const Params& P, double x, double y = 0.0);
 double probe_value(const Params& P, std::span<const cplx> X, std::span<const cplx> phases);
 
 class ProbeRecords final : public StepWriter {

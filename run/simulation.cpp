@@ -180,7 +180,7 @@ RunWriters make_writers(const DeckContents& deck, const RunSettings& settings, R
     w.budget = writer.get();
     w.every_step.push_back(std::move(writer));
   }
-  if (!settings.probes.empty())
+  if (!settings.probes.empty() && !P.plane())
     w.every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17), append[kUnit17]));
   if (!settings.save_state.empty())
     w.every_step.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step,

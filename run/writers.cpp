@@ -108,7 +108,8 @@ NetcdfRecords::NetcdfRecords(const Params& P, const RunSettings& settings, doubl
       OUTPHI_(potentials_ ? OUTETA_.size() : 0),
       OUTPSI_(OUTPHI_.size()) {
   if (budget_) initial_budget_ = *initial_budget;
-  for (const double x : settings.probes) probe_phases_.push_back(probe_phases(P, x));
+  for (std::size_t p = 0; p < settings.probes.size(); ++p)
+    probe_phases_.push_back(probe_phases(P, settings.probes[p], P.plane() ? settings.probes_y[p] : 0.0));
   probe_values_.resize(2 * settings.probes.size());
 }
 

@@ -319,6 +319,9 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     integer("points_x", nx_);
     integer("points_y", ny_);
     real("length_y", P.LY);
+    integer("threads", settings.threads);
+    text(NC_GLOBAL, "initial", settings.initial.empty() ? "the deck's fields, uniform in y" : settings.initial);
+    text(NC_GLOBAL, "sponge_y", settings.sponge.across ? "on" : "off");
   }
   integer("NDIV", P.NDIV);
   integer("NSTEP", P.NSTEP);
@@ -445,9 +448,10 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     text(grid_axis_.variables.back().id, "comment",
          "zero but for the time step's and the expansion's errors: the energy budget's closure");
   }
-  int probe_var = -1;
+  int probe_var = -1, probe_y_var = -1;
   if (probes > 0) {
     probe_var = variable("probe", NC_DOUBLE, {probe_dim}, "position of the probe", "radian");
+    if (plane_) probe_y_var = variable("probe_y", NC_DOUBLE, {probe_dim}, "position of the probe across", "1");
     probe_fields_ = grid_axis_.variables.size();
     records(grid_axis_, "eta_probe", time_dim, probe_dim, static_cast<int>(probes), "surface elevation at the probe");
     records(grid_axis_, "zeta_probe", time_dim, probe_dim, static_cast<int>(probes),
@@ -484,6 +488,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     check(nc_put_var_int(id, wavenumber_var, k.data()), "write wavenumber");
   }
   if (probes > 0) check(nc_put_var_double(id, probe_var, settings.probes.data()), "write probe");
+  if (probe_y_var >= 0) check(nc_put_var_double(id, probe_y_var, settings.probes_y.data()), "write probe_y");
 
   size_room(P, options);
 }

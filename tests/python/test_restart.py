@@ -125,7 +125,7 @@ def unsized(path):
 
 
 def test_a_plane_checkpoint_continues_to_the_uninterrupted_run(tmp_path):
-    """Waves along two directions over a round bump on 32 x 16 points, 8 steps. The run of the first
+    """Waves along two directions over a round bump on 32 x 16 points, 8 steps, two probes. The run of the first
     4 steps, continued in its folder, leaves the uninterrupted run's records. The checkpoint after
     step 4, continued in another folder, ends in the uninterrupted run's state file, byte for byte
     but the result files' sizes (the same threads: the state file carries them), and its records
@@ -138,8 +138,8 @@ def test_a_plane_checkpoint_continues_to_the_uninterrupted_run(tmp_path):
                  + plane.oblique_mode(grid, layers, 1, -1, 0.01, branch="interface"))
     whole, continued, parts = tmp_path / "whole", tmp_path / "continued", tmp_path / "parts"
     options = ["--points", "32", "--points-y", "16", "--length-y", "3", "--order", "2", "--threads", "2", "--text",
-               "off", "--netcdf", "r.nc", "--energy", "--budget", "--initial", "start.nc", "--save-state", "s.deck",
-               "--save-every", "4"]
+               "off", "--netcdf", "r.nc", "--energy", "--budget", "--probe", "1,4", "--probe-y", "0.5,2", "--initial",
+               "start.nc", "--save-state", "s.deck", "--save-every", "4"]
     continued.mkdir()
     for folder in (whole, parts):
         folder.mkdir()
@@ -162,7 +162,7 @@ def test_a_plane_checkpoint_continues_to_the_uninterrupted_run(tmp_path):
     with xr.open_dataset(whole / "r.nc") as w, xr.open_dataset(continued / "r.nc") as c:
         assert c.sizes["time"] == 4 and np.array_equal(c["time"].values, w["time"].values[-4:])
         assert np.array_equal(c["beta"].values, w["beta"].values)
-        for name in ("eta", "zeta", "energy_residual", "filter_removed_energy_total"):
+        for name in ("eta", "zeta", "eta_probe", "energy_residual", "filter_removed_energy_total"):
             assert np.array_equal(c[name].values, w[name].values[-4:]), name
     for unit in ("fort.12", "fort.13"):
         assert (continued / unit).read_text().splitlines() == (whole / unit).read_text().splitlines()[-4:], unit

@@ -355,8 +355,7 @@ TEST(PlaneStateFile, ContinuesAndKeepsItsGrid) {
 
 // Every carried option at a value other than its default reads back from the words a state file
 // keeps to the same text: a restart gives the saved run's options again, whatever they were. A
-// row's words leave out the plane's options; a plane's carry them (and no probes, which a plane
-// does not take).
+// row's words leave out the plane's options; a plane's carry them.
 TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
   const std::vector<std::string> common{
       "twolayer", "--points", "128", "--order", "3", "--scheme", "etdrk4", "--filter", "sharp", "--filter-cut",
@@ -380,8 +379,10 @@ TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
   };
   const RunSettings defaults = parse({"twolayer"});
   std::vector<std::string> shown;  // the options some case sets away from their defaults
-  for (const auto& given :
-       {with({"--probe", "0.1,2"}), with({"--points-y", "32", "--length-y", "2.5", "--threads", "3"})}) {
+  const std::vector<std::string> row{"--probe", "0.1,2"};
+  const std::vector<std::string> plane{"--points-y", "32", "--length-y", "2.5", "--threads", "3", "--sponge-y",
+                                       "--probe", "0.1,2", "--probe-y", "0.5,1"};
+  for (const auto& given : {with(row), with(plane)}) {
     const RunSettings first = parse(given);
     std::vector<std::string> words{"twolayer"};
     for (const std::string& w : option_words(first)) words.push_back(w);
