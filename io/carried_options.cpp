@@ -33,6 +33,8 @@ using S = const RunSettings&;
 const std::array kOptions{
     // The physics and the grid: a continuation keeps them.
     CarriedOption{"--points", false, false, [](S s) { return std::to_string(s.points); }},
+    CarriedOption{"--points-y", false, false, [](S s) { return std::to_string(s.points_y); }, true},
+    CarriedOption{"--length-y", false, false, [](S s) { return real(s.length_y); }, true},
     CarriedOption{"--order", false, false, [](S s) { return std::to_string(s.order); }},
     CarriedOption{"--scheme", false, false, [](S s) { return s.scheme; }},
     CarriedOption{"--filter", false, false, [](S s) { return std::string(filter_shape_name(s.filter.shape)); }},
@@ -47,10 +49,12 @@ const std::array kOptions{
                   [](S s) { return s.window ? std::string("on") : s.sponge.on ? std::string("sponge") : std::string("off"); }},
     CarriedOption{"--sponge-width", false, false, [](S s) { return s.sponge.on ? real(s.sponge.width) : ""; }},
     CarriedOption{"--sponge-rate", false, false, [](S s) { return s.sponge.on ? real(s.sponge.rate) : ""; }},
+    CarriedOption{"--sponge-y", true, false, [](S s) { return on_off(s.sponge.across); }, true},
     // The records every step writes: appended to, so their columns stay.
     CarriedOption{"--energy", true, false, [](S s) { return on_off(s.energy); }},
     CarriedOption{"--budget", true, false, [](S s) { return on_off(s.budget); }},
     CarriedOption{"--probe", false, false, [](S s) { return reals(s.probes); }},
+    CarriedOption{"--probe-y", false, false, [](S s) { return reals(s.probes_y); }, true},
     // The output schedule and files: carried, and a continuation may change them.
     CarriedOption{"--output-every", false, true,
                   [](S s) { return s.output_interval > 0.0 ? std::string() : std::to_string(s.output_every); }},
@@ -69,6 +73,8 @@ const std::array kOptions{
     CarriedOption{"--save-every", false, true, [](S s) { return std::to_string(s.save_every); }},
     CarriedOption{"--save-keep", false, true, [](S s) { return std::to_string(s.save_keep); }},
     CarriedOption{"--manifest", false, true, [](S s) { return s.manifest; }},
+    // The plane's transforms: another count of threads may round differently (docs/restart.md).
+    CarriedOption{"--threads", false, true, [](S s) { return std::to_string(s.threads); }, true},
 };
 
 }  // namespace
@@ -84,6 +90,7 @@ const CarriedOption* carried_option(std::string_view name) {
 std::vector<std::string> option_words(const RunSettings& settings) {
   std::vector<std::string> words;
   for (const CarriedOption& o : kOptions) {
+    if (o.plane_only && settings.points_y == 1) continue;
     const std::string value = o.text(settings);
     if (o.flag) {
       if (value == "on") words.emplace_back(o.name);

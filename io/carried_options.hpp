@@ -23,6 +23,9 @@ struct CarriedOption {
   bool may_change;
   // The value in `settings` as the command line writes it; empty when the option is not set.
   std::string (*text)(const RunSettings& settings);
+  // An option of a plane grid only: one row leaves it out, so that a row's state file holds the
+  // options it always held.
+  bool plane_only = false;
 };
 
 // Every carried option, in the order a state file lists them.

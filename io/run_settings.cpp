@@ -28,8 +28,6 @@ std::string settings_problem(const RunSettings& s) {
     if (s.text)
       return "a plane grid (--points-y " + std::to_string(s.points_y) +
              ") writes no text units: give --netcdf FILE and --text off";
-    if (!s.restart.empty() || !s.save_state.empty())
-      return "--restart and --save-state are not yet available on a plane grid";
     if (s.probes.size() != s.probes_y.size())
       return "a plane grid's probes need a y for every x: give --probe-y with as many positions as --probe";
     if (!s.probes.empty() && s.netcdf.empty())

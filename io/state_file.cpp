@@ -27,7 +27,17 @@ constexpr std::size_t kCommentRoom = 160;
 constexpr std::size_t kMaxStateBytes = std::size_t{1} << 31;
 constexpr int kMaxStep = INT_MAX - 1;  // the last step a saved clock may hold: the next one must count
 
-int kept_count(const Params& P) { return last_positive(P) + 1 + (P.points() - first_negative(P)); }
+// Coefficient records: the kept columns of every kept row.
+int kept_count(const Params& P) {
+  const int columns = last_positive(P) + 1 + (P.points_x() - first_negative(P));
+  const int rows = P.kmax_y() + 1 + (P.points_y() - first_negative_row(P));
+  return columns * rows;
+}
+
+// "64 points", or "64 x 16 points" for a plane.
+std::string grid_text(const Params& P) {
+  return std::to_string(P.points_x()) + (P.plane() ? " x " + std::to_string(P.points_y()) : "") + " points";
+}
 
 // FNV-1a, 64 bits: any single changed byte changes it.
 std::uint64_t checksum(std::string_view bytes) {
@@ -94,7 +104,7 @@ void StateFileWriter::end_record() { text_[used_++] = '\n'; }
 
 void StateFileWriter::save(const char* path, const Clock& clock, const State& y, int steps_left,
                            const RunningTotals& totals, const ResultSizes& sizes, FourierTransform& T) {
-  const int n = P_.points();
+  const int nx = P_.points_x();
   const auto fields = y.fields();
   for (std::size_t f = 0; f < 4; ++f) {
     std::copy(fields[f]->begin(), fields[f]->end(), grid_[f].begin());
@@ -119,11 +129,12 @@ void StateFileWriter::save(const char* path, const Clock& clock, const State& y,
   put(P_.RHOR);
   put_text("HUPPER, HLOWER, RHOR");
   end_record();
-  for (int i = 0; i < n; ++i) {
+  const auto put_point = [&](int i) {
     for (const auto& g : grid_) put(g[i].real());
     put(bottom_[i]);
     end_record();
-  }
+  };
+  for (int i = 0; i < nx; ++i) put_point(i);  // the deck: row 0, y = 0
   put(static_cast<long>(kFormat));
   put(static_cast<long>(clock.step));
   put(clock.time);
@@ -139,6 +150,7 @@ void StateFileWriter::save(const char* path, const Clock& clock, const State& y,
   for (const std::int64_t size : sizes) put(static_cast<long>(size));
   put_text("bytes of units 11, 16, 12, 13, 17 and the NetCDF file at this step (-1: not measured)");
   end_record();
+  for (int i = nx; i < P_.points(); ++i) put_point(i);  // a plane's rows 1 .. NY-1
   for_each_kept(P_, [&](int i) {
     put(static_cast<long>(i));
     for (const auto* field : fields) {
@@ -286,7 +298,7 @@ Clock read_clock(Trailer& t, double DT) {
 // Format 1: the clock, seven options as numbers and the coefficients; no checksum.
 void read_format1(Trailer& t, const Params& P, bool with_state, SavedState& saved) {
   saved.format = 1;
-  const int n = P.points();
+  const int n = P.points_x();  // one row: format 1 knows no plane
   t.next("record " + std::to_string(5 + n) + " (format, step, time)");
   t.need(3);
   saved.clock = read_clock(t, P.DT);
@@ -327,16 +339,39 @@ void read_format1(Trailer& t, const Params& P, bool with_state, SavedState& save
              std::to_string(kept_count(P)) + " coefficient records); the file was cut or altered");
 }
 
+// The rows of the saved grid: its --points-y, 1 when it has none. A value no run takes is refused
+// here, before the rows are counted.
+int saved_rows(const SavedState& saved, int nx, const std::string& name) {
+  const std::vector<std::string>& w = saved.option_words;
+  const auto at = std::find(w.begin(), w.end(), "--points-y");
+  if (at == w.end()) return 1;
+  const std::string& value = *(at + 1);  // --points-y is not a flag: its value follows
+  int rows = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rows);
+  const bool power_of_two = error == std::errc() && end == value.data() + value.size() && rows > 0 &&
+                            (rows & (rows - 1)) == 0 && (rows == 1 || rows >= 16);
+  if (!power_of_two || static_cast<long long>(nx) * rows > kMaxPlanePoints) {
+    long line = 0;
+    for (const auto& [option, at_line] : saved.option_lines)
+      if (option == "--points-y") line = at_line;
+    throw RunError(name + ": line " + std::to_string(line) + " (the option --points-y): " + value +
+                   " rows of " + std::to_string(nx) + " points is not a grid a run takes (1 or a power of two from "
+                   "16, at most " + std::to_string(kMaxPlanePoints) + " points)");
+  }
+  return rows;
+}
+
 SavedState read_trailer(const std::string& text, const std::string& name, long first_line, const Params& P,
                         bool with_state) {
   SavedState saved;
   saved.steps_left = P.NSTEP;
-  const int n = P.points();
+  const int n = P.points_x();  // the deck's records: 4 + NX
   Trailer t(text, name, first_line);
   {
     Trailer peek(text, name, first_line);
     const auto& words = peek.next("record " + std::to_string(5 + n) + " (format, step, time)");
     if (!words.empty() && words[0] == "1") {
+      if (P.plane()) peek.refuse("a state file of format 1 holds one row, not this run's " + grid_text(P));
       read_format1(t, P, with_state, saved);
       return saved;
     }
@@ -369,6 +404,11 @@ SavedState read_trailer(const std::string& text, const std::string& name, long f
     if (!known->flag) saved.option_words.push_back(value);
     saved.option_lines.emplace_back(option, t.line());
   }
+  // The grid of the saved state: the deck's row and the rows its options give.
+  Params G = P;
+  G.NY = saved_rows(saved, n, name);
+  if (with_state && G.NY != P.NY)
+    t.refuse("the state is of a grid of " + grid_text(G) + ", not of this run's " + grid_text(P));
   t.next("record " + std::to_string(record++) + " (the budget's running totals)");
   t.need(7);
   RunningTotals& totals = saved.totals;
@@ -384,23 +424,31 @@ SavedState read_trailer(const std::string& text, const std::string& name, long f
     saved.sizes[f] = t.integer(f);
     if (saved.sizes[f] < -1) t.refuse("a size of " + std::to_string(saved.sizes[f]) + " bytes");
   }
-  if (with_state) saved.state = State(static_cast<std::size_t>(n));
+  // A plane's rows 1 .. NY-1 of grid values, of which the bottom is kept.
+  if (with_state) saved.bottom_across.resize(static_cast<std::size_t>(G.points() - n));
+  for (int i = n; i < G.points(); ++i) {
+    t.next("record " + std::to_string(record++) + " (grid point " + std::to_string(i % n + 1) + " of row " +
+           std::to_string(i / n) + ")");
+    t.need(5);
+    for (std::size_t v = 0; v < 4; ++v) t.real(v);
+    const double bottom = t.real(4);
+    if (with_state) saved.bottom_across[static_cast<std::size_t>(i - n)] = bottom;
+  }
+  if (with_state) saved.state = State(static_cast<std::size_t>(G.points()));
   auto fields = saved.state.fields();
-  const std::int64_t kept = kept_count(P);
-  for (std::int64_t c = 0; c < kept; ++c) {
+  const std::int64_t kept = kept_count(G);
+  for_each_kept(G, [&](int expected) {
     t.next("record " + std::to_string(record++) + " (coefficients)");
     t.need(9);
     const std::int64_t i = t.integer(0);
-    const int expected = c <= last_positive(P) ? static_cast<int>(c)
-                                               : first_negative(P) + static_cast<int>(c) - last_positive(P) - 1;
     if (i != expected)
       t.refuse("holds index " + std::to_string(i) + ", not " + std::to_string(expected) +
-               "; the state is not of a grid of " + std::to_string(n) + " points");
+               "; the state is not of a grid of " + grid_text(G));
     for (std::size_t f = 0; f < 4; ++f) {
       const cplx value(t.real(1 + 2 * f), t.real(2 + 2 * f));
       if (with_state) (*fields[f])[static_cast<std::size_t>(i)] = value;
     }
-  }
+  });
   t.next("record " + std::to_string(record) + " (the end of the state)");
   t.need(2);
   if (t.integer(0) != saved.clock.step || t.integer(1) != kept)

@@ -10,6 +10,8 @@
 //                         alarm's reference and whether it was taken (1) or not (0)
 //   a record              the sizes in bytes of the result files when the state was saved (units 11,
 //                         16, 12, 13, 17, the NetCDF file; -1: not measured, as in a checkpoint)
+//   records ..            a plane grid's rows 1 .. NY-1 (row 0 is the deck's), one record a point
+//                         as in the deck: eta, phi, zeta, psi, bottom; none for one row
 //   records ..            one per kept wavenumber, in index order (spectral/indexing.hpp): the
 //                         index and the real and imaginary parts of ETA, POTFS, ZETA and PSI
 //   a record              the step again and the number of coefficient records
@@ -62,6 +64,8 @@ struct SavedState {
   std::vector<std::pair<std::string, long>> option_lines;
   RunningTotals totals;
   ResultSizes sizes = kSizesUnknown;
+  // A plane's bottom on rows 1 .. NY-1, row after row (row 0 is the deck's); empty for one row.
+  std::vector<double> bottom_across;
   State state;
 };
 

@@ -22,7 +22,7 @@ std::array<std::string, kResultFiles> result_paths(const RunSettings& s) {
   }
   if (s.energy) paths[kUnit12] = unit_path(12);
   if (s.budget) paths[kUnit13] = unit_path(13);
-  if (!s.probes.empty()) paths[kUnit17] = unit_path(17);
+  if (!s.probes.empty() && s.points_y == 1) paths[kUnit17] = unit_path(17);  // a plane's are in the NetCDF file
   paths[kNetcdfFile] = s.netcdf;
   return paths;
 }

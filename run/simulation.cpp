@@ -53,7 +53,7 @@ namespace {
 // The deck of unit 10, or with --restart the state file (a deck followed by the saved state).
 // The state file is read once: the command line has its text already, or it is read here.
 DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
-    if (settings.restart.empty()) {
+  if (settings.restart.empty()) {
     ListReader deck = ListReader::open(unit_path(10), "deck " + path_text(unit_path(10)));
     DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
     extend_across(contents, settings.points_y, settings.length_y, settings.threads);
@@ -63,7 +63,12 @@ DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
   const std::string text = settings.restart_text.empty() ? read_state_text(settings.restart) : settings.restart_text;
   ListReader deck = ListReader::from_text(text, "restart file " + path_text(settings.restart));
   DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
+  // A plane's rows (the carried --points-y and --length-y): row 0 is the deck's, the bottom of the
+  // other rows follows the options.
+  extend_across(contents, settings.points_y, settings.length_y, settings.threads);
   saved = read_saved_state(text, deck, contents.P);
+  std::copy(saved.bottom_across.begin(), saved.bottom_across.end(),
+            contents.grid.bottom.begin() + contents.P.points_x());
   return contents;
 }
 

@@ -98,6 +98,8 @@ TEST(StateFile, FieldsOutOfRangeAreRefusedWithTheirLine) {
       {clock, "2 7.5 0.35", "is not an integer"},
       {clock + 2, "--colour red", "'--colour' is not an option a state file carries"},
       {clock + 2, "--energy yes", "--energy is a flag and takes no value"},
+      {clock + 2, "--points-y 24", "(the option --points-y): 24 rows of 16 points is not a grid a run takes"},
+      {clock + 2, "--points-y 2097152", "(the option --points-y): 2097152 rows of 16 points is not a grid"},
   };
   for (const auto& c : cases) {
     const std::string message = refusal(with_line(text, c.line, c.replacement));

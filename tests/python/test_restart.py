@@ -5,19 +5,21 @@ continues it with `--restart` alone, in the same folder, appending. The text uni
 the uninterrupted run's byte for byte, and the NetCDF file holds its records, values and times to
 the bit. A checkpoint continued in another folder joins the first part's records up to its step
 without a duplicate or an off-schedule record. Cases: the classical and the exponential scheme, the
-sharp filter with interfacial tension, schedules in steps and in model time."""
+sharp filter with interfacial tension, schedules in steps and in model time. On a plane grid, a
+checkpoint continued in another folder ends in the uninterrupted run's state file and records."""
 
 import fcntl
 import os
 import shutil
 import signal
 import subprocess
+import warnings
 
 import numpy as np
 import pytest
 import xarray as xr
 
-from twolayer import Deck, programs
+from twolayer import Deck, plane, programs
 from twolayer.simulator import command_options
 
 STEPS = 600
@@ -109,3 +111,64 @@ def test_stopped_and_continued_run_gives_the_uninterrupted_records(tmp_path, cas
     for unit, header in (("fort.12", 0), ("fort.13", 0), ("fort.17", 1)):
         lines = (checkpoint / unit).read_text().splitlines()
         assert lines[header:] == (whole / unit).read_text().splitlines()[-(STEPS - 500):], unit
+
+
+def sizes_record(lines):
+    return next(i for i, line in enumerate(lines) if "bytes of units" in line)
+
+
+def unsized(path):
+    """The lines of a state file without the sizes of the result files and the checksum."""
+    lines = path.read_text().splitlines()
+    del lines[sizes_record(lines)]
+    return lines[:-1]
+
+
+def test_a_plane_checkpoint_continues_to_the_uninterrupted_run(tmp_path):
+    """Waves along two directions over a round bump on 32 x 16 points, 8 steps, two probes. The run of the first
+    4 steps, continued in its folder, leaves the uninterrupted run's records. The checkpoint after
+    step 4, continued in another folder, ends in the uninterrupted run's state file, byte for byte
+    but the result files' sizes (the same threads: the state file carries them), and its records
+    are the uninterrupted run's after step 4. The state file holds the plane's bottom as the
+    initial file gave it: row 0 in the deck's records, rows 1 .. 15 after the sizes record."""
+    grid, layers = plane.Grid(32, 16, 3.0), plane.Layers(1.0, 2.0, 0.9)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the bump's tail beyond the band
+        state = (plane.oblique_mode(grid, layers, 3, 2, 0.01) + plane.circular_bump(grid, 0.2, 0.5)
+                 + plane.oblique_mode(grid, layers, 1, -1, 0.01, branch="interface"))
+    whole, continued, parts = tmp_path / "whole", tmp_path / "continued", tmp_path / "parts"
+    options = ["--points", "32", "--points-y", "16", "--length-y", "3", "--order", "2", "--threads", "2", "--text",
+               "off", "--netcdf", "r.nc", "--energy", "--budget", "--probe", "1,4", "--probe-y", "0.5,2", "--initial",
+               "start.nc", "--save-state", "s.deck", "--save-every", "4"]
+    continued.mkdir()
+    for folder in (whole, parts):
+        folder.mkdir()
+        Deck(m=4, ndiv=20, nstep=8, tref=1.0, hupper=1.0, hlower=2.0, rhor=0.9).write(folder / "fort.10")
+        plane.write_initial(folder / "start.nc", state, grid)
+    run(whole, options)
+    # The first 4 steps, continued in their own folder: the files appended to are the whole run's.
+    run(parts, options + ["--steps", "4"])
+    run(parts, ["--restart", "s.deck", "--steps", "4"])
+    with xr.open_dataset(whole / "r.nc") as w, xr.open_dataset(parts / "r.nc") as p:
+        for name in list(w.data_vars) + ["time"]:
+            assert np.array_equal(p[name].values, w[name].values), name
+    for unit in ("fort.12", "fort.13"):
+        assert (parts / unit).read_bytes() == (whole / unit).read_bytes(), unit
+
+    shutil.copy(whole / "s.deck.4", continued / "c.deck")
+    run(continued, ["--restart", "c.deck"])
+    # Byte for byte but the sizes of the result files (the continuation's own: 4 records) and so the checksum.
+    assert unsized(continued / "s.deck") == unsized(whole / "s.deck")
+    with xr.open_dataset(whole / "r.nc") as w, xr.open_dataset(continued / "r.nc") as c:
+        assert c.sizes["time"] == 4 and np.array_equal(c["time"].values, w["time"].values[-4:])
+        assert np.array_equal(c["beta"].values, w["beta"].values)
+        for name in ("eta", "zeta", "eta_probe", "energy_residual", "filter_removed_energy_total"):
+            assert np.array_equal(c[name].values, w[name].values[-4:]), name
+    for unit in ("fort.12", "fort.13"):
+        assert (continued / unit).read_text().splitlines() == (whole / unit).read_text().splitlines()[-4:], unit
+
+    lines = (whole / "s.deck").read_text().splitlines()
+    sizes = sizes_record(lines)
+    records = lines[4:36] + lines[sizes + 1:sizes + 1 + 15 * 32]
+    bottom = np.array([float(line.split()[4]) for line in records]).reshape(16, 32)
+    assert np.array_equal(bottom, state["bottom"].transpose("y", "x").values)

@@ -236,7 +236,7 @@ TEST_F(Executable, PlaneGridRefusals) {
       {"--points-y 24 --text off",
        "twolayer: the number of points across (--points-y) must be 1 or a power of two from 16 to 1048576, not 24"},
       {"--points-y 16 --text off --probe 1",
-       "twolayer: --restart, --save-state and --probe are not yet available on a plane grid"},
+       "twolayer: a plane grid's probes need a y for every x: give --probe-y with as many positions as --probe"},
       {"--sponge-y --text off", "twolayer: --sponge-y needs --window sponge and a plane grid (--points-y)"},
   };
   for (const auto& c : cases) {

@@ -288,14 +288,80 @@ TEST_F(StateFiles, StepCountStopsAtItsBound) {
   EXPECT_EQ(last.out, " TIME STEP 2147483647\n");
 }
 
+// A plane's state file (32 x 16 points): its deck part is row 0, which a plain run reads; a
+// checkpoint continued in another folder ends in the uninterrupted run's state file, byte for
+// byte; the plane's grid is kept, its threads may change, and a file cut in its rows is refused.
+TEST(PlaneStateFile, ContinuesAndKeepsItsGrid) {
+  if (kExe.empty()) GTEST_SKIP() << "built without the twolayer executable";
+  DeckHeader h = header(6);
+  h.m = 4;  // 32 points along x
+  const std::string plane = "--points 32 --points-y 16 --length-y 3 --order 2 --text off";
+  RunDir whole;
+  whole.write("fort.10", testing::deck_text(h, lively));
+  const Outcome w = whole.run(plane + " --save-state w.deck --save-every 3");
+  ASSERT_EQ(w.status, 0) << w.err;
+  const std::string state = slurp(whole / "w.deck");
+  const std::vector<std::string> lines = lines_of(state);
+  // The deck's 4 + 32 records, the clock, 23 option records, totals, sizes, 15 rows of 32 points,
+  // the 17 x 9 coefficient records, the end and the checksum.
+  EXPECT_EQ(lines.size(), 4u + 32 + 1 + 23 + 2 + 15 * 32 + 17 * 9 + 2);
+  for (const char* option : {"--points-y 16", "--length-y 3", "--threads 0"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), option), lines.end()) << option;
+
+  RunDir continued;
+  continued.write("c.deck", slurp(whole / "w.deck.3"));
+  const Outcome c = continued.run("--restart c.deck");
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out, " TIME STEP 4\n TIME STEP 5\n TIME STEP 6\n");
+  EXPECT_EQ(slurp(continued / "w.deck"), state);
+
+  std::string cut;
+  for (std::size_t i = 0; i < 4 + 32 + 1 + 23 + 2 + 100; ++i) cut += lines[i] + "\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"other rows", state, "--points-y 32", 1, "--points-y 32 differs from --points-y 16 of the run saved in"},
+      {"another period", state, "--length-y 2", 1, "--length-y 2 differs from --length-y 3 of the run saved in"},
+      {"a row made a plane", slurp(continued / "c.deck"), "--points-y 16 --restart row.deck", 1,
+       "--points-y 16 differs from --points-y 1 of the run saved in"},
+      {"cut in the rows", cut, "", 1, "ends before record 163 (grid point 5 of row 4)"},
+      {"other threads", state, "--threads 1 --steps 1", 0, "changed: --threads 1 (the saved run's: 0)"},
+  };
+  RunDir row;
+  row.write("fort.10", testing::deck_text(header(1), lively));
+  ASSERT_EQ(row.run("--points 64 --save-state s.deck").status, 0);
+  for (const auto& c : cases) {
+    RunDir dir;
+    dir.write("r.deck", c.text);
+    dir.write("row.deck", slurp(row / "s.deck"));
+    const std::string args = std::string(c.args).find("--restart") == std::string::npos
+                                 ? std::string("--restart r.deck ") + c.args
+                                 : std::string(c.args);
+    const Outcome o = dir.run_loud(args);
+    EXPECT_EQ(o.status, c.status) << c.what << ": " << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
+  }
+
+  // A plain run reads the state file as a deck: row 0, extended across.
+  RunDir plain;
+  plain.write("fort.10", state);
+  const Outcome p = plain.run(plane + " --steps 1");
+  EXPECT_EQ(p.status, 0) << p.err;
+}
+
 // Every carried option at a value other than its default reads back from the words a state file
-// keeps to the same text: a restart gives the saved run's options again, whatever they were.
+// keeps to the same text: a restart gives the saved run's options again, whatever they were. A
+// row's words leave out the plane's options; a plane's carry them.
 TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
-  const std::vector<std::string> given{
+  const std::vector<std::string> common{
       "twolayer", "--points", "128", "--order", "3", "--scheme", "etdrk4", "--filter", "sharp", "--filter-cut",
       "10.5", "--interfacial-tension", "0.1", "--stream", "0.3", "--omega", "2.5", "--source-strength", "0.25",
       "--source-x", "1.1", "--source-z", "-0.7", "--window", "sponge", "--sponge-width", "0.7",
-      "--sponge-rate", "1.5", "--energy", "--budget", "--probe", "0.1,2",
+      "--sponge-rate", "1.5", "--energy", "--budget",
       "--output-interval", "0.3", "--text", "off", "--netcdf", "r.nc", "--netcdf-fields", "potentials",
       "--netcdf-sync", "7", "--netcdf-deflate", "4", "--save-state", "s.deck", "--save-every", "9", "--save-keep",
       "2", "--manifest", "m.json"};
@@ -307,15 +373,31 @@ TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
     EXPECT_EQ(line.exit_status, -1) << err.str();
     return line.settings;
   };
-  const RunSettings first = parse(given);
-  std::vector<std::string> words{"twolayer"};
-  for (const std::string& w : option_words(first)) words.push_back(w);
-  const RunSettings again = parse(words);
+  const auto with = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), common.begin(), common.end());
+    return words;
+  };
   const RunSettings defaults = parse({"twolayer"});
-  for (const CarriedOption& o : carried_options()) {
-    EXPECT_NE(o.text(first), o.text(defaults)) << o.name << " is at its default: the case does not show it";
-    EXPECT_EQ(o.text(again), o.text(first)) << o.name;
+  std::vector<std::string> shown;  // the options some case sets away from their defaults
+  const std::vector<std::string> row{"--probe", "0.1,2"};
+  const std::vector<std::string> plane{"--points-y", "32", "--length-y", "2.5", "--threads", "3", "--sponge-y",
+                                       "--probe", "0.1,2", "--probe-y", "0.5,1"};
+  for (const auto& given : {with(row), with(plane)}) {
+    const RunSettings first = parse(given);
+    std::vector<std::string> words{"twolayer"};
+    for (const std::string& w : option_words(first)) words.push_back(w);
+    const RunSettings again = parse(words);
+    for (const CarriedOption& o : carried_options()) {
+      if (o.text(first) != o.text(defaults)) shown.emplace_back(o.name);
+      EXPECT_EQ(o.text(again), o.text(first)) << o.name;
+      if (o.plane_only && first.points_y == 1) {
+        EXPECT_EQ(std::count(words.begin(), words.end(), o.name), 0) << o.name << " in a row's words";
+      }
+    }
   }
+  for (const CarriedOption& o : carried_options())
+    EXPECT_NE(std::find(shown.begin(), shown.end(), o.name), shown.end())
+        << o.name << " is at its default in every case: the test does not show it";
 }
 
 }  // namespace
