@@ -24,3 +24,10 @@ set_tests_properties(physics.stokes_wave_exponential PROPERTIES LABELS physics T
 add_test(NAME physics.soliton_speed
          COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/validation/soliton_speed.py ${CMAKE_BINARY_DIR} --check)
 set_tests_properties(physics.soliton_speed PROPERTIES LABELS physics TIMEOUT 120)
+
+# Oblique class I Bragg resonance on the plane: a surface wave over oblique ripples grows the free
+# internal wave of the sum wave vector at the rate of second-order theory (3 %), and not off
+# resonance (two runs of 128 x 64 points, 800 steps; half a minute).
+add_test(NAME physics.oblique_bragg
+         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/validation/oblique_bragg.py ${CMAKE_BINARY_DIR} --check)
+set_tests_properties(physics.oblique_bragg PROPERTIES LABELS physics TIMEOUT 300)
