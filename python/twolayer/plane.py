@@ -394,6 +394,10 @@ def write_initial(path, state, grid):
                 v[:] = values[name]
                 v.setncatts({"long_name": LONG_NAMES[name], "units": "1"})
             f.setncattr("length_y", float(grid.length_y))
+        # mkstemp makes the file readable by its owner alone; give it the mode of any new file.
+        umask = os.umask(0)
+        os.umask(umask)
+        os.chmod(temporary, 0o666 & ~umask)
         os.replace(temporary, path)
     except BaseException:
         os.unlink(temporary)

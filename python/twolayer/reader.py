@@ -320,6 +320,8 @@ def open_netcdf(path, checked=False):
         ds = ds.drop_vars([re, im]).assign(eta_hat=eta_hat)
     if BOTTOM_IN_FILE in ds and "bottom" not in ds:
         ds = ds.rename({BOTTOM_IN_FILE: "bottom"})
+    if "probe_y" in ds.data_vars:  # a plane's probes: their y beside their x
+        ds = ds.set_coords("probe_y")
     if "wavenumber" in ds.dims:
         n = ds.sizes["wavenumber"]
         k = ds["wavenumber"].values

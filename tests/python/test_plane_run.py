@@ -30,6 +30,8 @@ def test_a_plane_run_from_recipes(tmp_path):
 
     ds = open_run(tmp_path)
     assert ds.eta.dims == ("time", "y", "x") and ds.eta.shape == (4, 32, 64)
+    assert list(ds.probe_y.values) == [y, 2.2] and "probe_y" in ds.coords
+    assert (tmp_path / "start.nc").stat().st_mode & 0o044  # others may read the initial state
     assert list(ds.step.values) == [0, 4, 8, 12]
     size = float(np.abs(state.zeta).max())
     # The first record is the initial state itself, the probes its Fourier series at their points.
