@@ -9,6 +9,20 @@
 namespace twolayer {
 namespace {
 
+// The vertical velocity's series on the boundary, - sum_{p=1}^{J-1} e^p/p! d_z^(p+1) phi^(J-p), its
+// summands handed to `products` after whatever terms it holds.
+void add_vertical_series(const Params& P, std::span<const double> k, int JORD, const ModePair& COEF,
+                         std::span<double> vz, series::GridProducts& products) {
+  double fac = 1.0;
+  for (int p = 1; p <= JORD - 1; ++p) {
+    fac /= p;
+    const bool use_b = (p + 1) % 2 == 1;
+    series::scaled_modes(P, fac, p + 1, false, k, use_b ? COEF.B.column(JORD - p) : COEF.A.column(JORD - p),
+                         products.term());
+    products.add(vz, p, -1.0);
+  }
+}
+
 // The same condition on a plane grid, d_z phi - grad e . grad phi = 0: the horizontal velocity's
 // series along x and along y, each times its slope of the boundary. The x-z form below is the
 // plane form with the y terms absent; it stays apart so that its arithmetic is that of one row.
@@ -40,14 +54,7 @@ void plane_no_flux_datum(const Params& P, const WavenumberTable& WKTAB, Columns<
       series::directional_modes(P, fac, p - 1, WKTAB.ky, k, family, products.term());
       products.add(uy, p - 1, +1.0);
     }
-    fac = 1.0;
-    for (int p = 1; p <= JORD - 1; ++p) {
-      fac /= p;
-      const bool use_b = (p + 1) % 2 == 1;
-      series::scaled_modes(P, fac, p + 1, false, k, use_b ? COEF.B.column(JORD - p) : COEF.A.column(JORD - p),
-                           products.term());
-      products.add(vz, p, -1.0);
-    }
+    add_vertical_series(P, k, JORD, COEF, vz, products);
     products.finish();
   }
   // The slopes e_x and e_y, each alone (a flat boundary must give exactly zero data).
@@ -99,15 +106,7 @@ void BVPPHI(const Params& P, const WavenumberTable& WKTAB, Columns<const double>
                            products.term());
       products.add(ux, p - 1, +1.0);
     }
-    // Vertical velocity: - sum_{p=1}^{J-1} e^p/p! d_z^(p+1) phi^(J-p).
-    fac = 1.0;
-    for (int p = 1; p <= JORD - 1; ++p) {
-      fac /= p;
-      const bool use_b = (p + 1) % 2 == 1;
-      series::scaled_modes(P, fac, p + 1, false, k, use_b ? COEF.B.column(JORD - p) : COEF.A.column(JORD - p),
-                           products.term());
-      products.add(vz, p, -1.0);
-    }
+    add_vertical_series(P, k, JORD, COEF, vz, products);
     products.finish();
   }
 

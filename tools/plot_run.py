@@ -425,7 +425,6 @@ def draw_energy(run, out):
 def draw_animation(run, path, fps, frames):
     """eta and zeta in time as a GIF, at most `frames` records (evenly chosen, the first and the last
     among them)."""
-    from matplotlib.animation import FuncAnimation, PillowWriter
 
     rows = np.unique(np.linspace(0, len(run.time) - 1, min(frames, len(run.time))).round().astype(int))
     fig, axes = plt.subplots(2, 1, figsize=(8, 5), sharex=True)
@@ -444,6 +443,13 @@ def draw_animation(run, path, fps, frames):
         lines[1].set_ydata(run.zeta[r])
         title.set_text(f"{run.name}: step {run.step[r]}, t = {run.time[r]:.4g}")
         return lines
+
+    return save_animation(fig, frame, rows, path, fps)
+
+
+def save_animation(fig, frame, rows, path, fps):
+    """The figure's frames (frame(r) for each record r of rows) as a GIF at path; closes the figure."""
+    from matplotlib.animation import FuncAnimation, PillowWriter
 
     animation = FuncAnimation(fig, frame, frames=rows, blit=False)
     try:
@@ -519,7 +525,6 @@ def draw_plan_bottom(run, out):
 
 def draw_plan_animation(run, path, fps, frames):
     """The plan views of eta and zeta in time as a GIF, at most `frames` records."""
-    from matplotlib.animation import FuncAnimation, PillowWriter
 
     rows = np.unique(np.linspace(0, len(run.time) - 1, min(frames, len(run.time))).round().astype(int))
     xe, ye = plan_edges(run)
@@ -540,14 +545,7 @@ def draw_plan_animation(run, path, fps, frames):
         title.set_text(f"{run.name}: step {run.step[r]}, t = {run.time[r]:.4g}")
         return meshes
 
-    animation = FuncAnimation(fig, frame, frames=rows, blit=False)
-    try:
-        animation.save(path, writer=PillowWriter(fps=fps))
-    except (ImportError, RuntimeError) as error:
-        raise RunError(f"cannot write the animation {path}: {error} (Debian: python3-pil)") from None
-    finally:
-        plt.close(fig)
-    return path
+    return save_animation(fig, frame, rows, path, fps)
 
 
 def draw_plan_run(run, args, out, animation):
