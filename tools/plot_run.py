@@ -425,7 +425,6 @@ def draw_energy(run, out):
 def draw_animation(run, path, fps, frames):
     """eta and zeta in time as a GIF, at most `frames` records (evenly chosen, the first and the last
     among them)."""
-
     rows = np.unique(np.linspace(0, len(run.time) - 1, min(frames, len(run.time))).round().astype(int))
     fig, axes = plt.subplots(2, 1, figsize=(8, 5), sharex=True)
     lines = []
@@ -525,7 +524,6 @@ def draw_plan_bottom(run, out):
 
 def draw_plan_animation(run, path, fps, frames):
     """The plan views of eta and zeta in time as a GIF, at most `frames` records."""
-
     rows = np.unique(np.linspace(0, len(run.time) - 1, min(frames, len(run.time))).round().astype(int))
     xe, ye = plan_edges(run)
     limits = plan_limits(run, rows)
