@@ -144,6 +144,7 @@ for order in (1, 3):
     print(f"  order {order}: row of 16384 {ms(f'BM_step_row/{order}/16384'):6.1f}, plane 128x128 "
           f"{ms(f'BM_step_plane/{order}/128/1'):6.1f}; row of 65536 {ms(f'BM_step_row/{order}/65536'):6.1f}, "
           f"plane 256x256 {ms(f'BM_step_plane/{order}/256/1'):6.1f}")
+print(f"  order 3: plane 256x256 on two threads {two:6.1f}")
 print("steps (ms), every core:")
 for order in (1, 3):
     print(f"  order {order}: plane 256x256 {ms(f'BM_step_plane/{order}/256/0'):6.1f}, "
