@@ -14,9 +14,8 @@
 //                          heap its arrays take and the process's peak resident memory, in bytes.
 // scripts/bench.sh runs both and prints the ratios of docs/two-dimensions.md.
 
-#include <malloc.h>
-
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -71,7 +70,8 @@ GridFields initial_fields(const Params& P) {
       for (const Wave& w : kWaves) {
         const double k = std::hypot(w.kx, kTwoPi / P.LY * w.ky);
         const double phase = P.plane() ? w.kx * x + kTwoPi / P.LY * w.ky * y : std::round(k) * x;
-        const double elevation = w.amplitude * std::cos(phase), potential = w.amplitude / std::sqrt(k) * std::sin(phase);
+        const double elevation = w.amplitude * std::cos(phase),
+                     potential = w.amplitude / std::sqrt(k) * std::sin(phase);
         (w.interface ? g.zeta : g.eta)[i] += elevation;
         (w.interface ? g.psi : g.phi)[i] += potential;
       }
@@ -176,7 +176,8 @@ BENCHMARK(BM_rates_plane)->Args({3, 256, 1})->Args({3, 256, 2})->UseRealTime()->
 // Smooth values of unit size, so that a round trip keeps them in range.
 std::vector<cplx> test_values(std::size_t n) {
   std::vector<cplx> a(n);
-  for (std::size_t i = 0; i < n; ++i) a[i] = cplx(std::sin(0.1 * static_cast<double>(i)), std::cos(0.37 * static_cast<double>(i)));
+  for (std::size_t i = 0; i < n; ++i)
+    a[i] = cplx(std::sin(0.1 * static_cast<double>(i)), std::cos(0.37 * static_cast<double>(i)));
   return a;
 }
 

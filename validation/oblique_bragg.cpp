@@ -105,8 +105,7 @@ struct Layers {
   }
   Vector forcing() const { return rates({}, 1.0); }
   // The lower-layer potential at the bottom (flat), k B / (k sinh(k h2)).
-  cplx bottom_potential(const Vector& X) const { return matching(X[1], X[3], 0.0) / s2();
-  }
+  cplx bottom_potential(const Vector& X) const { return matching(X[1], X[3], 0.0) / s2(); }
   // The mode of frequency w travelling along the wave vector (X ~ e^{-i w t}), scaled to phi = 1.
   Vector mode(double w) const {
     const cplx lambda(0.0, -w);
@@ -191,9 +190,9 @@ Vector state_at(const State& y, std::size_t i) { return {y.ETA[i], y.POTFS[i], y
 struct Driven {
   const char* name;
   WaveVector k;
-  double w;         // the interface frequency at |k|
+  double w;  // the interface frequency at |k|
   Mode mode;
-  cplx drive;       // l . F W at t = 0
+  cplx drive;  // l . F W at t = 0
   double expected(double t, double ws) const {
     const double D = ws - w;
     return std::abs(drive) * (std::abs(D) * t < 1e-9 ? t : std::abs(2.0 * std::sin(0.5 * D * t) / D));
@@ -246,10 +245,10 @@ int run(bool check) {
 
   std::printf("layers h1 = %.2f, h2 = %.2f, density ratio %.10f (resonant), order 2, %d x %d points\n", kUpper, kLower,
               r, P.points_x(), P.points_y());
-  std::printf("surface wave k_s = (%g, %g), |k_s| = %.4f, amplitude %g, frequency %.6f; ripples k_b = (%g, %g), "
-              "amplitude %g\n",
-              kSurface.x(), kSurface.y(), kSurface.length(), kWaveAmplitude, ws, kRipple.x(), kRipple.y(),
-              kRippleAmplitude);
+  std::printf(
+      "surface wave k_s = (%g, %g), |k_s| = %.4f, amplitude %g, frequency %.6f; ripples k_b = (%g, %g), "
+      "amplitude %g\n",
+      kSurface.x(), kSurface.y(), kSurface.length(), kWaveAmplitude, ws, kRipple.x(), kRipple.y(), kRippleAmplitude);
   for (const Driven& d : driven) {
     std::printf("%-26s k = (%g, %g), |k| = %.4f, interface frequency %.6f (detuning %+.4f), theory |l.F W| = %.4e\n",
                 d.name, d.k.x(), d.k.y(), d.k.length(), d.w, ws - d.w, std::abs(d.drive));
@@ -284,13 +283,15 @@ int run(bool check) {
   const double rate = resonant_final / (steps * P.DT);
   std::printf("\nresonant growth rate: model %.5e, theory %.5e (ratio %.4f)\n", rate, std::abs(driven[0].drive),
               rate / std::abs(driven[0].drive));
-  std::printf("off resonance: largest amplitude %.3e in theory (%.1f %% of the resonant one at the end), at the end "
-              "%.3e\n",
-              2.0 * std::abs(driven[1].drive) / std::abs(ws - driven[1].w),
-              100.0 * 2.0 * std::abs(driven[1].drive) / std::abs(ws - driven[1].w) / resonant_final, off_final);
-  std::printf("largest |model - theory| of either amplitude over the run: %.3e (%.2f %% of the resonant one at the "
-              "end)\n",
-              worst, 100.0 * worst / resonant_final);
+  std::printf(
+      "off resonance: largest amplitude %.3e in theory (%.1f %% of the resonant one at the end), at the end "
+      "%.3e\n",
+      2.0 * std::abs(driven[1].drive) / std::abs(ws - driven[1].w),
+      100.0 * 2.0 * std::abs(driven[1].drive) / std::abs(ws - driven[1].w) / resonant_final, off_final);
+  std::printf(
+      "largest |model - theory| of either amplitude over the run: %.3e (%.2f %% of the resonant one at the "
+      "end)\n",
+      worst, 100.0 * worst / resonant_final);
   if (check && worst > 0.02 * resonant_final) {
     std::fprintf(stderr, "oblique_bragg: the amplitudes stray from theory by more than 2 %%\n");
     return 1;
@@ -307,7 +308,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return run(check);
+    const int status = run(check);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      throw std::runtime_error("could not write the figures to standard output");
+    return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "oblique_bragg: %s\n", e.what());
     return 1;
