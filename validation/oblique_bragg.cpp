@@ -39,7 +39,6 @@
 
 #include "model/runge_kutta.hpp"
 #include "model/two_layer_model.hpp"
-#include "spectral/indexing.hpp"
 
 namespace {
 
