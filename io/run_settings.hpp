@@ -30,7 +30,8 @@ struct RunSettings {
   int points = 4096;  // NDX: the grid size the deck must give, a power of two in 16 .. kMaxPoints
   int order = 1;      // NDP: perturbation order of the expansion, 1 .. kMaxOrder
   // A plane grid (docs/two-dimensions.md): points across in y (1: the x-z model; else a power of
-  // two from 16), the period in y, and the threads of its transforms (0: every core). The deck's
+  // two from 16), the period in y, and the threads of its transforms (0: the transform's choice,
+  // spectral/plane_transform.hpp). The deck's
   // fields are extended uniformly in y.
   int points_y = 1;
   double length_y = 6.283185307179586;

@@ -6,6 +6,7 @@
 
 #include "io/number_text.hpp"
 #include "io/units.hpp"
+#include "spectral/plane_transform.hpp"
 
 namespace twolayer {
 namespace {
@@ -56,7 +57,7 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
                                            std::to_string(P.grid_exponent()) + ", period in y " + number_text(P.LY) +
                                            ", kept |kx| <= " + std::to_string(n / 4) + ", |ky| <= " +
                                            std::to_string(P.kmax_y()) + " waves a period; transforms on " +
-                                           (P.THREADS > 0 ? std::to_string(P.THREADS) + " threads)" : "every core)")
+                                           std::to_string(plane_threads(P.points_x(), P.points_y(), P.THREADS)) + " threads)"
                                      : std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
                                            ", kept |k| <= " + std::to_string(n / 4) + ")";
   std::string first = "twolayer: " + grid + ", order " + std::to_string(P.order()) +

@@ -22,7 +22,7 @@ struct Params {
   std::array<int, 10> NUMB{};
 
   // Points across, in y (1: the x-z model, one row), the period in y, and the threads the
-  // transforms of a plane grid may use (0: every core). A grid of NY > 1 rows holds every
+  // transforms of a plane grid may use (0: their own choice, spectral/plane_transform.hpp). A grid of NY > 1 rows holds every
   // spectral and grid array row after row, y the slow index (spectral/indexing.hpp).
   int NY = 1;
   double LY = 6.283185307179586;

@@ -30,9 +30,18 @@ bool same_alignment(const void* a, const void* planned) {
 
 }  // namespace
 
-PlaneTransform::PlaneTransform(int nx, int ny, int threads) : nx_(nx), ny_(ny) {
+// Below this many points a transform is too short to share: handing it to other threads costs
+// more than they gain (a 256 x 256 order-3 step takes 1.2 times as long on two threads as on one).
+constexpr long kSharedFrom = 512L * 512L;
+
+int plane_threads(int nx, int ny, int asked) {
+  if (asked > 0) return asked;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  threads_ = threads > 0 ? threads : (cores > 0 ? cores : 1);
+  return static_cast<long>(nx) * ny >= kSharedFrom && cores > 0 ? cores : 1;
+}
+
+PlaneTransform::PlaneTransform(int nx, int ny, int threads) : nx_(nx), ny_(ny) {
+  threads_ = plane_threads(nx, ny, threads);
   const auto n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   const auto half = static_cast<std::size_t>(ny) * static_cast<std::size_t>(nx / 2 + 1);
   full_ = allocate<cplx>(n);

@@ -23,9 +23,13 @@ struct fftw_plan_s;
 
 namespace twolayer {
 
+// The threads the transforms of NX x NY points take when `asked` for (0: every core from 512 x 512
+// points on, one thread below, where sharing a transform costs more than it gains).
+int plane_threads(int nx, int ny, int asked);
+
 class PlaneTransform {
  public:
-  // For NX x NY points (powers of two, NY >= 2), using `threads` threads (0: every core).
+  // For NX x NY points (powers of two, NY >= 2), on plane_threads(nx, ny, threads) threads.
   PlaneTransform(int nx, int ny, int threads);
   ~PlaneTransform();
   PlaneTransform(const PlaneTransform&) = delete;
