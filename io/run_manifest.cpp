@@ -76,7 +76,7 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
   Members parameters(4);
   parameters.add("file", json_string(deck))
       .add("m", std::to_string(P.grid_exponent()))
-      .add("N", std::to_string(P.points()))
+      .add("N", std::to_string(P.points_x()))
       .add("NDIV", std::to_string(P.NDIV))
       .add("NSTEP", std::to_string(P.NSTEP))
       .add("TREF", number(TREF))

@@ -1,7 +1,11 @@
 #include "run/source_check.hpp"
 
 #include <cmath>
+#include <algorithm>
+#include <limits>
 #include <numbers>
+
+#include "spectral/indexing.hpp"
 
 #include "io/number_text.hpp"
 #include "run/probe_records.hpp"
@@ -12,7 +16,7 @@ std::string source_in_air_message(const Params& P, const Forcing& F, double eta,
   if (!(eta <= F.YSRC)) return {};
   const std::string when = step < 0 ? "the initial surface" : "at step " + std::to_string(step) + " (t = " +
                                                                    number_text(time) + ") the surface";
-  const double x = F.XSRC - 2.0 * std::numbers::pi / P.points();
+  const double x = F.XSRC - 2.0 * std::numbers::pi / P.points_x();
   return "twolayer: warning: " + when + " over the source (x = " + number_text(x) + " on the grid) is at eta = " +
          number_text(eta) + ", at or below the source at z = " + number_text(F.YSRC) +
          ": the source is in the air, and the surface takes the flow of a source above it (a jump in the "
@@ -21,10 +25,43 @@ std::string source_in_air_message(const Params& P, const Forcing& F, double eta,
 
 SourceInAirCheck::SourceInAirCheck(const Params& P, const Forcing& F, std::FILE* out)
     : P_(P), F_(F), out_(out), acts_(F.QSRC != 0.0 && std::abs(F.YSRC) < P.HUPPER) {
-  if (acts_) phases_ = probe_phases(P, F.XSRC - 2.0 * std::numbers::pi / P.points());
+  if (!acts_) return;
+  const double x = F.XSRC - 2.0 * std::numbers::pi / P.points_x();
+  if (!P.plane()) {
+    phases_ = probe_phases(P, x);
+    return;
+  }
+  const int nx = P.points_x(), ny = P.points_y();
+  column_phases_.resize(static_cast<std::size_t>(nx));
+  for (int c = 0; c < nx; ++c) column_phases_[static_cast<std::size_t>(c)] = std::polar(1.0, wavenumber(P, c) * x);
+  row_phases_.resize(static_cast<std::size_t>(ny) * static_cast<std::size_t>(ny));
+  const double across = 2.0 * std::numbers::pi / P.LY;
+  for (int j = 0; j < ny; ++j)
+    for (int r = 0; r < ny; ++r)
+      row_phases_[static_cast<std::size_t>(j * ny + r)] =
+          std::polar(1.0, across * wavenumber_y(P, r) * (P.LY * j / ny));
 }
 
-double SourceInAirCheck::surface_at_source(const State& y) const { return probe_value(P_, y.ETA, phases_); }
+double SourceInAirCheck::surface_at_source(const State& y) const {
+  if (!P_.plane()) return probe_value(P_, y.ETA, phases_);
+  // The line's own series in y: each kept row summed at the source's x, then the rows summed at
+  // every grid point y. No allocation: the row sums are formed point by point.
+  const int nx = P_.points_x(), ny = P_.points_y();
+  double lowest = std::numeric_limits<double>::infinity();
+  for (int j = 0; j < ny; ++j) {
+    double value = 0.0;
+    for_each_kept_range(P_, [&](int begin, int end) {
+      const int r = begin / nx;
+      const cplx e = row_phases_[static_cast<std::size_t>(j * ny + r)];
+      for (int i = begin; i < end; ++i) {
+        const cplx term = y.ETA[static_cast<std::size_t>(i)] * column_phases_[static_cast<std::size_t>(i - r * nx)] * e;
+        value += term.real();
+      }
+    });
+    lowest = std::min(lowest, value);
+  }
+  return lowest;
+}
 
 void SourceInAirCheck::check_start(const State& y) {
   if (!acts_) return;

@@ -26,7 +26,8 @@ class SourceInAirCheck final : public StepWriter {
  public:
   // Warns on `out`; says nothing for a source that does not act on the surface.
   SourceInAirCheck(const Params& P, const Forcing& F, std::FILE* out);
-  // The surface at the source's column in the state y.
+  // The surface at the source's column in the state y; on a plane grid, where the source is a line
+  // along y, the lowest surface along that line (at its NY grid points).
   double surface_at_source(const State& y) const;
   bool acts() const { return acts_; }
   // The warning at start, for the initial state y. A run that starts with the source in the air
@@ -43,6 +44,9 @@ class SourceInAirCheck final : public StepWriter {
   bool warned_ = false;
   bool below_ = false;  // the surface at the source's column was at or below it after the last check
   std::vector<cplx> phases_;
+  // A plane grid: exp(i kx x) of each column at the source's x, and exp(i ky y) of each kept row
+  // at each grid point y (NY rows of NY values).
+  std::vector<cplx> column_phases_, row_phases_;
 };
 
 }  // namespace twolayer

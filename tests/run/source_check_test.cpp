@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 
+#include "model/two_layer_model.hpp"
+#include "run/source_check.hpp"
 #include "tests/support/deck_text.hpp"
 #include "tests/support/run_dir.hpp"
 
@@ -50,6 +53,27 @@ TEST(SourceInAir, WarnsAtStartAndOnceWhenTheSurfaceFallsToTheSource) {
     }
     EXPECT_EQ(count(dir.run("--points 32 --stream 0 --text off").err, "warning"), 0);  // --quiet
   }
+}
+
+// On a plane the source is a line along y: the surface over it is its lowest point along the line.
+// A surface of 0.01 cos(2 pi y / LY) + 0.004 cos(x) is lowest over the source's column x_s half a
+// period across, at -0.01 + 0.004 cos(x_s) (tolerance: the rounding of a 32 x 16 sum).
+TEST(SourceInAir, OnAPlaneTheLowestSurfaceAlongTheSourceLine) {
+  Params P = grid_params(4, 1, 1.0, 2.0, 0.9);
+  P.NY = 16;
+  P.LY = 3.0;
+  const Forcing F;  // the classic source at x = pi, z = -0.001
+  GridFields g(static_cast<std::size_t>(P.points()));
+  for (int r = 0; r < P.NY; ++r)
+    for (int c = 0; c < P.points_x(); ++c)
+      g.eta[static_cast<std::size_t>(r * P.points_x() + c)] =
+          0.01 * std::cos(2.0 * std::numbers::pi * r / P.NY) + 0.004 * std::cos(2.0 * std::numbers::pi * c / P.points_x());
+  TwoLayerModel model(P, F, false, g.bottom);
+  const State y = model.analyse(g);
+  const SourceInAirCheck check(P, F, stderr);
+  ASSERT_TRUE(check.acts());
+  const double x = F.XSRC - 2.0 * std::numbers::pi / P.points_x();  // the source's column on the grid
+  EXPECT_NEAR(check.surface_at_source(y), -0.01 + 0.004 * std::cos(x), 1e-15);
 }
 
 }  // namespace
