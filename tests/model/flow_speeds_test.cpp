@@ -31,6 +31,26 @@ TEST(FlowSpeeds, LargestSurfaceVelocityAndInterfaceJump) {
   EXPECT_EQ(flow_speeds(P, g.WKTAB, POTFS, {}, {}, ws).jump, 0.0);
 }
 
+// On a plane the speeds are the gradients' lengths: phi = a sin(3x + 4y) (square period) moves the
+// surface at 5a where its phase is a multiple of pi; a jump along y alone, b cos(2y), at 2b (both
+// maxima on grid points: the rounding of one 32 x 32 transform).
+TEST(FlowSpeeds, OnAPlaneTheLengthsOfTheGradients) {
+  Params P = grid_params(4, 2, 1.0, 2.0, 0.8);  // 32 x 32
+  P.NY = 32;
+  const WavenumberTable WKTAB(P);
+  Workspace ws(P);
+  const auto n = static_cast<std::size_t>(P.points());
+  std::vector<cplx> POTFS(n), PUPI(n), PLOI(n);
+  const double a = 0.03, b = 0.002;
+  const auto at = [&](int kx, int ky) { return static_cast<std::size_t>(((ky + 32) % 32) * 32 + (kx + 32) % 32); };
+  POTFS[at(3, 4)] = cplx(0.0, -a / 2);
+  POTFS[at(-3, -4)] = cplx(0.0, a / 2);
+  PUPI[at(0, 2)] = PUPI[at(0, -2)] = cplx(b / 2, 0.0);
+  const FlowSpeeds s = flow_speeds(P, WKTAB, POTFS, PUPI, PLOI, ws);
+  EXPECT_NEAR(s.surface, 5.0 * a, 1e-15);
+  EXPECT_NEAR(s.jump, 2.0 * b, 1e-16);
+}
+
 struct Shear {
   double r, jump, tension;
 };
