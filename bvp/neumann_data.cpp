@@ -23,6 +23,19 @@ void add_vertical_series(const Params& P, std::span<const double> k, int JORD, c
   }
 }
 
+// The slope of the boundary along one direction (`along`: the table's kx or ky) on the grid, alone
+// (a flat boundary must give exactly zero data), through a real transform: its grid values in the
+// first half of SLOPE, the transform's room in the second; SLOPE_SPECTRUM is work.
+std::span<double> slope_on_grid(const Params& P, std::span<const double> along, std::span<const cplx> ELEVSPEC,
+                                std::span<cplx> SLOPE_SPECTRUM, std::span<cplx> SLOPE, Workspace& ws) {
+  const int n = P.points();
+  series::scaled_modes(P, 1.0, 1, true, along, ELEVSPEC, SLOPE_SPECTRUM);
+  clear_band(P, SLOPE_SPECTRUM);
+  const auto slope = series::first_real_grid(SLOPE, n);
+  synthesise_real(P, ws.fft, SLOPE_SPECTRUM, slope, SLOPE.subspan(static_cast<std::size_t>(n / 2)));
+  return slope;
+}
+
 // The same condition on a plane grid, d_z phi - grad e . grad phi = 0: the horizontal velocity's
 // series along x and along y, each times its slope of the boundary. The x-z form below is the
 // plane form with the y terms absent; it stays apart so that its arithmetic is that of one row.
@@ -57,17 +70,10 @@ void plane_no_flux_datum(const Params& P, const WavenumberTable& WKTAB, Columns<
     add_vertical_series(P, k, JORD, COEF, vz, products);
     products.finish();
   }
-  // The slopes e_x and e_y, each alone (a flat boundary must give exactly zero data).
-  const auto slope = series::first_real_grid(SLOPE, n);
-  const auto room = SLOPE.subspan(static_cast<std::size_t>(n / 2));
-  series::scaled_modes(P, 1.0, 1, true, WKTAB.kx, ELEVSPEC, SLOPE_SPECTRUM);
-  clear_band(P, SLOPE_SPECTRUM);
-  synthesise_real(P, ws.fft, SLOPE_SPECTRUM, slope, room);
-  for (int x = 0; x < n; ++x) ux[x] = ux[x] * slope[x] + vz[x];
-  series::scaled_modes(P, 1.0, 1, true, WKTAB.ky, ELEVSPEC, SLOPE_SPECTRUM);
-  clear_band(P, SLOPE_SPECTRUM);
-  synthesise_real(P, ws.fft, SLOPE_SPECTRUM, slope, room);
-  for (int x = 0; x < n; ++x) ux[x] += uy[x] * slope[x];
+  const auto ex = slope_on_grid(P, WKTAB.kx, ELEVSPEC, SLOPE_SPECTRUM, SLOPE, ws);
+  for (int x = 0; x < n; ++x) ux[x] = ux[x] * ex[x] + vz[x];
+  const auto ey = slope_on_grid(P, WKTAB.ky, ELEVSPEC, SLOPE_SPECTRUM, SLOPE, ws);
+  for (int x = 0; x < n; ++x) ux[x] += uy[x] * ey[x];
   series::analyse_into(P, ws.fft, ux, DATUM);
 }
 
@@ -110,13 +116,8 @@ void BVPPHI(const Params& P, const WavenumberTable& WKTAB, Columns<const double>
     products.finish();
   }
 
-  // The slope e_x on the grid, through a transform of half the length: its grid values in the
-  // first half of SLOPE, the room of the transform in the second.
-  series::scaled_modes(P, 1.0, 1, true, k, ELEVSPEC, SLOPE_SPECTRUM);
-  clear_band(P, SLOPE_SPECTRUM);
-  const auto slope = series::first_real_grid(SLOPE, n);
-  synthesise_real(P, ws.fft, SLOPE_SPECTRUM, slope, SLOPE.subspan(static_cast<std::size_t>(n / 2)));
-  for (int x = 0; x < n; ++x) ux[x] = ux[x] * slope[x] + vz[x];
+  const auto ex = slope_on_grid(P, WKTAB.kx, ELEVSPEC, SLOPE_SPECTRUM, SLOPE, ws);  // kx is k on a row
+  for (int x = 0; x < n; ++x) ux[x] = ux[x] * ex[x] + vz[x];
   series::analyse_into(P, ws.fft, ux, DATUM);
 }
 

@@ -40,7 +40,6 @@ TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, c
   // A plane grid's slopes across: (e, e_y) and (p, p_y) pairs; their imaginary parts are read.
   const bool plane = P.plane() && P.order() > 1;
   const std::span<cplx> ELEVY = plane ? frame.take() : std::span<cplx>(), POTY = plane ? frame.take() : std::span<cplx>();
-  const auto across = [&](std::size_t j, std::span<cplx> pairs) { return plane ? pairs[j].imag() : 0.0; };
   const std::span<const double> kx = WKTAB.kx, ky = WKTAB.ky;
   FourierTransform& T = ws.fft;
   const int n = P.points();
@@ -61,10 +60,9 @@ TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, c
   }
   double surface_flux = 0.0, square = 0.0;
   for (int j = 0; j < n; ++j) {
-    const auto u = static_cast<std::size_t>(j);
     const double e = ELEV[j].real(), ex = slopes * ELEV[j].imag();
     if (plane) {
-      surface_flux += flux_energy(POT[j].real(), W[j].real(), ex, across(u, ELEVY), POT[j].imag(), across(u, POTY));
+      surface_flux += flux_energy(POT[j].real(), W[j].real(), ex, ELEVY[j].imag(), POT[j].imag(), POTY[j].imag());
     } else {
       const double G = W[j].real() * (1.0 + ex * ex) - ex * POT[j].imag();
       surface_flux += POT[j].real() * G;
@@ -85,10 +83,9 @@ TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, c
   double upper = 0.0;
   square = 0.0;
   for (int j = 0; j < n; ++j) {
-    const auto u = static_cast<std::size_t>(j);
     const double ex = slopes * ELEV[j].imag();
     if (plane) {
-      upper += flux_energy(POT[j].real(), W[j].real(), ex, across(u, ELEVY), POT[j].imag(), across(u, POTY));
+      upper += flux_energy(POT[j].real(), W[j].real(), ex, ELEVY[j].imag(), POT[j].imag(), POTY[j].imag());
     } else {
       upper += POT[j].real() * (W[j].real() * (1.0 + ex * ex) - ex * POT[j].imag());
     }
@@ -100,10 +97,9 @@ TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, c
   if (plane) value_and_slope(P, ky, v.PLOI, SLOPE, POTY, T);
   double lower = 0.0;
   for (int j = 0; j < n; ++j) {
-    const auto u = static_cast<std::size_t>(j);
     const double ex = slopes * ELEV[j].imag();
     if (plane) {
-      lower += flux_energy(POT[j].real(), W[j].imag(), ex, across(u, ELEVY), POT[j].imag(), across(u, POTY));
+      lower += flux_energy(POT[j].real(), W[j].imag(), ex, ELEVY[j].imag(), POT[j].imag(), POTY[j].imag());
     } else {
       lower += POT[j].real() * (W[j].imag() * (1.0 + ex * ex) - ex * POT[j].imag());
     }

@@ -152,7 +152,7 @@ void RIGHTI(const Params& P, const WavenumberTable& WKTAB, const ForcingGrid& G,
     FAST(ws.fft, ACROSS, +1.0);
     const auto SLOPE = frame.take();
     evolution::slope_spectrum(P, ZETA, WKTAB.ky, SLOPE);
-    synthesise_real(P, ws.fft, SLOPE, zy, SLOPE);
+    synthesise_real(P, ws.fft, SLOPE, zy, {});  // a plane's real transform needs no room of ours
   }
 
   // The forcing flow of each layer on the displaced interface: the layer that holds the source

@@ -1,7 +1,6 @@
 #include "io/init.hpp"
 
 #include <algorithm>
-
 #include <array>
 #include <cmath>
 #include <string>

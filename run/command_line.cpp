@@ -105,7 +105,9 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->default_str("6.283185307179586");
   app.add_option("--initial", settings.initial,
                  "NetCDF file of the initial fields eta, phi, zeta, psi and bottom on (y, x), in place of the deck's "
-                 "(written by the Python package's plane recipes)");
+                 "(written by the Python package's plane recipes)")
+      ->check(kFileName)
+      ->type_name("FILE");
   app.add_option("--threads", settings.threads, "threads of a plane grid's transforms (0: every core from 512 x 512 points on, one below)")
       ->capture_default_str();
   app.add_option("--stream", forcing.USTRM, "speed of the uniform stream (toward -x)")
