@@ -34,7 +34,8 @@ void values(const Params& P, std::span<const cplx> A, std::span<const cplx> B, s
 }  // namespace
 
 TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, const State& y,
-                                const BoundaryValues& v, std::span<const cplx> BOTTOM, Workspace& ws) {
+                                const BoundaryValues& v, std::span<const cplx> BOTTOM, Workspace& ws,
+                                double tension) {
   ScratchFrame frame(ws);
   const std::span<cplx> SLOPE = frame.take(), ELEV = frame.take(), POT = frame.take(), W = frame.take();
   // A plane grid's slopes across: (e, e_y) and (p, p_y) pairs; their imaginary parts are read.
@@ -93,6 +94,16 @@ TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, c
   }
   b.kinetic_upper -= 0.5 * r * upper * dx;
   b.potential_interface = 0.5 * (1.0 - r) * square * dx;
+  if (tension > 0.0) {
+    // The tension's surface energy T/2 integral |grad zeta|^2 = T/2 2 pi sum |k|^2 |zeta_k|^2 (Parseval
+    // over the kept band; on a plane |k|^2 = kx^2 + ky^2, the mean over y).
+    double slope_square = 0.0;
+    for_each_kept(P, [&](int i) {
+      const auto e = static_cast<std::size_t>(i);
+      slope_square += WKTAB.k[e] * WKTAB.k[e] * std::norm(y.ZETA[e]);
+    });
+    b.potential_interface += 0.5 * tension * kTwoPi * slope_square;
+  }
   value_and_slope(P, kx, v.PLOI, SLOPE, POT, T);
   if (plane) value_and_slope(P, ky, v.PLOI, SLOPE, POTY, T);
   double lower = 0.0;

@@ -5,7 +5,9 @@
 //   kinetic energy of the upper layer  KU = r/2 (integral phi G_s - integral phi_u G_iu),
 //   kinetic energy of the lower layer  KL = 1/2 integral phi_l G_il   (the bottom is still: no flux),
 //   potential energy of the surface    PS = r/2 integral eta^2,
-//   potential energy of the interface  PI = (1 - r)/2 integral zeta^2,
+//   potential energy of the interface  PI = (1 - r)/2 integral zeta^2 + T/2 integral |grad zeta|^2,
+//     the second term the surface energy of an interfacial tension T (zeta_x^2 on a row, with the
+//     slope in y on a plane), whose pressure jump T lap(zeta) the model carries linearly,
 // each integral over one period in x, with the normal fluxes G = W (1 + s_x^2) - s_x d/dx(potential)
 // of a boundary s (the rate of s itself in a free run; at order 1, where the equations are linear
 // about the still levels, G = W and the energy is the quadratic one), and the volumes of the layers
@@ -29,8 +31,10 @@ struct TwoLayerBudget {
   double energy() const { return kinetic_upper + kinetic_lower + potential_surface + potential_interface; }
 };
 
-// BOTTOM: the bottom's coefficients. Uses four work arrays of ws; allocates nothing.
+// BOTTOM: the bottom's coefficients; tension: the interfacial tension T. Uses four work arrays of
+// ws; allocates nothing.
 TwoLayerBudget two_layer_budget(const Params& P, const WavenumberTable& WKTAB, const State& y,
-                                const BoundaryValues& values, std::span<const cplx> BOTTOM, Workspace& ws);
+                                const BoundaryValues& values, std::span<const cplx> BOTTOM, Workspace& ws,
+                                double tension = 0.0);
 
 }  // namespace twolayer

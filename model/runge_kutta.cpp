@@ -1,6 +1,7 @@
 #include "model/runge_kutta.hpp"
 
 #include <cassert>
+#include <cmath>
 
 #include "spectral/indexing.hpp"
 
@@ -70,10 +71,21 @@ void RungeKutta4::step(TwoLayerModel& model, State& y) {
 }
 
 StepLimit RungeKutta4::limit_for(const StepFigures& f) {
-  // At order 1 the short waves ride on the stream alone and no filter is asked of the classic scheme.
+  // At order 1 the short waves ride on the stream alone and no filter is asked of the classic scheme:
+  // the fastest wave is at the largest kept |k| of the grid (N/4 on a row).
   const bool classic = f.order < 2;
-  const double kmax = classic ? f.points / 4 : f.kmax;
+  const double kmax = classic ? (f.kept_kmax > 0.0 ? f.kept_kmax : f.points / 4) : f.kmax;
   const double u = classic ? 0.0 : f.surface_speed;
+  if (f.tension > 0.0) {
+    const double w = fastest_frequency(kmax, f.tension, f.density_ratio);
+    return {2.0 * std::sqrt(2.0) / (w + kmax * (std::abs(f.stream) + u)),
+            "2 sqrt(2)/(w + kmax (|U| + u)), w = max(sqrt(kmax), sqrt(kmax (1 - r + T kmax^2)/(1 + r)))",
+            kmax,
+            f.stream,
+            u,
+            true,
+            f.tension};
+  }
   return {time_step_limit(f.points, f.stream, u, kmax), "2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u))", kmax, f.stream, u,
           true};
 }

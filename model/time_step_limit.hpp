@@ -6,14 +6,19 @@
 //
 //   rk4     classical Runge-Kutta's stability radius along the imaginary axis, 2 sqrt(2), over the
 //           fastest frequency the run carries: the deep-water wave of the highest carried
-//           wavenumber kmax, sqrt(kmax), plus its Doppler shift kmax (|U| + u) by the uniform
+//           wavenumber kmax, w = sqrt(kmax), plus its Doppler shift kmax (|U| + u) by the uniform
 //           stream U and by the horizontal velocity u of the flow at the surface:
-//             DT <= 2 sqrt(2) / (sqrt(kmax) + kmax (|U| + u)).
-//           At order 1 the classic limit: kmax = N/4 and u = 0 (the waves are advected by the stream
+//             DT <= 2 sqrt(2) / (w + kmax (|U| + u)).
+//           With an interfacial tension T the interface's capillary wave is stiffer than the
+//           surface's gravity wave where T kmax^2 > 2 r: w is then the larger of sqrt(kmax) and the
+//           deep-water interfacial frequency sqrt(kmax (1 - r + T kmax^2)/(1 + r)) (omega^2 ~ T k^3).
+//           At order 1 the classic limit: kmax the largest kept |k| of the grid (N/4 on a row,
+//           |(NX/4, (2 pi/LY) NY/4)| on a plane) and u = 0 (the waves are advected by the stream
 //           alone), known from the deck before the state is. At order >= 2 kmax is what the filter
 //           carries and u that of the state.
-//   etdrk4  the linear waves and the stream are integrated exactly; what is explicit is the
-//           Doppler shift of the carried waves by the surface flow (order >= 2):
+//   etdrk4  the linear waves, the tension's capillary waves and the stream are integrated exactly;
+//           what is explicit is the Doppler shift of the carried waves by the surface flow
+//           (order >= 2):
 //             DT <= 2 sqrt(2) / (kmax u),
 //           none at order 1 or without flow (docs/time-stepping.md).
 
@@ -43,7 +48,15 @@ struct StepFigures {
   double stream = 0.0;         // U
   double kmax = 0.0;           // the highest wavenumber the run carries (the filter's, else N/4)
   double surface_speed = 0.0;  // u: the largest horizontal velocity on the surface (order >= 2)
+  double kept_kmax = 0.0;      // the largest kept |k| of the grid (order 1); <= 0: N/4
+  double tension = 0.0;        // T, the interfacial tension
+  double density_ratio = 0.0;  // r = RHOR, for the capillary frequency of the interface
 };
+
+// The fastest deep-water frequency at wavenumber k: sqrt(k) of the surface's gravity wave, or with an
+// interfacial tension T > 0 the interface's capillary-gravity wave sqrt(k (1 - r + T k^2)/(1 + r))
+// where that is larger. Exactly sqrt(k) when T = 0.
+double fastest_frequency(double k, double tension, double density_ratio);
 
 // A scheme's answer: the largest DT it holds (infinity: none), the rule in words and the figures it
 // used. A value without text of its own, so that the monitor asks it every step without allocating.
@@ -52,6 +65,7 @@ struct StepLimit {
   const char* rule = "";  // "2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u))"
   double kmax = 0.0, stream = 0.0, surface_speed = 0.0;
   bool counts_stream = true;  // whether the rule has U in it
+  double tension = 0.0;       // T when the rule counts the capillary frequency, else 0
 
   bool bounded() const;
   // "kmax = 458.8, U = 0.035, u = 0.031"
@@ -76,7 +90,8 @@ StepFigures step_figures(TwoLayerModel& model, double stream, const State& y);
 // The same for a run that has not started: the grid and order of P, the filter it will carry
 // (resolved), the stream U and the deck's surface potential on the grid. Equal to the figures the
 // run measures on the state it analyses from that deck.
-StepFigures deck_step_figures(const Params& P, FilterSettings filter, double stream, std::span<const double> phi);
+StepFigures deck_step_figures(const Params& P, FilterSettings filter, double stream, std::span<const double> phi,
+                              double tension = 0.0);
 
 // The refusal of a DT above the limit: " TIME STEP TOO LARGE " and the figures on a second line.
 std::string time_step_refusal(const StepLimit& limit, double DT);

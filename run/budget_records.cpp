@@ -40,7 +40,7 @@ RunningTotals BudgetRecords::totals() const {
 
 double BudgetRecords::energy_of(const State& y) {
   return two_layer_budget(model_.params(), model_.wavenumbers(), y, model_.boundary_values_of(y), model_.bottom(),
-                          model_.workspace())
+                          model_.workspace(), model_.interfacial_tension())
       .energy();
 }
 
@@ -71,7 +71,7 @@ void put_budget(const TwoLayerBudget& b, NetcdfBudgetRecord& r) {
 NetcdfBudgetRecord initial_budget(TwoLayerModel& model, const State& y) {
   NetcdfBudgetRecord r;
   put_budget(two_layer_budget(model.params(), model.wavenumbers(), y, model.boundary_values_of(y), model.bottom(),
-                              model.workspace()),
+                              model.workspace(), model.interfacial_tension()),
              r);
   return r;
 }
@@ -84,7 +84,7 @@ const NetcdfBudgetRecord& BudgetRecords::evaluate(const StepView& step) {
   // last step ended with less the energy this one started from.
   const double absorbed_by_window = model_.window().empty() ? 0.0 : previous_energy_ - energy_of(step.start);
   last_ = two_layer_budget(P, model_.wavenumbers(), step.end, model_.boundary_values_of(step.end), model_.bottom(),
-                           model_.workspace());
+                           model_.workspace(), model_.interfacial_tension());
   const double removed = model_.spectral_filter().active() ? energy_of(model_.unfiltered_state()) - last_.energy() : 0.0;
   const TermPowers& work = stepper_.work_of_step();
   NetcdfBudgetRecord& r = record_;

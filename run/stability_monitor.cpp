@@ -8,6 +8,7 @@
 
 #include "io/io_error.hpp"
 #include "spectral/indexing.hpp"
+#include "spectral/wavenumbers.hpp"
 
 namespace twolayer {
 namespace {
@@ -82,7 +83,8 @@ StabilityMonitor::StabilityMonitor(TwoLayerModel& model, const Stepper& stepper,
 
 StepLimit StabilityMonitor::limit_at(double u) const {
   const Params& P = model_.params();
-  return stepper_.limit(StepFigures{P.points_x(), P.order(), stream_, kmax_, u});
+  return stepper_.limit(StepFigures{P.points_x(),       P.order(), stream_, kmax_, u, largest_kept_wavenumber(P),
+                                    model_.interfacial_tension(), P.RHOR});
 }
 
 StabilityMonitor::BandPowers StabilityMonitor::band_powers(const State& y) const {

@@ -146,5 +146,58 @@ TEST(Budget, ClosesWithEveryForcingAndTheSpongeAtTheSchemesOrder) {
   }
 }
 
+// An interfacial tension T stores T/2 integral zeta_x^2 in the interface, beside its buoyancy
+// (1 - r)/2 integral zeta^2; for the wave k = 2 with T = 0.05 and r = 0.8 it is half the
+// interface's potential energy. The total of the budget counts it: it stays to Runge-Kutta's own
+// damping, (omega DT)^6/72 = 5e-12 a step for omega = 0.67 and DT = 0.04, 1e-9 over the run, while
+// the interface's potential energy, tension included, turns into kinetic energy.
+TEST(Budget, InterfacialTensionsSurfaceEnergyIsCounted) {
+  const RunDir dir;
+  const Budget b = run_standing_wave(dir, 1, 0.01, "--interfacial-tension 0.05 --energy");
+  ASSERT_EQ(b.rows.size(), 200u);
+  const double total = b.rows.front()[5];
+  // The energy of the start, at rest: buoyancy 0.2/2 and tension 0.05 * 4/2 of the same integral of
+  // zeta^2 (pi 1e-4).
+  EXPECT_NEAR(total, (0.1 + 0.1) * std::numbers::pi * 1e-4, 1e-8 * total);
+  EXPECT_GT(b.largest_change(4), 0.5 * total);
+  EXPECT_LT(b.largest_change(5), 3e-9 * total);
+}
+
+// The tension's capillary wave is the stiffest the run carries once T kmax^2 > 2 r: on 64 points
+// (kmax 16) with T = 0.05 its frequency at kmax is 10.7, against sqrt(16) = 4 of the surface's
+// gravity wave. The limit the run prints counts it: an interface wave at kmax holds its energy at
+// 0.95 of that limit, while just above it the run is refused; the limit without the tension
+// (sqrt(8/16) = 0.71) would let Runge-Kutta blow the wave up.
+TEST(Budget, InterfacialTensionsStiffnessIsInTheTimeStepLimit) {
+  const RunDir dir;
+  const double T = 0.05, r = 0.8, kmax = 16.0;
+  const double w = std::sqrt(kmax * (1.0 - r + T * kmax * kmax) / (1.0 + r));  // deep water, k h = 16 and 32
+  const double limit = 2.0 * std::numbers::sqrt2 / w;
+  for (double factor : {0.95, 1.02}) {
+    DeckHeader h;
+    h.m = 5;
+    h.nstep = 200;
+    h.rhor = r;
+    h.ndiv = 1;
+    h.tref = factor * limit;
+    dir.write("fort.10", testing::deck_text(h, [](double x) {
+      return std::array<double, 5>{0, 0, 1e-4 * std::cos(16 * x), 0, 0};
+    }));
+    const auto o = dir.run("--points 64 --order 1 --window off --stream 0 --source-strength 0 --budget "
+                           "--interfacial-tension 0.05");
+    if (factor > 1.0) {
+      EXPECT_NE(o.status, 0);
+      EXPECT_NE(o.err.find("TIME STEP TOO LARGE"), std::string::npos) << o.err;
+      continue;
+    }
+    ASSERT_EQ(o.status, 0) << o.err;
+    Budget b;
+    for (const std::string& line : testing::lines_of(testing::slurp(dir / "fort.13")))
+      b.rows.push_back(testing::reals_of(line));
+    ASSERT_EQ(b.rows.size(), 200u);
+    EXPECT_LT(b.rows.back()[5], b.rows.front()[5]);  // Runge-Kutta damps within its limit, never grows
+  }
+}
+
 }  // namespace
 }  // namespace twolayer
