@@ -59,6 +59,9 @@ struct RunSettings {
   std::string restart;
   std::string restart_text;  // its contents, read once by the command line (empty: read at the start)
   std::vector<std::string> continuation_notes;  // options the continuation changed, for the start lines
+  // On a plane grid, the forcing taken at the plane's defaults because its option was not given
+  // ("no stream", "no source", "window sponge"), for the start lines.
+  std::vector<std::string> plane_defaults;
   std::string save_state;
   int save_every = 0;
   int save_keep = 3;

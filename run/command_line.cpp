@@ -110,13 +110,13 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->type_name("FILE");
   app.add_option("--threads", settings.threads, "threads of a plane grid's transforms (0: every core from 512 x 512 points on, one below)")
       ->capture_default_str();
-  app.add_option("--stream", forcing.USTRM, "speed of the uniform stream (toward -x)")
+  app.add_option("--stream", forcing.USTRM, "speed of the uniform stream (toward -x); on a plane grid 0 unless given")
       ->check(kFinite)
       ->capture_default_str();
   app.add_option("--omega", forcing.OMEGA, "angular frequency of the pulsating source")
       ->check(kFinite)
       ->capture_default_str();
-  app.add_option("--source-strength", forcing.QSRC, "source strength (amplitude of QSRC sin(omega t))")
+  app.add_option("--source-strength", forcing.QSRC, "source strength (amplitude of QSRC sin(omega t)); on a plane grid 0 unless given")
       ->check(kFinite)
       ->capture_default_str();
   app.add_option("--source-x", forcing.XSRC, "horizontal position of the source in [0, 2 pi)")
@@ -127,7 +127,8 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->capture_default_str();
   app.add_option("--window", window,
                  "damping toward both ends of the period: on (the classic window, applied once per step: its "
-                 "damping depends on DT), sponge (absorbing layers damping at a rate per unit time), off")
+                 "damping depends on DT), sponge (absorbing layers damping at a rate per unit time), off; on a "
+                 "plane grid sponge unless given")
       ->check(CLI::IsMember({"on", "off", "sponge"}))
       ->capture_default_str();
   app.add_option("--sponge-width", settings.sponge.width, "width of each absorbing layer of --window sponge, in x")
@@ -235,8 +236,29 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
   return made;
 }
 
+// A plane grid's forcing when not asked for: no stream, no source and the sponge (the classic row's
+// stream, line source and once-per-step window belong to the classic deck). Each given explicitly
+// acts as on a row; the ones taken here are named on the start line.
+void plane_defaults(const CLI::App& app, Parsed& p) {
+  RunSettings& settings = p.settings;
+  if (settings.points_y <= 1) return;
+  if (app.count("--stream") == 0) {
+    settings.forcing.USTRM = 0.0;
+    settings.plane_defaults.push_back("no stream");
+  }
+  if (app.count("--source-strength") == 0) {
+    settings.forcing.QSRC = 0.0;
+    settings.plane_defaults.push_back("no source");
+  }
+  if (app.count("--window") == 0) {
+    p.window = "sponge";
+    settings.plane_defaults.push_back("window sponge");
+  }
+}
+
 // The words read into settings: the window, the filter's shape, the text records, the NetCDF fields.
-void finish(Parsed& p) {
+void finish(const CLI::App& app, Parsed& p) {
+  plane_defaults(app, p);
   RunSettings& settings = p.settings;
   settings.window = p.window == "on";
   settings.sponge.on = p.window == "sponge";
@@ -261,7 +283,7 @@ std::optional<CLI::ParseError> parse_words(std::vector<std::string> words, Parse
   } catch (const CLI::ParseError& e) {
     return e;
   }
-  finish(parsed);
+  finish(*app, parsed);
   return std::nullopt;
 }
 
@@ -354,7 +376,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
     line.exit_status = kUsageError;
     return line;
   }
-  finish(parsed);
+  finish(app, parsed);
   if (!parsed.settings.restart.empty()) {
     if (const std::string refusal = continue_saved_run(app, argc, argv, parsed); !refusal.empty()) {
       err << refusal << '\n';

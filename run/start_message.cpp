@@ -1,15 +1,24 @@
 #include "run/start_message.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "io/number_text.hpp"
 #include "io/units.hpp"
 #include "spectral/plane_transform.hpp"
+#include "spectral/wavenumbers.hpp"
 
 namespace twolayer {
 namespace {
+
+// Six significant digits, for a figure derived from the grid.
+std::string shortest_of(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
 
 // "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& items) {
@@ -56,7 +65,8 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
   const std::string grid = P.plane() ? std::to_string(n) + " x " + std::to_string(P.points_y()) + " points (m = " +
                                            std::to_string(P.grid_exponent()) + ", period in y " + number_text(P.LY) +
                                            ", kept |kx| <= " + std::to_string(n / 4) + ", |ky| <= " +
-                                           std::to_string(P.kmax_y()) + " waves a period; transforms on " +
+                                           std::to_string(P.kmax_y()) + " waves a period, largest kept |k| " +
+                                           shortest_of(largest_kept_wavenumber(P)) + "; transforms on " +
                                            std::to_string(plane_threads(P.points_x(), P.points_y(), P.THREADS)) + " threads)"
                                      : std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
                                            ", kept |k| <= " + std::to_string(n / 4) + ")";
@@ -69,6 +79,9 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
   std::string second = "twolayer: stream " + number_text(F.USTRM) + " toward -x, source " + number_text(F.QSRC) +
                        " sin(" + number_text(F.OMEGA) + " t) at x = " + number_text(F.XSRC) + ", z = " +
                        number_text(F.YSRC) + " (" + layer + " layer), " + window_text(s) + ", " + filter_text(resolved_filter(s.filter, n, P.order()));
+  if (!s.plane_defaults.empty())
+    second += " (the plane grid's defaults: " + listed(s.plane_defaults) +
+              "; --stream, --source-strength and --window give others)";
   if (s.interfacial_tension != 0.0) second += ", interfacial tension " + number_text(s.interfacial_tension);
   if (s.scheme != "rk4") second += ", " + s.scheme;
   second += "; " + records_text(s);

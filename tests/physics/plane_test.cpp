@@ -16,6 +16,7 @@
 #include "diagnostics/two_layer_budget.hpp"
 #include "model/exponential_rk4.hpp"
 #include "model/runge_kutta.hpp"
+#include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
 #include "spectral/indexing.hpp"
 
@@ -200,6 +201,33 @@ TEST(Plane, ObliqueModesHaveTheTwoLayerFrequenciesOfTheirWavenumber) {
     const double fast = (B + std::sqrt(B * B - 4.0 * A * C)) / (2.0 * A), slow = C / (A * fast);
     EXPECT_NEAR(((tr + s) / 2.0).real(), fast, 1e-12 * fast) << mode.kx << "," << mode.ky;
     EXPECT_NEAR(((tr - s) / 2.0).real(), slow, 1e-11 * fast) << mode.kx << "," << mode.ky;
+  }
+}
+
+// Runge-Kutta's limit on a plane counts the fastest kept wave in every direction: on 16 x 64 points
+// (LY = 2 pi) the kept band reaches |ky| = 16 across but |kx| = 4 along, so the limit at order 1 is
+// 2 sqrt(2)/sqrt(|(4, 16)|), not the row's sqrt(8/4). A surface wave (0, 16) holds at 0.97 of it and
+// grows at the row's limit, 2 times above (by about 28 a step: three steps are shown).
+TEST(Plane, TimeStepLimitFollowsTheLargestKeptWavenumber) {
+  Forcing none;
+  none.USTRM = 0.0;
+  none.QSRC = 0.0;
+  const auto across = [](double, double y) { return 1e-4 * std::cos(16.0 * y); };
+  const auto zero = [](double, double) { return 0.0; };
+  const Profiles wave{across, zero, zero, zero, zero};
+  Params P = grid(3, 1, 64);
+  const GridFields g = sample(P, wave);
+  TwoLayerModel model(P, none, false, g.bottom);
+  const StepLimit limit = step_limit(twolayer::Scheme::rk4, step_figures(model, 0.0, model.analyse(g)));
+  EXPECT_NEAR(limit.dt, 2.0 * std::numbers::sqrt2 / std::sqrt(std::hypot(4.0, 16.0)), 1e-14);
+  for (double dt : {0.97 * limit.dt, std::sqrt(8.0 / 4.0)}) {
+    P.DT = dt;
+    const State end = advance(P, wave, none, false, Scheme::rk4, dt < limit.dt ? 200 : 3);
+    const double start = 1e-4 / 2.0;  // the coefficient of each of the pair (0, +-16)
+    if (dt < limit.dt)
+      EXPECT_LE(largest(end), start * (1.0 + 1e-12)) << "DT " << dt;
+    else
+      EXPECT_GT(largest(end), 100.0 * start) << "DT " << dt;
   }
 }
 
