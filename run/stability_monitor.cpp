@@ -55,12 +55,26 @@ std::string ndiv_remedy(const Params& P, double limit) {
   return "NDIV >= " + std::to_string(static_cast<long>(needed)) + " (DT below the limit)";
 }
 
-// "a filter cut of at most 1.4 k_KH (--filter-cut n)", or none when no whole cut is that low.
-std::string cut_remedy(double k_kh) {
+// What holds the interface against a Kelvin-Helmholtz band from k_KH: a filter cut of at most
+// 1.4 k_KH when that is below the run's cut (or the run has none), and the tension that makes every
+// wavenumber stable, T > b^2/(4 (1 - r)) with b = r dU^2/(1 + r), when above the run's. Only
+// remedies that change something; empty when there is none.
+std::string interface_remedy(double k_kh, double jump, double r, double tension, const SpectralFilter& filter) {
+  std::string text;
   const double cut = std::floor(kHeldCut * k_kh);
-  if (!(cut >= 1.0)) return "no filter cut (1.4 k_KH is below 1)";
-  char text[80];
-  std::snprintf(text, sizeof text, "a filter cut of at most 1.4 k_KH (--filter-cut %.0f)", std::min(cut, 1e9));
+  const bool filtered = filter.active();
+  if (cut >= 1.0 && (!filtered || cut < filter.settings().cut)) {
+    char item[96];
+    std::snprintf(item, sizeof item, "a filter cut of at most 1.4 k_KH (--filter-cut %.0f)", cut);
+    text = item;
+  }
+  const double b = r * jump * jump / (1.0 + r);
+  const double stable = b * b / (4.0 * (1.0 - r));
+  if (r > 0.0 && r < 1.0 && std::isfinite(stable) && stable > tension) {
+    char item[96];
+    std::snprintf(item, sizeof item, "an --interfacial-tension above %.2g (stable at every wavenumber)", stable);
+    text += (text.empty() ? "" : " or ") + std::string(item);
+  }
   return text;
 }
 
@@ -125,6 +139,9 @@ void StabilityMonitor::watch_flow(const StepView& step) const {
   const StepLimit limit = limit_at(speeds_.surface);
   if (!warned_time_step_ && !limit.holds(P.DT)) {
     warned_time_step_ = true;
+    time_step_warned_at_ = step.clock.step;
+    warned_limit_ = limit.dt;
+    warned_speed_ = speeds_.surface;
     std::fprintf(warnings_,
                  "twolayer: warning: after time step %d (model time %.6g) the surface velocity u = %.4g puts DT above "
                  "the time-step limit of the carried waves, %s: short surface waves may grow; %s or a "
@@ -138,11 +155,17 @@ void StabilityMonitor::warn_interface(const StepView& step) const {
   warned_interface_ = true;
   const Params& P = model_.params();
   const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, speeds_.jump, model_.interfacial_tension());
+  // A growth the shear cannot explain (its band begins beyond the carried waves) is not laid to it;
+  // nor is one no change of the filter or the tension would hold.
+  if (!(k_kh < kmax_)) return;
+  const std::string remedy =
+      interface_remedy(k_kh, speeds_.jump, P.RHOR, model_.interfacial_tension(), model_.spectral_filter());
+  if (remedy.empty()) return;
   std::fprintf(warnings_,
                "twolayer: warning: after time step %d (model time %.6g) the short interface waves grow: the velocity "
-               "jump dU = %.4g across the interface makes it Kelvin-Helmholtz unstable above k_KH = %.4g; %s or "
-               "an --interfacial-tension keeps it (docs/nonlinear.md)\n",
-               step.clock.step, step.clock.time, speeds_.jump, k_kh, cut_remedy(k_kh).c_str());
+               "jump dU = %.4g across the interface makes it Kelvin-Helmholtz unstable above k_KH = %.4g, inside the "
+               "carried band (kmax = %.4g); %s keeps it (docs/nonlinear.md)\n",
+               step.clock.step, step.clock.time, speeds_.jump, k_kh, kmax_, remedy.c_str());
 }
 
 StabilityMonitor::OrderNorms StabilityMonitor::order_norms() const {
@@ -231,8 +254,22 @@ std::string StabilityMonitor::diagnosis(const StepView& step) const {
         field = f;
         band = b;
       }
-  if (diverged_at_ != 0 && (first == 0 || diverged_at_ <= first))
+  if (diverged_at_ != 0 && (first == 0 || diverged_at_ <= first) &&
+      (time_step_warned_at_ == 0 || diverged_at_ < time_step_warned_at_))
     return "the expansion diverged from time step " + std::to_string(diverged_at_) + ": " + divergence_text();
+  // The run was warned that DT had left the stepper's limit before anything else gave way: the time
+  // step is the likely cause, whatever the expansion did after.
+  if (time_step_warned_at_ != 0 && (first == 0 || time_step_warned_at_ <= first)) {
+    const Params& P = model_.params();
+    char text[700];
+    std::snprintf(text, sizeof text,
+                  "likely the time step: from time step %d the surface flow u = %.4g put DT = %.6g above the "
+                  "stepper's limit %.6g for the carried waves (the warning above), and the state became non-finite "
+                  "within step %d; %s, a lower --filter-cut or smaller waves; see docs/nonlinear.md",
+                  time_step_warned_at_, warned_speed_, P.DT, warned_limit_, step.clock.step,
+                  ndiv_remedy(P, warned_limit_).c_str());
+    return text;
+  }
   if (first == 0 && least_share_step_ != 0 && highest_share_ >= kGrownShare * least_highest_share_) {
     const int order = model_.params().order();
     char text[600];
@@ -270,11 +307,20 @@ std::string StabilityMonitor::diagnosis(const StepView& step) const {
                   stream_, calm_speeds_.surface, P.DT, limit.dt, ndiv_remedy(P, limit.dt).c_str());
   } else {
     const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, calm_speeds_.jump, model_.interfacial_tension());
-    std::snprintf(text, sizeof text,
-                  "likely the Kelvin-Helmholtz instability of the interface: the velocity jump dU = %.4g across it "
-                  "makes it unstable above k_KH = %.4g; %s or an "
-                  "--interfacial-tension keeps it; see docs/nonlinear.md",
-                  calm_speeds_.jump, k_kh, cut_remedy(k_kh).c_str());
+    const std::string remedy =
+        interface_remedy(k_kh, calm_speeds_.jump, P.RHOR, model_.interfacial_tension(), model_.spectral_filter());
+    if (k_kh < kmax_ && !remedy.empty())
+      std::snprintf(text, sizeof text,
+                    "likely the Kelvin-Helmholtz instability of the interface: the velocity jump dU = %.4g across it "
+                    "makes it unstable above k_KH = %.4g, inside the carried band; %s keeps it; see "
+                    "docs/nonlinear.md",
+                    calm_speeds_.jump, k_kh, remedy.c_str());
+    else
+      std::snprintf(text, sizeof text,
+                    "not the Kelvin-Helmholtz instability: the velocity jump dU = %.4g across the interface leaves "
+                    "every carried wave stable (k_KH = %.4g, the carried kmax %.4g); a lower filter cut, a lower order "
+                    "or smaller waves; see docs/nonlinear.md",
+                    calm_speeds_.jump, k_kh, kmax_);
   }
   return line + text;
 }

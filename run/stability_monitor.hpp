@@ -8,7 +8,10 @@
 //   - at order >= 2, the largest horizontal surface velocity u against the stepper's limit for it
 //     (model/time_step_limit.hpp), warning once when the run crosses it; and the
 //     growth of the interface's short waves (0.7 to 1 of kmax), warning once with the velocity jump
-//     dU across the interface and the Kelvin-Helmholtz wavenumber k_KH = (1 - r^2)/(r dU^2).
+//     dU across the interface and the Kelvin-Helmholtz wavenumber k_KH = (1 - r^2)/(r dU^2) when
+//     that lies inside the carried band and a filter cut or a tension would change it.
+//   A stop after the time-step warning names the time step as the likely cause unless something
+//   else gave way first.
 //   - the convergence of the expansion: the size of each order's contribution to the layers'
 //     potentials (the norm of its modal coefficients, from the step's last evaluation). An
 //     expansion about the still levels converges while these fall; once the highest order's
@@ -78,6 +81,9 @@ class StabilityMonitor final : public StopCheck {
   mutable FlowSpeeds speeds_{};       // after the last step (order >= 2)
   mutable FlowSpeeds calm_speeds_{};  // after the last step before a short band grew
   mutable bool warned_time_step_ = false, warned_interface_ = false;
+  // The step after which DT was first above the limit (0: never), with that limit and the flow u.
+  mutable int time_step_warned_at_ = 0;
+  mutable double warned_limit_ = 0.0, warned_speed_ = 0.0;
   mutable int diverged_at_ = 0;    // the first step whose expansion diverged, 0: none
   mutable OrderNorms diverged_{};  // the contributions at that step
   // The highest order's contribution over the first's: its least (and when) and its last.
