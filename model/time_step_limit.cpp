@@ -10,6 +10,7 @@
 #include "model/flow_speeds.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/two_layer_model.hpp"
+#include "spectral/indexing.hpp"
 #include "spectral/wavenumbers.hpp"
 
 namespace twolayer {
@@ -82,6 +83,81 @@ StepFigures deck_step_figures(const Params& P, FilterSettings filter, double str
   analyse_field(P, ws.fft, phi, POTFS);
   f.surface_speed = flow_speeds(P, k, POTFS, {}, {}, ws).surface;
   return f;
+}
+
+BranchFrequencies branch_frequencies(double k, double h1, double h2, double r, double tension) {
+  const double c1 = 1.0 / std::tanh(k * h1), c2 = 1.0 / std::tanh(k * h2);
+  const double A = r + c1 * c2, B = k * (c1 + c2), C = (1.0 - r + tension * k * k) * k * k;
+  const double fast = (B + std::sqrt(std::max(B * B - 4.0 * A * C, 0.0))) / (2.0 * A);
+  return {std::sqrt(fast), std::sqrt(C / (A * fast))};  // the slow root without cancellation
+}
+
+double rk4_energy_factor(double omega_dt) {
+  const double t2 = omega_dt * omega_dt, t6 = t2 * t2 * t2;
+  return 1.0 - t6 / 72.0 + t6 * t2 / 576.0;
+}
+
+namespace {
+
+// The share of the energy `waves` lose to Runge-Kutta's damping over a span of `steps` steps of DT,
+// were the step scale times DT (and the steps as many fewer).
+struct Wave {
+  double energy, omega;
+};
+double damped_share(const std::vector<Wave>& waves, double DT, double steps, double scale) {
+  double total = 0.0, lost = 0.0;
+  for (const Wave& w : waves) {
+    const double factor = rk4_energy_factor(w.omega * DT * scale);
+    total += w.energy;
+    lost += w.energy * (1.0 - std::pow(std::clamp(factor, 0.0, 1.0), steps / scale));
+  }
+  return total > 0.0 ? lost / total : 0.0;
+}
+
+}  // namespace
+
+WaveStepAccuracy rk4_wave_accuracy(const TwoLayerModel& model, const State& y, double stream, double DT, long steps) {
+  const Params& P = model.params();
+  const WavenumberTable& K = model.wavenumbers();
+  const double r = P.RHOR, T = model.interfacial_tension();
+  std::vector<Wave> all;
+  std::vector<double> ks;
+  std::vector<bool> on_surface;
+  double total = 0.0;
+  for_each_kept(P, [&](int i) {
+    const auto e = static_cast<std::size_t>(i);
+    const double k = std::abs(K.k[e]);
+    if (!(k > 0.0)) return;
+    const BranchFrequencies w = branch_frequencies(k, P.HUPPER, P.HLOWER, r, T);
+    const double shift = std::abs(K.kx[e] * stream);
+    const double surface = r * std::norm(y.ETA[e]), interface = (1.0 - r + T * k * k) * std::norm(y.ZETA[e]);
+    all.push_back({surface, w.surface + shift});
+    all.push_back({interface, w.interface + shift});
+    ks.push_back(k);
+    ks.push_back(k);
+    on_surface.push_back(true);
+    on_surface.push_back(false);
+    total += surface + interface;
+  });
+  WaveStepAccuracy a;
+  if (!(total > 0.0)) return a;
+  std::vector<Wave> energetic;
+  for (std::size_t j = 0; j < all.size(); ++j) {
+    if (!(all[j].energy >= 1e-3 * total) || !std::isfinite(all[j].omega)) continue;
+    energetic.push_back(all[j]);
+    if (all[j].omega * DT > a.omega_dt) {
+      a.omega_dt = all[j].omega * DT;
+      a.k = ks[j];
+      a.surface = on_surface[j];
+    }
+  }
+  a.any = !energetic.empty();
+  const double span = static_cast<double>(std::max(steps, 0L));
+  a.lost = damped_share(energetic, DT, span, 1.0);
+  double scale = 1.0;
+  while (scale > 1e-6 && damped_share(energetic, DT, span, scale) > 0.01) scale *= 0.9;
+  a.dt_for_1_percent = DT * scale;
+  return a;
 }
 
 std::string time_step_refusal(const StepLimit& limit, double DT) {

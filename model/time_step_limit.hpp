@@ -93,6 +93,32 @@ StepFigures step_figures(TwoLayerModel& model, double stream, const State& y);
 StepFigures deck_step_figures(const Params& P, FilterSettings filter, double stream, std::span<const double> phi,
                               double tension = 0.0);
 
+// The two branches' linear frequencies at wavenumber k > 0 over layers h1 above h2, density ratio r
+// and interfacial tension T: the roots of (r + c1 c2) w^4 - k (c1 + c2) w^2 + (1 - r + T k^2) k^2 = 0,
+// c = coth(k h) (deep layers: c = 1).
+struct BranchFrequencies {
+  double surface = 0.0, interface = 0.0;
+};
+BranchFrequencies branch_frequencies(double k, double h1, double h2, double r, double tension);
+
+// Classical Runge-Kutta's own damping of a linear wave: the energy factor of one step,
+// |R(i theta)|^2 = 1 - theta^6/72 + theta^8/576, theta = omega DT.
+double rk4_energy_factor(double omega_dt);
+
+// How accurately Runge-Kutta carries the energetic waves of a state (each branch of a mode holding
+// at least 1e-3 of the energy of the elevations, r |eta_k|^2 on the surface, (1 - r + T k^2)
+// |zeta_k|^2 on the interface): the largest omega DT among them (omega Doppler-shifted by the
+// stream, |kx U|), and the share of their energy its damping takes over `steps` steps.
+struct WaveStepAccuracy {
+  bool any = false;          // whether the state has energetic waves
+  double omega_dt = 0.0;     // the largest omega DT among them
+  double k = 0.0;            // its wavenumber |k|
+  bool surface = true;       // its branch
+  double lost = 0.0;         // the share of their energy damped over the run
+  double dt_for_1_percent = 0.0;  // a DT (for the same span) whose damping takes at most 1 %
+};
+WaveStepAccuracy rk4_wave_accuracy(const TwoLayerModel& model, const State& y, double stream, double DT, long steps);
+
 // The refusal of a DT above the limit: " TIME STEP TOO LARGE " and the figures on a second line.
 std::string time_step_refusal(const StepLimit& limit, double DT);
 

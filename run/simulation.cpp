@@ -290,8 +290,20 @@ void run_simulation(const RunSettings& settings) {
                  number_text(settings.sponge.rate).c_str(), number_text(P.DT).c_str(),
                  number_text(settings.sponge.rate * P.DT).c_str(), number_text(kSpongeRateTimesStep).c_str(),
                  number_text(kSpongeRateTimesStep / P.DT).c_str());
+  // Runge-Kutta's own damping of the energetic waves over the run (the exponential scheme carries
+  // them exactly).
+  const WaveStepAccuracy accuracy = settings.scheme == "rk4"
+                                        ? rk4_wave_accuracy(model, state, settings.forcing.USTRM, P.DT, P.NSTEP)
+                                        : WaveStepAccuracy{};
+  if (accuracy.any && accuracy.lost > 0.01)
+    std::fprintf(stderr,
+                 "twolayer: warning: Runge-Kutta's own damping takes %.3g %% of the energy of the initial state's "
+                 "energetic waves over the %d steps (omega DT up to %.3g, at |k| %.6g on the %s): stable but not "
+                 "accurate; DT <= %.4g keeps it below 1 %%, or --scheme etdrk4 carries the linear waves exactly\n",
+                 100.0 * accuracy.lost, P.NSTEP, accuracy.omega_dt, accuracy.k,
+                 accuracy.surface ? "surface" : "interface", accuracy.dt_for_1_percent);
   if (!settings.quiet) {
-    std::fputs(start_message(P, settings, saved.clock, dt_limit).c_str(), stderr);
+    std::fputs(start_message(P, settings, saved.clock, dt_limit, accuracy).c_str(), stderr);
     if (restart) {
       std::string line = "twolayer: continues the run saved in " + path_text(settings.restart);
       const char* separator = ", changed: ";

@@ -59,7 +59,8 @@ std::string records_text(const RunSettings& s) {
 
 }  // namespace
 
-std::string start_message(const Params& P, const RunSettings& s, const Clock& start, const StepLimit& dt_limit) {
+std::string start_message(const Params& P, const RunSettings& s, const Clock& start, const StepLimit& dt_limit,
+                          const WaveStepAccuracy& accuracy) {
   const Forcing& F = s.forcing;
   const int n = P.points_x();
   const std::string grid = P.plane() ? std::to_string(n) + " x " + std::to_string(P.points_y()) + " points (m = " +
@@ -71,7 +72,11 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
                                      : std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
                                            ", kept |k| <= " + std::to_string(n / 4) + ")";
   std::string first = "twolayer: " + grid + ", order " + std::to_string(P.order()) +
-                      ", DT = " + number_text(P.DT) + " (limit " + dt_limit.value_text() + "), " +
+                      ", DT = " + number_text(P.DT) + " (limit " + dt_limit.value_text() +
+                      (accuracy.any ? "; largest omega DT of the energetic waves " + shortest_of(accuracy.omega_dt) +
+                                          " at |k| " + shortest_of(accuracy.k)
+                                    : std::string()) +
+                      "), " +
                       std::to_string(P.NSTEP) + " steps from step " + std::to_string(start.step + 1) +
                       " (t = " + number_text(start.time) + "), HUPPER " + number_text(P.HUPPER) + ", HLOWER " +
                       number_text(P.HLOWER) + ", RHOR " + number_text(P.RHOR) + "\n";

@@ -17,8 +17,9 @@ namespace twolayer {
 // Two lines, each ending in a line end: the grid, order, time step and `dt_limit` (the stepper's
 // limit, the one the run's check holds it to; "none" when the scheme has none), the steps; then the stream, the source, the window, the filter and
 // the files written on their schedules.
+// accuracy: Runge-Kutta's figures for the energetic waves of the initial state (none with etdrk4).
 std::string start_message(const Params& P, const RunSettings& settings, const Clock& start,
-                          const StepLimit& dt_limit);
+                          const StepLimit& dt_limit, const WaveStepAccuracy& accuracy = {});
 
 // "\r step n/N, t = ..., S steps/s, R s left" on `out`, redrawn at most four times a second and
 // at the last step; close() ends the line.

@@ -199,5 +199,39 @@ TEST(Budget, InterfacialTensionsStiffnessIsInTheTimeStepLimit) {
   }
 }
 
+// Runge-Kutta damps a linear wave of omega DT = theta by 1 - theta^6/72 + theta^8/576 of its energy
+// a step: the start warns when that takes more than 1 % of the energetic waves' energy over the
+// run, and the share it names is the share the budget then loses (a surface wave k = 3 at DT 0.36,
+// theta = 0.62: 21 % over 300 steps); at DT 0.1 it says nothing.
+TEST(Budget, RungeKuttasOwnDampingIsWarnedOfWithTheShareItTakes) {
+  const RunDir dir;
+  for (double dt : {0.36, 0.1}) {
+    DeckHeader h;
+    h.m = 5;
+    h.nstep = 300;
+    h.ndiv = 1;
+    h.tref = dt;
+    dir.write("fort.10", testing::deck_text(h, [](double x) {
+      return std::array<double, 5>{0.01 * std::cos(3 * x), 0, 0, 0, 0};
+    }));
+    const auto o = dir.run("--points 64 --order 1 --window off --stream 0 --source-strength 0 --budget");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::size_t at = o.err.find("own damping takes ");
+    if (dt < 0.2) {
+      EXPECT_EQ(at, std::string::npos) << o.err;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << o.err;
+    const double warned = std::stod(o.err.substr(at + 18)) / 100.0;
+    Budget b;
+    for (const std::string& line : testing::lines_of(testing::slurp(dir / "fort.13")))
+      b.rows.push_back(testing::reals_of(line));
+    // The budget's first row is after step 1: the loss from there on, one step fewer.
+    const double lost = 1.0 - b.rows.back()[5] / b.rows.front()[5];
+    EXPECT_GT(warned, 0.1);
+    EXPECT_NEAR(warned, lost, 0.01 * warned);
+  }
+}
+
 }  // namespace
 }  // namespace twolayer
