@@ -73,4 +73,6 @@ void Sponge::add_rate(const Params& P, Workspace& ws, const State& y, State& rat
   }
 }
 
+double sponge_width_for(double wavelength) { return std::max(1.0, kSpongeWavelengths * wavelength); }
+
 }  // namespace twolayer

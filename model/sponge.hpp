@@ -51,6 +51,17 @@ class Sponge {
 // The profile's value at distance d from the nearest end: the one place it is defined.
 double sponge_profile(double d, double width);
 
+// The width of the layers when --sponge-width is not given: 1.25 wavelengths of the longest
+// energetic wave of the initial state, and at least 1. Measured at peak rate 1
+// (validation/sponge_reflection.py, docs/time-stepping.md), a layer that wide reflects at most 3e-4 of
+// a surface or interface packet's energy; one of 0.64 to 1 wavelength up to about 1 %, one of half a
+// wavelength 10 % or more. No wider than kWidestSponge, which leaves the interior half the period.
+inline constexpr double kSpongeWavelengths = 1.25;
+inline constexpr double kWidestSponge = 1.5707963267948966;  // pi/2
+// The width that follows `wavelength` (0: no energetic wave: the width 1), unbounded; a run takes
+// at most kWidestSponge of it and warns beyond.
+double sponge_width_for(double wavelength);
+
 // The largest peak rate times DT that the explicit stages of either scheme integrate well: the
 // damping term's eigenvalue -rate DT must stay well inside their stability region (which ends
 // near -2.8); measured with etdrk4 at DT 4, the budget's residual is 3 % at 2 and the run

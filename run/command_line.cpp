@@ -131,7 +131,9 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
                  "plane grid sponge unless given")
       ->check(CLI::IsMember({"on", "off", "sponge"}))
       ->capture_default_str();
-  app.add_option("--sponge-width", settings.sponge.width, "width of each absorbing layer of --window sponge, in x")
+  app.add_option("--sponge-width", settings.sponge.width,
+                 "width of each absorbing layer of --window sponge, in x (default: 1.25 wavelengths of the initial "
+                 "state's longest energetic wave, at least 1 and at most pi/2)")
       ->check(kFinite)
       ->capture_default_str();
   app.add_option("--sponge-rate", settings.sponge.rate,
@@ -260,6 +262,7 @@ void plane_defaults(const CLI::App& app, Parsed& p) {
 void finish(const CLI::App& app, Parsed& p) {
   plane_defaults(app, p);
   RunSettings& settings = p.settings;
+  settings.sponge_width_given = app.count("--sponge-width") > 0;
   settings.window = p.window == "on";
   settings.sponge.on = p.window == "sponge";
   settings.filter.shape = p.filter == "smooth" ? FilterShape::smooth

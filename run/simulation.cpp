@@ -11,8 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numbers>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,9 @@
 #include "model/runge_kutta.hpp"
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
+#include "spectral/indexing.hpp"
+#include "spectral/wavenumbers.hpp"
+#include "spectral/workspace.hpp"
 #include "run/budget_records.hpp"
 #include "run/continuation.hpp"
 #include "run/interrupt.hpp"
@@ -89,6 +94,52 @@ std::vector<std::string> exponential_step_warnings(const Params& P, const RunSet
                        ": the window absorbs once per step (its factors raised to DT over that limit), so waves "
                        "near the absorbing ends are damped in coarse steps");
   return warnings;
+}
+
+// The wavelength of the longest wave among those that hold all but 1 % of the energy of the deck's
+// elevations (r eta_k^2 on the surface, (1 - r) zeta_k^2 on the interface): the longer waves hold at
+// most 1 % together. 0 when the elevations are flat.
+double longest_energetic_wavelength(const DeckContents& deck) {
+  const Params& P = deck.P;
+  Workspace ws(P, 1);
+  const WavenumberTable K(P);
+  std::vector<cplx> ETA(static_cast<std::size_t>(P.points())), ZETA(ETA.size());
+  analyse_field(P, ws.fft, deck.grid.eta, ETA);
+  analyse_field(P, ws.fft, deck.grid.zeta, ZETA);
+  const double r = P.RHOR;
+  std::vector<std::pair<double, double>> spectrum;  // (|k|, energy)
+  double total = 0.0;
+  for_each_kept(P, [&](int i) {
+    const auto e = static_cast<std::size_t>(i);
+    const double k = std::abs(K.k[e]);
+    if (!(k > 0.0)) return;
+    const double energy = r * std::norm(ETA[e]) + (1.0 - r) * std::norm(ZETA[e]);
+    spectrum.emplace_back(k, energy);
+    total += energy;
+  });
+  if (!(total > 0.0)) return 0.0;
+  std::sort(spectrum.begin(), spectrum.end());
+  double below = 0.0;
+  for (const auto& [k, energy] : spectrum) {
+    below += energy;
+    if (below > 0.01 * total) return 2.0 * std::numbers::pi / k;
+  }
+  return 0.0;
+}
+
+// --window sponge without --sponge-width: layers 1.25 wavelengths of the initial state's longest
+// energetic wave wide (at least 1), at most pi/2 with a warning naming the width it would need.
+void fit_sponge_width(const DeckContents& deck, RunSettings& settings) {
+  const double wavelength = longest_energetic_wavelength(deck);
+  const double width = sponge_width_for(wavelength);
+  settings.sponge.width = std::min(width, kWidestSponge);
+  if (width > kWidestSponge)
+    std::fprintf(stderr,
+                 "twolayer: warning: the initial state's longest energetic wave, of length %.4g, needs absorbing "
+                 "layers of width %.3g to be reflected by less than about 3e-4 of its energy; the default takes "
+                 "pi/2, which leaves half the period inside and reflects up to 10 %% of such a wave "
+                 "(docs/time-stepping.md); --sponge-width sets another\n",
+                 wavelength, width);
 }
 
 // The console line of a step, checked like any other write: a console on a pipe whose reader has
@@ -232,8 +283,9 @@ std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const R
 
 }  // namespace
 
-void run_simulation(const RunSettings& settings) {
-  if (const std::string problem = settings_problem(settings); !problem.empty()) throw RunError(problem);
+void run_simulation(const RunSettings& given) {
+  if (const std::string problem = settings_problem(given); !problem.empty()) throw RunError(problem);
+  RunSettings settings = given;  // with the sponge's width once the initial state is known
   // Loading the NetCDF library stack takes longer than reading the deck and building the model:
   // it runs alongside them.
   std::jthread netcdf_preload;
@@ -247,6 +299,8 @@ void run_simulation(const RunSettings& settings) {
   SavedState saved;
   DeckContents deck = read_deck(settings, saved);
   if (settings.steps >= 0) deck.P.NSTEP = settings.steps;  // --steps in place of the deck's NSTEP
+  if (settings.sponge.on && !settings.sponge_width_given && settings.restart.empty())
+    fit_sponge_width(deck, settings);
   const Params& P = deck.P;
   if (const std::string problem = OutputSchedule::interval_problem(settings.output_interval, P.DT); !problem.empty())
     throw RunError(problem);

@@ -20,6 +20,7 @@ std::string shortest_of(double value) {
   return text;
 }
 
+
 // "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& items) {
   std::string text;
@@ -41,7 +42,11 @@ std::string filter_text(const FilterSettings& f) {
 std::string window_text(const RunSettings& s) {
   if (s.window) return "window classic (applied once per step: its damping depends on DT)";
   if (s.sponge.on)
-    return "window sponge (layers of width " + number_text(s.sponge.width) + " at both ends, peak rate " +
+    return "window sponge (layers of width " + shortest_of(s.sponge.width) +
+           (s.sponge_width_given || !s.restart.empty() ? std::string()
+                                                       : " (the default: 1.25 wavelengths of the initial state's longest "
+                                                         "energetic wave, from 1 to pi/2)") +
+           " at both ends, peak rate " +
            number_text(s.sponge.rate) + " per unit time)";
   return "window off";
 }
