@@ -1,6 +1,8 @@
 // End-to-end runs of the twolayer executable, each in a fresh temporary directory.
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -403,6 +405,42 @@ TEST_F(Executable, MistypedOptionGetsASuggestion) {
   EXPECT_NE(o.err.find("twolayer: --strem: did you mean --stream?\n"), std::string::npos) << o.err;
 }
 
+// A plane grid's forcing when not asked for: no stream, no source and the sponge, named on the start
+// line; each option given acts as on a row, and a row keeps the classic forcing.
+TEST_F(Executable, PlaneGridDefaultsToNoForcingAndTheSponge) {
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 1;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  struct Case {
+    const char* options;
+    const char* forcing;  // the start line's second line begins so
+    const char* defaults;  // its note of the plane's defaults, or "" for none
+  };
+  const Case cases[] = {
+      {"--points-y 16", "twolayer: stream 0 toward -x, source 0 sin(", "defaults: no stream, no source and window sponge;"},
+      {"--points-y 16 --stream 0.01 --window on", "twolayer: stream 0.01 toward -x, source 0 sin(",
+       "defaults: no source;"},
+      {"--points-y 16 --stream 0.01 --source-strength 1e-7 --window off", "twolayer: stream 0.01 toward -x, source 1e-07 sin(",
+       ""},
+      {"", "twolayer: stream 0.035 toward -x, source 1e-07 sin(", ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = dir.run_loud(std::string("--points 32 --text off ") + c.options);
+    ASSERT_EQ(o.status, 0) << c.options << o.err;
+    const std::size_t second = o.err.find("twolayer: stream");
+    ASSERT_NE(second, std::string::npos) << o.err;
+    EXPECT_EQ(o.err.compare(second, std::strlen(c.forcing), c.forcing), 0) << c.options << "\n" << o.err;
+    if (*c.defaults == '\0')
+      EXPECT_EQ(o.err.find("the plane grid's defaults"), std::string::npos) << c.options << "\n" << o.err;
+    else
+      EXPECT_NE(o.err.find(c.defaults), std::string::npos) << c.options << "\n" << o.err;
+  }
+  // The default window of a plane is the sponge, the classic row's the classic window.
+  EXPECT_NE(dir.run_loud("--points 32 --text off --points-y 16").err.find("window sponge"), std::string::npos);
+  EXPECT_NE(dir.run_loud("--points 32 --text off").err.find("window classic"), std::string::npos);
+}
+
 // Orders below 1, however written, get the range in words.
 TEST_F(Executable, OrderBelowOneIsNamed) {
   for (const char* args : {"--order 0", "--order -3", "--order 1e300"}) {
@@ -425,7 +463,8 @@ TEST_F(Executable, StartLinesTellTheSettings) {
   EXPECT_EQ(o.err,
             "twolayer: --source-x 7 is outside [0, 2 pi): the source row is periodic, taken at 0.7168146928204138\n"
             // The limit of the check at order 2: the filter leaves no wave near the band's edge.
-            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1.4939672177673073), 2 steps "
+            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1.4939672177673073; largest omega DT of "
+            "the energetic waves 0.0398918 at |k| 1), 2 steps "
             "from step 1 (t = 0), HUPPER 1, HLOWER 2, RHOR 0.9\n"
             "twolayer: stream 0 toward -x, source 1e-07 sin(4 t) at x = 0.7168146928204138, z = -0.001 (upper layer), "
             "window classic (applied once per step: its damping depends on DT), filter smooth (cut 4); records of every step to fort.11 and fort.16; every step to fort.12 "

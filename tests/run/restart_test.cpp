@@ -295,7 +295,9 @@ TEST(PlaneStateFile, ContinuesAndKeepsItsGrid) {
   if (kExe.empty()) GTEST_SKIP() << "built without the twolayer executable";
   DeckHeader h = header(6);
   h.m = 4;  // 32 points along x
-  const std::string plane = "--points 32 --points-y 16 --length-y 3 --order 2 --text off";
+  // The forcing of a row, given: the state file then has the option records it was written with.
+  const std::string plane =
+      "--points 32 --points-y 16 --length-y 3 --order 2 --text off --stream 0.035 --source-strength 1e-7 --window on";
   RunDir whole;
   whole.write("fort.10", testing::deck_text(h, lively));
   const Outcome w = whole.run(plane + " --save-state w.deck --save-every 3");
