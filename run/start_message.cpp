@@ -77,11 +77,10 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
                                      : std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
                                            ", kept |k| <= " + std::to_string(n / 4) + ")";
   std::string first = "twolayer: " + grid + ", order " + std::to_string(P.order()) +
-                      ", DT = " + number_text(P.DT) + " (limit " + dt_limit.value_text() +
-                      (accuracy.any ? "; largest omega DT of the energetic waves " + shortest_of(accuracy.omega_dt) +
-                                          " at |k| " + shortest_of(accuracy.k)
+                      ", DT = " + number_text(P.DT) + " (limit " + dt_limit.value_text() + "), " +
+                      (accuracy.any ? "omega DT up to " + shortest_of(accuracy.omega_dt) + " (at |k| " +
+                                          shortest_of(accuracy.k) + ") among the energetic waves, "
                                     : std::string()) +
-                      "), " +
                       std::to_string(P.NSTEP) + " steps from step " + std::to_string(start.step + 1) +
                       " (t = " + number_text(start.time) + "), HUPPER " + number_text(P.HUPPER) + ", HLOWER " +
                       number_text(P.HLOWER) + ", RHOR " + number_text(P.RHOR) + "\n";

@@ -463,8 +463,8 @@ TEST_F(Executable, StartLinesTellTheSettings) {
   EXPECT_EQ(o.err,
             "twolayer: --source-x 7 is outside [0, 2 pi): the source row is periodic, taken at 0.7168146928204138\n"
             // The limit of the check at order 2: the filter leaves no wave near the band's edge.
-            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1.4939672177673073; largest omega DT of "
-            "the energetic waves 0.0398918 at |k| 1), 2 steps "
+            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1.4939672177673073), omega DT up to "
+            "0.0398918 (at |k| 1) among the energetic waves, 2 steps "
             "from step 1 (t = 0), HUPPER 1, HLOWER 2, RHOR 0.9\n"
             "twolayer: stream 0 toward -x, source 1e-07 sin(4 t) at x = 0.7168146928204138, z = -0.001 (upper layer), "
             "window classic (applied once per step: its damping depends on DT), filter smooth (cut 4); records of every step to fort.11 and fort.16; every step to fort.12 "

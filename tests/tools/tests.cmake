@@ -38,11 +38,15 @@ if(TARGET twolayer-deck AND TARGET twolayer)
   set_tests_properties(tools.time_step_agreement PROPERTIES LABELS tools TIMEOUT 60)
 endif()
 
-# A run whose expansion diverges stops naming the divergence, not the time step (1024 points, a
-# second).
+# A run whose expansion diverges stops naming the divergence, not the time step; one warned that DT
+# left the limit names the time step, not the expansion (1024 points, a second each).
 if(TARGET twolayer-deck AND TARGET twolayer)
   add_test(NAME tools.expansion_divergence
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/expansion_divergence_test.py
                    $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer>)
   set_tests_properties(tools.expansion_divergence PROPERTIES LABELS tools TIMEOUT 60)
+  add_test(NAME tools.stop_cause
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tools/stop_cause_test.py
+                   $<TARGET_FILE:twolayer-deck> $<TARGET_FILE:twolayer>)
+  set_tests_properties(tools.stop_cause PROPERTIES LABELS tools TIMEOUT 60)
 endif()
