@@ -181,6 +181,26 @@ StabilityMonitor::OrderNorms StabilityMonitor::order_norms() const {
   return norms;
 }
 
+StabilityMonitor::OrderNorms StabilityMonitor::flow_norms() const {
+  const ModalCoefficients& C = model_.coefficients();
+  const Params& P = model_.params();
+  const WavenumberTable& K = model_.wavenumbers();
+  OrderNorms norms{};
+  for (int j = 1; j <= P.order(); ++j) {
+    const auto UA = C.upper.A.column(j), UB = C.upper.B.column(j);
+    const auto LA = C.lower.A.column(j), LB = C.lower.B.column(j);
+    double sum = 0.0;
+    for_each_kept(P, [&](int i) {
+      const auto e = static_cast<std::size_t>(i);
+      const double k = K.k[e];
+      sum += std::norm(k * (UA[e] * K.tanh_h1[e] + UB[e] / K.cosh_h1[e])) +
+             std::norm(k * (LA[e] * K.tanh_h2[e] + LB[e] / K.cosh_h2[e]));
+    });
+    norms[static_cast<std::size_t>(j)] = std::sqrt(sum);
+  }
+  return norms;
+}
+
 void StabilityMonitor::follow_expansion(const StepView& step) const {
   if (diverged_at_ != 0) return;
   const int order = model_.params().order();
@@ -198,6 +218,11 @@ void StabilityMonitor::follow_expansion(const StepView& step) const {
     highest_share_step_ = step.clock.step;
     return;
   }
+  // The bottom's series can hold large coefficients of high orders (bases scaled by 1/cosh) while the
+  // flow they carry falls from order to order, which is what the bottom's reach judges before the
+  // run: the expansion has diverged only when its flow at the still levels says so too.
+  const OrderNorms flow = flow_norms();
+  if (flow[static_cast<std::size_t>(order)] < flow[1]) return;
   diverged_at_ = step.clock.step;
   diverged_ = norms;
   std::fprintf(warnings_,

@@ -15,8 +15,10 @@
 //   - the convergence of the expansion: the size of each order's contribution to the layers'
 //     potentials (the norm of its modal coefficients, from the step's last evaluation). An
 //     expansion about the still levels converges while these fall; once the highest order's
-//     contribution is as large as the first's, it diverges: the monitor warns once, and a stop
-//     that follows names the divergence, the figures and a lower order where they still fell.
+//     contribution is as large as the first's, both in these norms and in the flow each order
+//     carries at the still levels (what the bottom's reach judges before the run, so that the two
+//     agree on a bottom's series), it diverges: the monitor warns once, and a stop that follows
+//     names the divergence, the figures and a lower order where they still fell.
 // It warns rather than stops: the filter damps the band the limits concern, u and dU are maxima
 // over a local packet, and runs a little past the limit were measured to complete; a run that
 // does blow up stops at the non-finite state with the diagnosis. Per step it costs one pass over
@@ -61,6 +63,10 @@ class StabilityMonitor final : public StopCheck {
   void warn_interface(const StepView& step) const;
   std::string diagnosis(const StepView& step) const;
   OrderNorms order_norms() const;
+  // Each order's contribution to the vertical velocities at the still levels (of the upper layer at
+  // the surface, k (CUA tanh(k h1) + CUB/cosh(k h1)); of the lower layer at the interface,
+  // k (CLA tanh(k h2) + CLB/cosh(k h2))): the flow the bottom's reach measures before the run.
+  OrderNorms flow_norms() const;
   void follow_expansion(const StepView& step) const;
   // The figures of the diverged expansion and a remedy that can be met.
   std::string divergence_text() const;

@@ -58,5 +58,27 @@ with tempfile.TemporaryDirectory() as work:
         if status == 0:
             check("diverg" not in err, f"order {order}: a divergence named in a run that converges: {err!r}")
 
+# A tall narrow ridge (height 0.667 of h2 = 0.15, width 0.05) under an interface packet (k 12): the
+# bottom's reach judges its series converged at order 9 and not yet at 8 (a warning naming order 9);
+# its high orders hold large modal coefficients while the flow they carry at the still levels falls,
+# and the monitor, which weighs that flow too, names no divergence at either order in 200 steps
+# (it did from step 148 at order 9, asking for an order below 9).
+with tempfile.TemporaryDirectory() as work:
+    subprocess.run([tool, "-q", "-o", os.path.join(work, "fort.10"), "-m", "9", "--ndiv", "10", "--nstep", "200",
+                    "--tref", "1", "--hupper", "0.1", "--hlower", "0.15", "--rhor", "0.9",
+                    "packet", "--on", "interface", "--direction", "1", "--carrier", "12", "--width", "0.4",
+                    "--centre", "1.54", "--amplitude", "0.01", "ridge", "--amplitude", "0.1", "--width", "0.05"],
+                   check=True, capture_output=True)
+    for order, judged in ((8, "order 9 or more converges it"), (9, None)):
+        run = subprocess.run([simulator, "--order", str(order), "--points", "1024", "--window", "off", "--stream", "0",
+                              "--source-strength", "0", "--text", "off"], cwd=work, capture_output=True, text=True)
+        err = run.stderr
+        check(run.returncode == 0, f"ridge, order {order}: status {run.returncode}: {err[-600:]!r}")
+        check("diverg" not in err, f"ridge, order {order}: a divergence against the bottom's reach: {err[-900:]!r}")
+        if judged:
+            check(judged in err, f"ridge, order {order}: the start judgement does not say {judged!r}: {err[-900:]!r}")
+        else:
+            check("has not converged" not in err, f"ridge, order {order}: judged unconverged: {err[-900:]!r}")
+
 print("expansion_divergence_test.py: " + (f"{len(failures)} checks failed" if failures else "every check passed"))
 sys.exit(1 if failures else 0)
