@@ -441,6 +441,44 @@ TEST_F(Executable, PlaneGridDefaultsToNoForcingAndTheSponge) {
   EXPECT_NE(dir.run_loud("--points 32 --text off").err.find("window classic"), std::string::npos);
 }
 
+// --window sponge without --sponge-width: layers 1.25 wavelengths of the initial state's longest
+// energetic wave wide, at least 1 and at most pi/2 (with a warning naming the width the wave needs);
+// a width given acts as given.
+TEST_F(Executable, SpongeWidthFollowsTheLongestEnergeticWave) {
+  DeckHeader h;
+  h.m = 5;  // 64 points
+  h.nstep = 1;
+  struct Case {
+    int k;                // the surface wave's wavenumber
+    const char* options;  // beyond --window sponge
+    const char* width;    // the start line's width
+    const char* needed;   // the width the warning names, or "" for no warning
+  };
+  const Case cases[] = {
+      {8, "", "layers of width 1 (the default", ""},          // 1.25 x 0.785 below 1
+      {6, "", "layers of width 1.309 (the default", ""},      // 1.25 x 1.047
+      {4, "", "layers of width 1.5708 (the default", "1.96"},  // 1.25 x 1.571 above pi/2
+      {2, "", "layers of width 1.5708 (the default", "3.93"},
+      {2, "--sponge-width 0.5", "layers of width 0.5 at both ends", ""},
+  };
+  for (const Case& c : cases) {
+    dir.write("fort.10", deck_text(h, [&](double x) {
+      return std::array<double, 5>{0.01 * std::cos(c.k * x), 0, 0, 0, 0};
+    }));
+    const Outcome o = dir.run_loud(std::string("--points 64 --text off --stream 0 --source-strength 0 --window sponge ") +
+                                   c.options);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find(c.width), std::string::npos) << c.k << " " << c.options << "\n" << o.err;
+    const std::size_t warned = o.err.find("needs absorbing layers of width ");
+    if (*c.needed == '\0')
+      EXPECT_EQ(warned, std::string::npos) << c.k << " " << c.options << "\n" << o.err;
+    else if (warned == std::string::npos)
+      ADD_FAILURE() << c.k << ": no warning of the width needed\n" << o.err;
+    else
+      EXPECT_EQ(o.err.compare(warned + 32, std::strlen(c.needed), c.needed), 0) << c.k << "\n" << o.err;
+  }
+}
+
 // Orders below 1, however written, get the range in words.
 TEST_F(Executable, OrderBelowOneIsNamed) {
   for (const char* args : {"--order 0", "--order -3", "--order 1e300"}) {
