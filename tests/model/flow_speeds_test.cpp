@@ -100,7 +100,8 @@ TEST(TimeStepLimit, FlowAddsToTheStream) {
 }
 
 // Each scheme's own limit for the figures of a run. rk4 at order 1 is the classic limit whatever
-// the filter and the flow (kmax = N/4, u = 0); from order 2 it takes both. etdrk4 has none at order
+// the filter and the flow (kmax = N/4, the largest kept |k| on a plane, u = 0); from order 2 it
+// takes both; with a tension it counts the interface's capillary wave where that is the faster. etdrk4 has none at order
 // 1 or without flow, and its limit does not see the stream (integrated exactly).
 TEST(TimeStepLimit, EachSchemeStatesItsOwn) {
   const double classic = time_step_limit(4096, 0.035);  // kmax = 1024, u = 0
@@ -117,6 +118,14 @@ TEST(TimeStepLimit, EachSchemeStatesItsOwn) {
       {Scheme::etdrk4, {4096, 1, 0.035, 458.8, 0.03}, inf},
       {Scheme::etdrk4, {4096, 3, 0.035, 458.8, 0.0}, inf},
       {Scheme::etdrk4, {4096, 2, 0.5, 512.0, 0.0625}, std::sqrt(8.0) / 32.0},
+      // A plane at order 1: the largest kept |k|, here |(16, 64)| of 64 x 256 points.
+      {Scheme::rk4, {64, 1, 0.0, 10.0, 0.0, std::hypot(16.0, 64.0)}, std::sqrt(8.0 / std::hypot(16.0, 64.0))},
+      // A tension whose capillary wave at kmax = 16 outruns gravity's sqrt(16) = 4 (T kmax^2 = 12.8 > 2 r):
+      // w^2 = 16 (0.2 + 12.8)/1.8 = 115.6; one too weak for it (T kmax^2 = 0.256) leaves sqrt(kmax).
+      {Scheme::rk4, {64, 1, 0.0, 10.0, 0.0, 16.0, 0.05, 0.8}, std::sqrt(8.0) / std::sqrt(16.0 * 13.0 / 1.8)},
+      {Scheme::rk4, {64, 1, 0.0, 10.0, 0.0, 16.0, 0.001, 0.8}, std::sqrt(8.0 / 16.0)},
+      // The exponential scheme carries the capillary waves exactly: no limit at order 1.
+      {Scheme::etdrk4, {64, 1, 0.0, 10.0, 0.0, 16.0, 0.05, 0.8}, inf},
   };
   for (const Case& c : cases) {
     const StepLimit limit = step_limit(c.scheme, c.figures);
