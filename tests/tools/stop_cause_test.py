@@ -1,4 +1,5 @@
-"""A stop that follows the time-step warning names the time step, not the expansion.
+"""A stop that follows the time-step warning names the time step, not the expansion; the short interface
+waves' growth is laid to Kelvin-Helmholtz only when its band reaches into the carried waves.
 
 Usage: python3 stop_cause_test.py TWOLAYER_DECK TWOLAYER
 
@@ -8,6 +9,11 @@ puts DT above the limit after step 1 (the monitor warns) and the state is not fi
 the stop must lay it to the time step (and name an NDIV that brings DT below the limit), not to the
 expansion, which the order-2 contribution's growth would otherwise suggest. At a quarter of the
 limit the same 40 steps complete without the warning.
+
+A surface packet (k 12, amplitude 0.01) on 256 points at order 5 with --filter sharp --filter-cut 40
+and the classic forcing: the interface's short band fills from rounding by step 112, while the
+velocity jump across the interface puts k_KH near 7e7, far beyond the carried 40; no
+Kelvin-Helmholtz warning (one was given, with a cut of 1e9 as its remedy).
 """
 
 import os
@@ -55,6 +61,14 @@ with tempfile.TemporaryDirectory() as work:
               f"{share} of the limit: the stop does not name the time step: {err[-900:]!r}")
         check("expansion was diverging" not in err and "expansion diverged" not in err,
               f"{share} of the limit: the stop names the expansion: {err[-900:]!r}")
+
+with tempfile.TemporaryDirectory() as work:
+    subprocess.run([tool, "-q", "-o", os.path.join(work, "fort.10"), "-m", "7", "--ndiv", "1", "--tref", "0.05",
+                    "--nstep", "120", "packet", "--on", "surface", "--carrier", "12", "--amplitude", "0.01"], check=True)
+    run = subprocess.run([simulator, "--points", "256", "--order", "5", "--filter", "sharp", "--filter-cut", "40",
+                          "--text", "off"], cwd=work, capture_output=True, text=True)
+    check(run.returncode == 0, f"surface packet: status {run.returncode}: {run.stderr[-600:]!r}")
+    check("Kelvin-Helmholtz" not in run.stderr, f"surface packet: a Kelvin-Helmholtz warning: {run.stderr[-900:]!r}")
 
 if failures:
     sys.exit(1)
