@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/exponential_rk4.hpp"
@@ -120,37 +122,41 @@ WaveStepAccuracy rk4_wave_accuracy(const TwoLayerModel& model, const State& y, d
   const Params& P = model.params();
   const WavenumberTable& K = model.wavenumbers();
   const double r = P.RHOR, T = model.interfacial_tension();
-  std::vector<Wave> all;
-  std::vector<double> ks;
-  std::vector<bool> on_surface;
+  // The energies of the elevations, mode by mode: a first pass for their total, a second that keeps
+  // only the energetic waves (a few, whatever the grid).
+  const auto energies = [&](std::size_t e, double k) {
+    return std::pair{r * std::norm(y.ETA[e]), (1.0 - r + T * k * k) * std::norm(y.ZETA[e])};
+  };
   double total = 0.0;
   for_each_kept(P, [&](int i) {
     const auto e = static_cast<std::size_t>(i);
     const double k = std::abs(K.k[e]);
     if (!(k > 0.0)) return;
-    const BranchFrequencies w = branch_frequencies(k, P.HUPPER, P.HLOWER, r, T);
-    const double shift = std::abs(K.kx[e] * stream);
-    const double surface = r * std::norm(y.ETA[e]), interface = (1.0 - r + T * k * k) * std::norm(y.ZETA[e]);
-    all.push_back({surface, w.surface + shift});
-    all.push_back({interface, w.interface + shift});
-    ks.push_back(k);
-    ks.push_back(k);
-    on_surface.push_back(true);
-    on_surface.push_back(false);
+    const auto [surface, interface] = energies(e, k);
     total += surface + interface;
   });
   WaveStepAccuracy a;
   if (!(total > 0.0)) return a;
   std::vector<Wave> energetic;
-  for (std::size_t j = 0; j < all.size(); ++j) {
-    if (!(all[j].energy >= 1e-3 * total) || !std::isfinite(all[j].omega)) continue;
-    energetic.push_back(all[j]);
-    if (all[j].omega * DT > a.omega_dt) {
-      a.omega_dt = all[j].omega * DT;
-      a.k = ks[j];
-      a.surface = on_surface[j];
+  for_each_kept(P, [&](int i) {
+    const auto e = static_cast<std::size_t>(i);
+    const double k = std::abs(K.k[e]);
+    if (!(k > 0.0)) return;
+    const auto [surface, interface] = energies(e, k);
+    if (!(surface >= 1e-3 * total) && !(interface >= 1e-3 * total)) return;
+    const BranchFrequencies w = branch_frequencies(k, P.HUPPER, P.HLOWER, r, T);
+    const double shift = std::abs(K.kx[e] * stream);
+    for (const auto& [energy, omega, on_surface] :
+         {std::tuple{surface, w.surface + shift, true}, std::tuple{interface, w.interface + shift, false}}) {
+      if (!(energy >= 1e-3 * total) || !std::isfinite(omega)) continue;
+      energetic.push_back({energy, omega});
+      if (omega * DT > a.omega_dt) {
+        a.omega_dt = omega * DT;
+        a.k = k;
+        a.surface = on_surface;
+      }
     }
-  }
+  });
   a.any = !energetic.empty();
   const double span = static_cast<double>(std::max(steps, 0L));
   a.lost = damped_share(energetic, DT, span, 1.0);
