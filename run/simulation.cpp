@@ -96,33 +96,33 @@ std::vector<std::string> exponential_step_warnings(const Params& P, const RunSet
   return warnings;
 }
 
-// The wavelength of the longest wave among those that hold all but 1 % of the energy of the deck's
-// elevations (r eta_k^2 on the surface, (1 - r) zeta_k^2 on the interface): the longer waves hold at
-// most 1 % together. 0 when the elevations are flat.
+// The wavelength along x of the longest wave among those that hold all but 1 % of the energy of
+// the deck's elevations (r eta_k^2 on the surface, (1 - r) zeta_k^2 on the interface): the longer
+// waves hold at most 1 % together. Along x, the direction the layers absorb in; a plane's rows are
+// analysed one at a time, so the measure takes the memory of one row. 0 when the elevations are flat.
 double longest_energetic_wavelength(const DeckContents& deck) {
   const Params& P = deck.P;
-  Workspace ws(P, 1);
-  const WavenumberTable K(P);
-  std::vector<cplx> ETA(static_cast<std::size_t>(P.points())), ZETA(ETA.size());
-  analyse_field(P, ws.fft, deck.grid.eta, ETA);
-  analyse_field(P, ws.fft, deck.grid.zeta, ZETA);
+  const Params row = grid_params(P.grid_exponent(), 1, P.HUPPER, P.HLOWER, P.RHOR);
+  const auto nx = static_cast<std::size_t>(row.points());
+  Workspace ws(row, 1);
+  std::vector<cplx> X(nx);
+  std::vector<double> energy(static_cast<std::size_t>(row.kmax()) + 1);  // by |kx|
   const double r = P.RHOR;
-  std::vector<std::pair<double, double>> spectrum;  // (|k|, energy)
+  for (int y = 0; y < P.points_y(); ++y)
+    for (const auto& [field, weight] : {std::pair{&deck.grid.eta, r}, std::pair{&deck.grid.zeta, 1.0 - r}}) {
+      analyse_field(row, ws.fft, std::span<const double>(*field).subspan(static_cast<std::size_t>(y) * nx, nx), X);
+      for_each_kept(row, [&](int i) {
+        const int k = std::abs(wavenumber(row, i));
+        energy[static_cast<std::size_t>(k)] += weight * std::norm(X[static_cast<std::size_t>(i)]);
+      });
+    }
   double total = 0.0;
-  for_each_kept(P, [&](int i) {
-    const auto e = static_cast<std::size_t>(i);
-    const double k = std::abs(K.k[e]);
-    if (!(k > 0.0)) return;
-    const double energy = r * std::norm(ETA[e]) + (1.0 - r) * std::norm(ZETA[e]);
-    spectrum.emplace_back(k, energy);
-    total += energy;
-  });
+  for (std::size_t k = 1; k < energy.size(); ++k) total += energy[k];
   if (!(total > 0.0)) return 0.0;
-  std::sort(spectrum.begin(), spectrum.end());
   double below = 0.0;
-  for (const auto& [k, energy] : spectrum) {
-    below += energy;
-    if (below > 0.01 * total) return 2.0 * std::numbers::pi / k;
+  for (std::size_t k = 1; k < energy.size(); ++k) {
+    below += energy[k];
+    if (below > 0.01 * total) return 2.0 * std::numbers::pi / static_cast<double>(k);
   }
   return 0.0;
 }
