@@ -58,24 +58,35 @@ std::string ndiv_remedy(const Params& P, double limit) {
 // What holds the interface against a Kelvin-Helmholtz band from k_KH: a filter cut of at most
 // 1.4 k_KH when that is below the run's cut (or the run has none), and the tension that makes every
 // wavenumber stable, T > b^2/(4 (1 - r)) with b = r dU^2/(1 + r), when above the run's. Only
-// remedies that change something; empty when there is none.
-std::string interface_remedy(double k_kh, double jump, double r, double tension, const SpectralFilter& filter) {
-  std::string text;
-  const double cut = std::floor(kHeldCut * k_kh);
-  const bool filtered = filter.active();
-  if (cut >= 1.0 && (!filtered || cut < filter.settings().cut)) {
-    char item[96];
-    std::snprintf(item, sizeof item, "a filter cut of at most 1.4 k_KH (--filter-cut %.0f)", cut);
-    text = item;
+// remedies that change something. Figures first, so that the monitor asks every step without
+// allocating; the words only when it speaks.
+struct InterfaceRemedy {
+  double cut = 0.0, tension = 0.0;
+  bool by_cut = false, by_tension = false;
+  bool any() const { return by_cut || by_tension; }
+  std::string text() const {
+    char item[200];
+    if (by_cut && by_tension)
+      std::snprintf(item, sizeof item,
+                    "a filter cut of at most 1.4 k_KH (--filter-cut %.0f) or an --interfacial-tension above %.2g "
+                    "(stable at every wavenumber)",
+                    cut, tension);
+    else if (by_cut)
+      std::snprintf(item, sizeof item, "a filter cut of at most 1.4 k_KH (--filter-cut %.0f)", cut);
+    else
+      std::snprintf(item, sizeof item, "an --interfacial-tension above %.2g (stable at every wavenumber)", tension);
+    return item;
   }
+};
+
+InterfaceRemedy interface_remedy(double k_kh, double jump, double r, double tension, const SpectralFilter& filter) {
+  InterfaceRemedy remedy;
+  remedy.cut = std::floor(kHeldCut * k_kh);
+  remedy.by_cut = remedy.cut >= 1.0 && (!filter.active() || remedy.cut < filter.settings().cut);
   const double b = r * jump * jump / (1.0 + r);
-  const double stable = b * b / (4.0 * (1.0 - r));
-  if (r > 0.0 && r < 1.0 && std::isfinite(stable) && stable > tension) {
-    char item[96];
-    std::snprintf(item, sizeof item, "an --interfacial-tension above %.2g (stable at every wavenumber)", stable);
-    text += (text.empty() ? "" : " or ") + std::string(item);
-  }
-  return text;
+  remedy.tension = b * b / (4.0 * (1.0 - r));
+  remedy.by_tension = r > 0.0 && r < 1.0 && std::isfinite(remedy.tension) && remedy.tension > tension;
+  return remedy;
 }
 
 }  // namespace
@@ -152,20 +163,21 @@ void StabilityMonitor::watch_flow(const StepView& step) const {
 }
 
 void StabilityMonitor::warn_interface(const StepView& step) const {
-  warned_interface_ = true;
   const Params& P = model_.params();
   const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, speeds_.jump, model_.interfacial_tension());
-  // A growth the shear cannot explain (its band begins beyond the carried waves) is not laid to it;
-  // nor is one no change of the filter or the tension would hold.
+  // A growth the shear cannot explain (its band begins beyond the carried waves) is not laid to it,
+  // nor is one that no change of the filter or the tension would hold; asked again each step, as
+  // the shear changes with the waves.
   if (!(k_kh < kmax_)) return;
-  const std::string remedy =
+  const InterfaceRemedy remedy =
       interface_remedy(k_kh, speeds_.jump, P.RHOR, model_.interfacial_tension(), model_.spectral_filter());
-  if (remedy.empty()) return;
+  if (!remedy.any()) return;
+  warned_interface_ = true;
   std::fprintf(warnings_,
                "twolayer: warning: after time step %d (model time %.6g) the short interface waves grow: the velocity "
                "jump dU = %.4g across the interface makes it Kelvin-Helmholtz unstable above k_KH = %.4g, inside the "
                "carried band (kmax = %.4g); %s keeps it (docs/nonlinear.md)\n",
-               step.clock.step, step.clock.time, speeds_.jump, k_kh, kmax_, remedy.c_str());
+               step.clock.step, step.clock.time, speeds_.jump, k_kh, kmax_, remedy.text().c_str());
 }
 
 StabilityMonitor::OrderNorms StabilityMonitor::order_norms() const {
@@ -332,14 +344,14 @@ std::string StabilityMonitor::diagnosis(const StepView& step) const {
                   stream_, calm_speeds_.surface, P.DT, limit.dt, ndiv_remedy(P, limit.dt).c_str());
   } else {
     const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, calm_speeds_.jump, model_.interfacial_tension());
-    const std::string remedy =
+    const InterfaceRemedy remedy =
         interface_remedy(k_kh, calm_speeds_.jump, P.RHOR, model_.interfacial_tension(), model_.spectral_filter());
-    if (k_kh < kmax_ && !remedy.empty())
+    if (k_kh < kmax_ && remedy.any())
       std::snprintf(text, sizeof text,
                     "likely the Kelvin-Helmholtz instability of the interface: the velocity jump dU = %.4g across it "
                     "makes it unstable above k_KH = %.4g, inside the carried band; %s keeps it; see "
                     "docs/nonlinear.md",
-                    calm_speeds_.jump, k_kh, remedy.c_str());
+                    calm_speeds_.jump, k_kh, remedy.text().c_str());
     else
       std::snprintf(text, sizeof text,
                     "not the Kelvin-Helmholtz instability: the velocity jump dU = %.4g across the interface leaves "
