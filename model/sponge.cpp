@@ -1,8 +1,11 @@
 #include "model/sponge.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
+#include <utility>
 
+#include "model/two_layer_model.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/real_pairs.hpp"
 
@@ -71,6 +74,32 @@ void Sponge::add_rate(const Params& P, Workspace& ws, const State& y, State& rat
       p.rate_b[static_cast<std::size_t>(i)] += tb[static_cast<std::size_t>(i)];
     });
   }
+}
+
+double longest_energetic_wavelength(const Params& P, std::span<const double> eta, std::span<const double> zeta) {
+  const Params row = grid_params(P.grid_exponent(), 1, P.HUPPER, P.HLOWER, P.RHOR);
+  const auto nx = static_cast<std::size_t>(row.points());
+  Workspace ws(row, 1);
+  std::vector<cplx> X(nx);
+  std::vector<double> energy(static_cast<std::size_t>(row.kmax()) + 1);  // by |kx|
+  const double r = P.RHOR;
+  for (int y = 0; y < P.points_y(); ++y)
+    for (const auto& [field, weight] : {std::pair{eta, r}, std::pair{zeta, 1.0 - r}}) {
+      analyse_field(row, ws.fft, field.subspan(static_cast<std::size_t>(y) * nx, nx), X);
+      for_each_kept(row, [&](int i) {
+        const int k = std::abs(wavenumber(row, i));
+        energy[static_cast<std::size_t>(k)] += weight * std::norm(X[static_cast<std::size_t>(i)]);
+      });
+    }
+  double total = 0.0;
+  for (std::size_t k = 1; k < energy.size(); ++k) total += energy[k];
+  if (!(total > 0.0)) return 0.0;
+  double below = 0.0;
+  for (std::size_t k = 1; k < energy.size(); ++k) {
+    below += energy[k];
+    if (below > 0.01 * total) return 2.0 * std::numbers::pi / static_cast<double>(k);
+  }
+  return 0.0;
 }
 
 double sponge_width_for(double wavelength) { return std::max(1.0, kSpongeWavelengths * wavelength); }

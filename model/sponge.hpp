@@ -58,6 +58,13 @@ double sponge_profile(double d, double width);
 // wavelength 10 % or more. No wider than kWidestSponge, which leaves the interior half the period.
 inline constexpr double kSpongeWavelengths = 1.25;
 inline constexpr double kWidestSponge = 1.5707963267948966;  // pi/2
+// The wavelength along x of the longest wave among those that hold all but 1 % of the energy of the
+// elevations eta and zeta (grid values on P's grid; r eta_k^2 on the surface, (1 - r) zeta_k^2 on
+// the interface): the longer waves hold at most 1 % together. Along x, the direction the layers
+// absorb in; a plane's rows are analysed one at a time, so the measure takes the memory of one row.
+// 0 when the elevations are flat.
+double longest_energetic_wavelength(const Params& P, std::span<const double> eta, std::span<const double> zeta);
+
 // The width that follows `wavelength` (0: no energetic wave: the width 1), unbounded; a run takes
 // at most kWidestSponge of it and warns beyond.
 double sponge_width_for(double wavelength);

@@ -11,10 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <numbers>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <thread>
 #include <vector>
 
@@ -33,13 +31,11 @@
 #include "io/state_file.hpp"
 #include "io/units.hpp"
 #include "model/exponential_rk4.hpp"
+#include "model/sponge.hpp"
 #include "run/run_memory.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
-#include "spectral/indexing.hpp"
-#include "spectral/wavenumbers.hpp"
-#include "spectral/workspace.hpp"
 #include "run/budget_records.hpp"
 #include "run/continuation.hpp"
 #include "run/interrupt.hpp"
@@ -96,41 +92,10 @@ std::vector<std::string> exponential_step_warnings(const Params& P, const RunSet
   return warnings;
 }
 
-// The wavelength along x of the longest wave among those that hold all but 1 % of the energy of
-// the deck's elevations (r eta_k^2 on the surface, (1 - r) zeta_k^2 on the interface): the longer
-// waves hold at most 1 % together. Along x, the direction the layers absorb in; a plane's rows are
-// analysed one at a time, so the measure takes the memory of one row. 0 when the elevations are flat.
-double longest_energetic_wavelength(const DeckContents& deck) {
-  const Params& P = deck.P;
-  const Params row = grid_params(P.grid_exponent(), 1, P.HUPPER, P.HLOWER, P.RHOR);
-  const auto nx = static_cast<std::size_t>(row.points());
-  Workspace ws(row, 1);
-  std::vector<cplx> X(nx);
-  std::vector<double> energy(static_cast<std::size_t>(row.kmax()) + 1);  // by |kx|
-  const double r = P.RHOR;
-  for (int y = 0; y < P.points_y(); ++y)
-    for (const auto& [field, weight] : {std::pair{&deck.grid.eta, r}, std::pair{&deck.grid.zeta, 1.0 - r}}) {
-      analyse_field(row, ws.fft, std::span<const double>(*field).subspan(static_cast<std::size_t>(y) * nx, nx), X);
-      for_each_kept(row, [&](int i) {
-        const int k = std::abs(wavenumber(row, i));
-        energy[static_cast<std::size_t>(k)] += weight * std::norm(X[static_cast<std::size_t>(i)]);
-      });
-    }
-  double total = 0.0;
-  for (std::size_t k = 1; k < energy.size(); ++k) total += energy[k];
-  if (!(total > 0.0)) return 0.0;
-  double below = 0.0;
-  for (std::size_t k = 1; k < energy.size(); ++k) {
-    below += energy[k];
-    if (below > 0.01 * total) return 2.0 * std::numbers::pi / static_cast<double>(k);
-  }
-  return 0.0;
-}
-
 // --window sponge without --sponge-width: layers 1.25 wavelengths of the initial state's longest
 // energetic wave wide (at least 1), at most pi/2 with a warning naming the width it would need.
 void fit_sponge_width(const DeckContents& deck, RunSettings& settings) {
-  const double wavelength = longest_energetic_wavelength(deck);
+  const double wavelength = longest_energetic_wavelength(deck.P, deck.grid.eta, deck.grid.zeta);
   const double width = sponge_width_for(wavelength);
   settings.sponge.width = std::min(width, kWidestSponge);
   if (width > kWidestSponge)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,6 +91,42 @@ TEST(Sponge, BothSchemesConvergeAtTheirOrderWithTheSponge) {
       EXPECT_LT(ratio, 22.0) << scheme << " " << j;
     }
   }
+}
+
+// The default width's measure: the longest wave among those holding all but 1 % of the elevations'
+// energy (r eta^2 + (1 - r) zeta^2), along x; on a plane row by row.
+TEST(Sponge, LongestEnergeticWaveLeavesOutWhatHoldsUnderOnePercent) {
+  const double r = 0.8;
+  struct Case {
+    const char* name;
+    double a1, a8;  // amplitudes of the surface wave k = 1 and the interface wave k = 8
+    double wavelength;
+  };
+  // Energies r a1^2 and (1 - r) a8^2 (each halved alike): k = 1 holds 0.5 % of the total in the
+  // second case (left out), 2 % in the third (kept).
+  const Case cases[] = {
+      {"interface k 8 alone", 0.0, 0.01, 2.0 * std::numbers::pi / 8.0},
+      {"k 1 with 0.5 %", std::sqrt(0.005 / 0.995 * 0.2 / r) * 0.01, 0.01, 2.0 * std::numbers::pi / 8.0},
+      {"k 1 with 2 %", std::sqrt(0.02 / 0.98 * 0.2 / r) * 0.01, 0.01, 2.0 * std::numbers::pi},
+      {"flat", 0.0, 0.0, 0.0},
+  };
+  for (const int ny : {1, 16}) {
+    Params P = grid_params(4, 1, 1.0, 2.0, r);  // 32 points along x
+    P.NY = ny;
+    const int nx = P.points_x();
+    for (const Case& c : cases) {
+      std::vector<double> eta(static_cast<std::size_t>(P.points())), zeta(eta.size());
+      for (int j = 0; j < P.points(); ++j) {
+        const double x = 2.0 * std::numbers::pi * (j % nx) / nx;
+        eta[static_cast<std::size_t>(j)] = c.a1 * std::cos(x);
+        zeta[static_cast<std::size_t>(j)] = c.a8 * std::sin(8.0 * x);
+      }
+      EXPECT_NEAR(longest_energetic_wavelength(P, eta, zeta), c.wavelength, 1e-12) << c.name << ", " << ny << " rows";
+    }
+  }
+  EXPECT_EQ(sponge_width_for(0.0), 1.0);                 // no wave: the width 1
+  EXPECT_EQ(sponge_width_for(0.5), 1.0);                 // short waves: at least 1
+  EXPECT_DOUBLE_EQ(sponge_width_for(2.0), 2.5);          // 1.25 wavelengths
 }
 
 }  // namespace
