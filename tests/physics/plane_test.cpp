@@ -164,6 +164,19 @@ TEST(Plane, BudgetOfAWaveAcrossIsTheRowBudget) {
   EXPECT_NEAR(plane.potential_surface, row.potential_surface, 1e-12 * energy);
   EXPECT_NEAR(plane.potential_interface, row.potential_interface, 1e-12 * energy);
   EXPECT_NEAR(plane.volume_upper, row.volume_upper, 1e-12 * row.volume_upper);
+  // An interfacial tension's surface energy T/2 integral |grad zeta|^2 takes the slope across as the
+  // row takes the slope along: 25 T/2 of the mean square of zeta, here a third of the interface's.
+  const auto with_tension = [&](const Params& P, const Profiles& f) {
+    const GridFields g = sample(P, f);
+    TwoLayerModel model(P, none, false, g.bottom);
+    const State y = model.analyse(g);
+    return two_layer_budget(P, model.wavenumbers(), y, model.boundary_values_of(y), model.bottom(), model.workspace(),
+                            0.002);
+  };
+  const TwoLayerBudget row_t = with_tension(grid(5, 3, 1), waves([](double x, double) { return 5.0 * x; }, a));
+  const TwoLayerBudget plane_t = with_tension(grid(5, 3, 64), waves([](double, double y) { return 5.0 * y; }, a));
+  EXPECT_GT(row_t.potential_interface, 1.2 * row.potential_interface);
+  EXPECT_NEAR(plane_t.potential_interface, row_t.potential_interface, 1e-12 * energy);
 }
 
 TEST(Plane, ObliqueModesHaveTheTwoLayerFrequenciesOfTheirWavenumber) {
