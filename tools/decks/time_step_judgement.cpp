@@ -14,13 +14,7 @@ std::string rounded(double value) {
   return buffer;
 }
 
-std::string shape_name(FilterShape shape) {
-  switch (shape) {
-    case FilterShape::smooth: return "smooth";
-    case FilterShape::sharp: return "sharp";
-    default: return "off";
-  }
-}
+std::string shape_name(FilterShape shape) { return filter_shape_name(shape == FilterShape::automatic ? FilterShape::off : shape); }
 
 // The classic limit's explanation (rk4 at order 1): its two parts and the limit without the stream.
 std::string classic_explanation(int points, double dt, double stream) {
