@@ -87,6 +87,21 @@ ModeMatrix& add(ModeMatrix& out, cplx a, const ModeMatrix& M) {
 
 }  // namespace
 
+ModeCoupling mode_coupling(const Params& P, double q, double tension) {
+  const double r = P.RHOR;
+  const double t1 = std::tanh(q * P.HUPPER), s1 = sech(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
+  const double d = 1.0 + r * t1 * t2;
+  return {{{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}},
+          {1.0, 1.0 - r + tension * q * q}};  // gravity, the density jump and the tension
+}
+
+double mode_energy(const ModeCoupling& c, double r, cplx eta, cplx potfs, cplx zeta, cplx psi) {
+  const cplx eta_t = c.K[0][0] * potfs + c.K[0][1] * psi;
+  const cplx zeta_t = c.K[1][0] * potfs + c.K[1][1] * psi;
+  return 0.5 * (r * std::norm(eta) + c.G[1] * std::norm(zeta) +
+                (r * std::conj(potfs) * eta_t + std::conj(psi) * zeta_t).real());
+}
+
 LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension,
                                      std::span<const double> damping) {
   // The modes of half the spectrum: their elements, |k| and kx.
@@ -114,10 +129,11 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
   for (int k = 1; k < modes; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const double q = wavenumber[i];
-    const double t1 = std::tanh(q * P.HUPPER), s1 = sech(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
+    const double t1 = std::tanh(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
     const double d = 1.0 + r * t1 * t2;
-    const double K[2][2] = {{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}};
-    const double G[2] = {1.0, 1.0 - r + tension * q * q};  // gravity, the density jump and the tension
+    const ModeCoupling coupling = mode_coupling(P, q, tension);
+    const auto& K = coupling.K;
+    const auto& G = coupling.G;
     const double doppler = along[i] * stream;  // kx U
     // The rate filter's damping: a multiple of the identity, so it commutes with A and moves both
     // branches' points z+- by -h nu alike.

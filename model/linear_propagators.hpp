@@ -43,6 +43,20 @@ struct LinearPropagators {
   std::vector<int> element;
 };
 
+// The order-1 coupling of one mode of wavenumber q >= 0 (q > 0 for K): K, the vertical velocities
+// (dETA/dt, dZETA/dt) per unit potential (POTFS, PSI), and G, the restoring factors of the two
+// elevations (gravity 1, and 1 - r + T q^2 at the interface).
+struct ModeCoupling {
+  double K[2][2];
+  double G[2];
+};
+ModeCoupling mode_coupling(const Params& P, double q, double tension);
+
+// The two-layer energy of one mode in linear theory, per unit of the spectra's norm:
+//   (r |ETA|^2 + G2 |ZETA|^2 + Re(r conj(POTFS) dETA/dt + conj(PSI) dZETA/dt)) / 2,
+// the quadratic part of the Hamiltonian in the canonical pairs (ETA, r POTFS) and (ZETA, PSI).
+double mode_energy(const ModeCoupling& c, double r, cplx eta, cplx potfs, cplx zeta, cplx psi);
+
 // out = M in, for the four fields at element i.
 inline void apply(const ModeMatrix& M, const cplx in[4], cplx out[4]) {
   for (int row = 0; row < 4; ++row)

@@ -31,6 +31,7 @@
 #include "io/state_file.hpp"
 #include "io/units.hpp"
 #include "model/exponential_rk4.hpp"
+#include "model/filter_share.hpp"
 #include "run/run_memory.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/time_step_limit.hpp"
@@ -276,6 +277,11 @@ void run_simulation(const RunSettings& settings) {
   BudgetRecords* const budget = taken.writers.budget;
   warn_if_bottom_is_ignored(model, stderr);
   warn_if_bottom_beyond_expansion(P, model.bottom(), stderr);
+  // What the filter will damp of the initial state and of the bottom (said once, at the first start).
+  if (!restart)
+    for (const std::string& warning :
+         filtered_share_warnings(P, model.spectral_filter(), state, model.bottom(), model.interfacial_tension()))
+      std::fprintf(stderr, "%s\n", warning.c_str());
   // The stepper's limit for the initial state: the one the start line prints and the run holds.
   const StepLimit dt_limit = stepper.limit(step_figures(model, settings.forcing.USTRM, state));
   if (settings.scheme == "etdrk4")
