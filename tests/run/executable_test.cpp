@@ -425,10 +425,10 @@ TEST_F(Executable, StartLinesTellTheSettings) {
   EXPECT_EQ(o.err,
             "twolayer: --source-x 7 is outside [0, 2 pi): the source row is periodic, taken at 0.7168146928204138\n"
             // The limit of the check at order 2: the filter leaves no wave near the band's edge.
-            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1.4939672177673073), 2 steps "
+            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1), 2 steps "
             "from step 1 (t = 0), HUPPER 1, HLOWER 2, RHOR 0.9\n"
             "twolayer: stream 0 toward -x, source 1e-07 sin(4 t) at x = 0.7168146928204138, z = -0.001 (upper layer), "
-            "window classic (applied once per step: its damping depends on DT), filter smooth (cut 4); records of every step to fort.11 and fort.16; every step to fort.12 "
+            "window classic (applied once per step: its damping depends on DT), filter rate (cut 8); records of every step to fort.11 and fort.16; every step to fort.12 "
             "and fort.17 (1 probe)\n");
   // The schedule and the files of the records as asked.
   const Outcome netcdf_only = dir.run_loud("--points 32 --text off --netcdf r.nc --output-every 2 --budget");
