@@ -76,7 +76,7 @@ std::string remedy(const Params& P, const SpectralFilter& filter, double keep) {
 
 std::string warning(const Params& P, const SpectralFilter& filter, const FilteredShare& s, const char* what) {
   const FilterSettings& f = filter.settings();
-  return std::string("twolayer: warning: ") + percent(s.share) + " of " + what + " lies where the filter damps (" +
+  return percent(s.share) + " of " + what + " lies where the filter damps (" +
          filter_shape_name(f.shape) + ", cut " + number(f.cut) + ": |k| > " + number(filter.damped_from()) +
          " on the " + (P.plane() ? std::to_string(P.points_x()) + " x " + std::to_string(P.points_y()) + " grid"
                                  : std::to_string(P.points_x()) + "-point grid") +

@@ -28,8 +28,9 @@ FilteredShare filtered_energy_share(const Params& P, const SpectralFilter& filte
 // The share of the bottom's mean square (its spectrum, mean left out) in the damped band.
 FilteredShare filtered_bottom_share(const Params& P, const SpectralFilter& filter, std::span<const cplx> bottom);
 
-// The warnings (none when the filter damps at most 1 % of each): each names the share, the damped
-// band and the --filter-cut, or failing that the grid, whose damped band starts above `keep`.
+// The warnings (none when the filter damps at most 1 % of each), without the program's prefix:
+// each names the share, the damped band and the --filter-cut, or failing that the grid, whose
+// damped band starts above `keep`.
 std::vector<std::string> filtered_share_warnings(const Params& P, const SpectralFilter& filter, const State& y,
                                                  std::span<const cplx> bottom, double tension);
 

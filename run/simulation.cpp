@@ -281,7 +281,7 @@ void run_simulation(const RunSettings& settings) {
   if (!restart)
     for (const std::string& warning :
          filtered_share_warnings(P, model.spectral_filter(), state, model.bottom(), model.interfacial_tension()))
-      std::fprintf(stderr, "%s\n", warning.c_str());
+      std::fprintf(stderr, "twolayer: warning: %s\n", warning.c_str());
   // The stepper's limit for the initial state: the one the start line prints and the run holds.
   const StepLimit dt_limit = stepper.limit(step_figures(model, settings.forcing.USTRM, state));
   if (settings.scheme == "etdrk4")

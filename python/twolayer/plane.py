@@ -39,6 +39,27 @@ LONG_NAMES = {"eta": "surface elevation", "phi": "upper-layer potential on the s
               "bottom": "bottom elevation above the mean bottom"}
 # Share of a recipe's spectrum beyond the kept band above which it is worth a warning.
 CUT_WARNING = 1e-8
+# Share of a recipe's energy in the band a run's filter damps above which it is worth a warning (the
+# simulator warns at the same share at its start).
+FILTERED_WARNING = 0.01
+
+
+def damped_from(grid, order, filter="auto", filter_cut=0.0):
+    """The |K| above which the low-pass filter of a run at `order` on `grid` with --filter `filter`
+    and --filter-cut `filter_cut` (0: its default) changes a wave: half the cut for the rate filter
+    (the default at order >= 2, cut Nx/4), where the factor falls below 0.99 (0.8 of the cut) for
+    smooth, the cut for sharp; infinity when the run has none (order 1 by default, or "off").
+    The simulator's resolution of the filter (model/spectral_filter.hpp), for the recipes."""
+    if filter == "auto":
+        filter = "rate" if order >= 2 else "off"
+    if filter == "off":
+        return math.inf
+    band = grid.nx // 4
+    default = {"rate": band, "smooth": grid.nx // 8, "sharp": grid.nx // 12}
+    if filter not in default:
+        raise ValueError(f"unknown filter {filter!r}: auto, rate, smooth, sharp or off")
+    cut = min(filter_cut if filter_cut > 0 else default[filter], band)
+    return {"rate": 0.5 * cut, "smooth": cut * (-math.log(0.99) / 36.0) ** (1.0 / 36.0), "sharp": cut}[filter]
 
 
 class Grid(NamedTuple):
@@ -228,16 +249,26 @@ def jonswap(omega, peak_omega, gamma=3.3):
     return omega ** -5.0 * np.exp(-1.25 * (peak_omega / omega) ** 4) * gamma ** peak
 
 
-def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0, direction=0.0, seed=1):
+def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0, direction=0.0, seed=1,
+                    order=None, filter="auto", filter_cut=0.0):
     """A random sea of surface waves: a JONSWAP spectrum in angular frequency (peak at the surface
     branch's frequency of `peak_wavenumber`, the physical |K|) spread over directions theta by
     cos^(2 spreading)((theta - direction)/2), direction in radians from the x axis toward y. Each
     wave vector K of the kept band (K != 0) carries one wave travelling along K of amplitude
     sqrt(2 F(K) dK^2), F = S(omega) D(theta) (d omega/dk) / k the density on wave vectors, and of a
     phase uniform in [0, 2 pi) from numpy's default_rng(seed). All is scaled so that
-    4 std(eta) = hs."""
+    4 std(eta) = hs.
+
+    order (with filter, filter_cut: the run's --order, --filter, --filter-cut): the sea is built
+    only below the band the run's filter damps (damped_from), hs holding for what is built, with a
+    warning naming the share of the spectrum's energy left out when it is more than 1 %. None: the
+    whole kept band, as for a run without filter."""
     h1, h2, r = layers
     limit = grid.nx // 4 if grid.ny == 1 else min(grid.nx // 4, 2.0 * math.pi * (grid.ny // 4) / grid.length_y)
+    damped = math.inf if order is None else damped_from(grid, order, filter, filter_cut)
+    if not peak_wavenumber <= damped:
+        raise ValueError(f"peak wavenumber {peak_wavenumber} lies where the filter of a run at order {order} damps "
+                         f"(|K| > {damped:.6g}); raise --filter-cut or take a finer grid")
     if not 0 < peak_wavenumber <= limit:
         raise ValueError(f"peak wavenumber {peak_wavenumber} is outside the kept band (0, {limit:.6g}] of the "
                          f"{grid.nx} x {grid.ny} grid")
@@ -255,6 +286,16 @@ def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0
     own = np.zeros(q.shape, dtype=complex)
     cell = 2.0 * math.pi / grid.length_y  # dKx dKy
     own[wave] = np.sqrt(2.0 * density * cell) * np.exp(1j * phases[wave])
+    if order is not None:
+        # Only what the run's filter keeps: the energy of the rest (as the variance of eta, in
+        # linear theory its energy's share) said when it is more than 1 %.
+        lost = q > damped
+        share = float(np.sum(np.abs(own[lost]) ** 2) / np.sum(np.abs(own) ** 2))
+        own[lost] = 0.0
+        if share > FILTERED_WARNING:
+            warnings.warn(f"the sea's spectrum holds {100 * share:.3g} % of its energy at |K| > {damped:.6g}, where "
+                          f"the filter of a run at order {order} damps; left out, hs holds for the rest",
+                          stacklevel=2)
     sea = _waves(grid, layers, linear.SURFACE, own, np.ones(q.shape))
     scaled = sea * (hs / (4.0 * float(sea["eta"].std())))
     scaled.attrs = sea.attrs

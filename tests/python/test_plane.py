@@ -118,6 +118,34 @@ def test_bottoms_are_their_formulas(make, formula):
     assert np.abs(make(grid)["bottom"].values - expected).max() < 1e-15
 
 
+# Given the run's order, the sea is built only below the band its filter damps (the rate's, from half
+# its cut N/4: |K| > 8 on 64 points), hs holding for what is built; the share left out is said when
+# above 1 %. A peak well below the band leaves less than 1 % there and is built without a word, as
+# it is without an order (the whole kept band).
+@pytest.mark.parametrize("peak, warned", [(6.0, True), (2.0, False)])
+def test_a_directional_sea_keeps_to_the_runs_filter(peak, warned):
+    grid = plane.Grid(64, 64)
+    assert plane.damped_from(grid, 3) == 8.0
+    assert plane.damped_from(grid, 1) == math.inf
+    kx, ky = grid.wave_vectors()
+    above = np.hypot(kx, ky) > 8.0
+    whole = plane.directional_sea(grid, LAYERS, hs=0.02, peak_wavenumber=peak, seed=2)
+    energy = np.abs(spectra(whole)["eta"]) ** 2
+    lost = float(energy[above].sum() / energy.sum())
+    assert (lost > 0.01) == warned
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        sea = plane.directional_sea(grid, LAYERS, hs=0.02, peak_wavenumber=peak, seed=2, order=3)
+    said = [str(w.message) for w in caught]
+    if warned:
+        assert len(said) == 1 and f"{100 * lost:.3g} % of its energy at |K| > 8" in said[0]
+    else:
+        assert said == []
+    built = np.abs(spectra(sea)["eta"])
+    assert built[above].max() < 1e-14 * built.max()  # nothing there but the transforms' rounding
+    assert 4 * sea["eta"].values.std() == pytest.approx(0.02, rel=1e-12)
+
+
 @pytest.mark.parametrize("direction, length_y", [(0.5, 2 * math.pi), (2.6, 4 * math.pi)])
 def test_a_directional_sea_has_its_height_and_mean_direction(direction, length_y):
     grid = plane.Grid(128, 256 if length_y > 2 * math.pi else 128, length_y)
