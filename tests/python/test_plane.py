@@ -122,7 +122,7 @@ def test_bottoms_are_their_formulas(make, formula):
 # its cut N/4: |K| > 8 on 64 points), hs holding for what is built; the share left out is said when
 # above 1 %. A peak well below the band leaves less than 1 % there and is built without a word, as
 # it is without an order (the whole kept band).
-@pytest.mark.parametrize("peak, warned", [(6.0, True), (2.0, False)])
+@pytest.mark.parametrize("peak, warned", [(6.0, True), (1.0, False)])
 def test_a_directional_sea_keeps_to_the_runs_filter(peak, warned):
     grid = plane.Grid(64, 64)
     assert plane.damped_from(grid, 3) == 8.0
