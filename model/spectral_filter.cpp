@@ -23,8 +23,8 @@ double shape_factor(FilterShape shape, double k, double cut) {
 }
 
 // The rate's share of the wave's frequency from the cut on: a fifth keeps -nu DT + i omega DT inside
-// RK4's stability region wherever omega DT is within 2 sqrt(2) (the region's boundary along the ray
-// of slope 1/5 lies at |omega DT| = 2.89).
+// RK4's stability region wherever omega DT is within 2 sqrt(2) (the region holds -0.57 <= Re z <= 0,
+// |Im z| <= 2 sqrt(2); along the ray of slope 1/5 its boundary lies at |omega DT| = 2.89).
 constexpr double kRateShare = 0.2;
 // Where the rate starts, as a fraction of the cut.
 constexpr double kRateStart = 0.5;

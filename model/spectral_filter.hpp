@@ -13,8 +13,9 @@
 //           u^3 (10 - 15 u + 6 u^2), u = 2 |k|/kc - 1, up to kc, and 1 above:
 //           nothing below kc/2; a fifth of the wave's frequency sqrt|k| + |k||U| (deep water and
 //           the stream's Doppler shift) from kc on. At most a fifth of the frequency RK4's limit
-//           counts at each k, so that -nu DT + i omega DT stays inside RK4's stability region
-//           wherever omega DT does (its boundary along that ray lies beyond 2 sqrt(2)).
+//           counts, so that within the limit DT nu <= 0.2 * 2 sqrt(2) = 0.57 while |DT omega| <=
+//           2 sqrt(2), a rectangle that RK4's stability region holds: every mode, of any direction
+//           on a plane, stays stable at the unchanged limit.
 //
 // A factor once per step, after the update (the filters of earlier runs, kept to reproduce them):
 //   smooth  exp(-36 (|k|/kc)^36): exactly 1 below about kc/3, above 0.99 below 0.8 kc, 1/2 at
