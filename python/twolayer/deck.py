@@ -112,7 +112,8 @@ class Deck:
         A plain string is split at blanks. Parameters are the tool's run options (m, ndiv, nstep, tref,
         hupper, hlower, rhor) and the simulator's options it judges the deck for (order, stream, scheme,
         filter, filter_cut): with order >= 2 (or a filter) the tool warns when the run's filter would
-        damp more than 1 % of the deck's energy or of its bottom's spectrum. The tool's warnings are reported at the frame `stacklevel` (2: the caller)."""
+        damp more than 1 % of the deck's energy or of its bottom's spectrum. The tool's warnings are
+        reported at the frame `stacklevel` (2: the caller)."""
         with tempfile.TemporaryDirectory() as work:
             out = pathlib.Path(work) / "fort.10"
             cls.write_from_recipes(out, *recipes, stacklevel=stacklevel + 2, **parameters)
