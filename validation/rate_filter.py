@@ -7,13 +7,14 @@ at pi; order 3, the stream 0.035, the source off, `--window sponge`. 90 steps of
 printed rk4 limit of the filter asked (the deck tool's judgement), then DT0/2, DT0/4, DT0/8 over the
 same span; each against a run at DT0/64 of the same scheme and filter. The error is the largest
 difference over the whole field of eta and of zeta at the end, and the ratio is the factor by which
-a halving divides it (16 for a fourth-order scheme). etdrk4 is measured on the same steps as rk4.
+a halving divides it (16 for a fourth-order scheme). etdrk4 is measured on the same steps as rk4,
+or with --limit-of etdrk4 from 0.9 of its own limit (a span of about 40).
 
 Also prints the rate filter's damping per unit time at 0.5, 0.7 and 0.9 of the cut and at the cut,
 for the default cut N/4 on 1024 points with the stream 0.035.
 
     PYTHONPATH=python /usr/bin/python3 validation/rate_filter.py [--filter rate] [--cut 0]
-        [--scheme rk4 etdrk4] [--halvings 3]
+        [--scheme rk4 etdrk4] [--halvings 3] [--limit-of rk4]
 
 Takes a few minutes per scheme (the DT0/64 reference is 5760 steps at order 3).
 """
@@ -38,12 +39,12 @@ RECIPES = ["packet", "--on", "interface", "--carrier", "10", "--amplitude", "0.0
            "packet", "--on", "surface", "--carrier", "8", "--amplitude", "0.008", "--direction", "-1"]
 
 
-def deck(folder, span, steps, filter_shape, cut):
-    """Writes the deck into `folder`; returns the deck tool's printed rk4 limit for the filter."""
+def deck(folder, span, steps, filter_shape, cut, scheme="rk4"):
+    """Writes the deck into `folder`; returns the deck tool's printed limit of `scheme` for the filter."""
     m = int(math.log2(POINTS)) - 1
     done = subprocess.run([programs.deck_tool(), "-m", str(m), "--hupper", str(H1), "--hlower", str(H2), "--rhor",
                            str(RHOR), "--order", str(ORDER), "--stream", str(STREAM), "--filter", filter_shape,
-                           "--filter-cut", str(cut), "--tref", repr(span), "--ndiv", str(steps), "--nstep", str(steps),
+                           "--filter-cut", str(cut), "--scheme", scheme, "--tref", repr(span), "--ndiv", str(steps), "--nstep", str(steps),
                            "-o", str(folder / "fort.10"), *RECIPES], capture_output=True, text=True)
     if done.returncode != 0:
         raise SystemExit(done.stderr)
@@ -85,13 +86,15 @@ def main():
     parser.add_argument("--cut", type=float, default=0.0)
     parser.add_argument("--scheme", nargs="+", default=["rk4", "etdrk4"])
     parser.add_argument("--halvings", type=int, default=3)
+    parser.add_argument("--limit-of", default="rk4", help="the scheme whose printed limit sets DT0")
     args = parser.parse_args()
     damping_table()
     work = tempfile.mkdtemp(prefix="rate-filter-")
-    limit = deck(pathlib.Path(work), 1.0, 10, args.filter, args.cut)
+    limit = deck(pathlib.Path(work), 1.0, 10, args.filter, args.cut, args.limit_of)
     dt0 = 0.9 * limit
     span = STEPS * dt0
-    print(f"--filter {args.filter} --filter-cut {args.cut:g}: rk4 limit {limit:.6g}, DT0 {dt0:.6g}, span {span:.6g}")
+    print(f"--filter {args.filter} --filter-cut {args.cut:g}: {args.limit_of} limit {limit:.6g}, DT0 {dt0:.6g}, "
+          f"span {span:.6g}")
     for scheme in args.scheme:
         ref_eta, ref_zeta = run(span, STEPS * 64, scheme, args.filter, args.cut, work)
         errors = []
