@@ -28,8 +28,10 @@ STEPS, NDIV = 960, 40  # DT = 1/40, to t = 24
 def main(folder):
     folder = pathlib.Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
+    # Built below the band the run's filter damps (order 3: |K| > 32 on 256 points), where 4.8 % of
+    # the whole kept band's sea would lie (the recipe says so): hs holds for what is built.
     sea = plane.directional_sea(GRID, LAYERS, hs=0.012, peak_wavenumber=10.0, spreading=8.0,
-                                direction=math.radians(25.0), seed=7)
+                                direction=math.radians(25.0), seed=7, order=3)
     packet = plane.oblique_packet(GRID, LAYERS, 6, 3, 0.04, branch="interface", centre=(3.0, 2.4),
                                   width_along=0.6, width_across=0.9)
     # The crest along (2 pi, 2 LY): at atan(1/2) from the y axis.
