@@ -523,3 +523,34 @@ TEST_F(Executable, FourthOrderInTime) {
 
 }  // namespace
 }  // namespace twolayer
+
+namespace twolayer {
+namespace {
+
+// At its first start a run says what its filter would damp of the initial state: a surface wave at
+// k = 12, in the band the default rate filter damps at order 2 on 64 points (|k| > 8), holding a
+// fifth of the energy; without the filter, or at order 1, nothing is said. --quiet keeps it.
+TEST(ExecutableFilterShare, TheStartSaysWhatTheFilterDamps) {
+  const testing::RunDir dir;
+  testing::DeckHeader h;
+  h.m = 5;
+  h.nstep = 1;
+  dir.write("fort.10", testing::deck_text(h, [](double x) {
+    return std::array<double, 5>{0.002 * std::cos(2 * x) + 0.001 * std::cos(12 * x), 0, 0, 0, 0};
+  }));
+  const std::string options = "--points 64 --window off --stream 0 --source-strength 0 ";  // run: --quiet
+  const auto said = dir.run(options + "--order 2");
+  ASSERT_EQ(said.status, 0) << said.err;
+  EXPECT_NE(said.err.find("twolayer: warning: 20 % of the initial energy lies where the filter damps (rate, cut 16: "
+                          "|k| > 8 on the 64-point grid)"),
+            std::string::npos)
+      << said.err;
+  for (const char* quiet : {"--order 2 --filter off", "--order 1"}) {
+    const auto none = dir.run(options + quiet);
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.err.find("filter damps"), std::string::npos) << quiet << ": " << none.err;
+  }
+}
+
+}  // namespace
+}  // namespace twolayer
