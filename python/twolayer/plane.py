@@ -399,12 +399,43 @@ def check_grid(grid):
         raise ValueError(f"the period in y, {length_y}, is not a positive number")
 
 
-def write_initial(path, state, grid):
+def filtered_shares(state, grid, order, filter="auto", filter_cut=0.0):
+    """The share of the variance of eta, zeta and the bottom (their spectra, the mean left out) in
+    the band the filter of a run at `order` (--filter, --filter-cut) damps (damped_from): what the
+    run's start measures as the share of the energy and of the bottom's spectrum."""
+    damped = damped_from(grid, order, filter, filter_cut)
+    kx, ky = grid.wave_vectors()
+    above = np.hypot(kx, ky) > damped
+    shares = {}
+    for name in ("eta", "zeta", "bottom"):
+        if name not in state:
+            continue
+        value = state[name]
+        value = value.transpose("y", "x").values if hasattr(value, "dims") else np.asarray(value, dtype=float)
+        power = np.abs(np.fft.fft2(value, norm="forward")) ** 2
+        power[0, 0] = 0.0
+        total = float(power.sum())
+        shares[name] = float(power[above].sum()) / total if total > 0 else 0.0
+    return shares
+
+
+def write_initial(path, state, grid, order=None, filter="auto", filter_cut=0.0):
     """Writes the fields (a recipe's Dataset, or a mapping of arrays of shape (Ny, Nx); a field left
     out is zero) to the NetCDF file `path` that `--initial` reads: dimensions y and x, the
     coordinates, the five fields as doubles on (y, x), the attribute length_y. Written to a
-    temporary file beside it and renamed over it, so the file is whole or absent."""
+    temporary file beside it and renamed over it, so the file is whole or absent.
+
+    order (with filter, filter_cut: the run's --order, --filter, --filter-cut): a warning for each
+    of eta, zeta and the bottom with more than 1 % of its variance where the run's filter damps
+    (filtered_shares), as the run will say at its start."""
     import netCDF4
+
+    if order is not None:
+        damped = damped_from(grid, order, filter, filter_cut)
+        for name, share in filtered_shares(state, grid, order, filter, filter_cut).items():
+            if share > FILTERED_WARNING:
+                warnings.warn(f"{100 * share:.3g} % of {name}'s variance lies at |K| > {damped:.6g}, where the "
+                              f"filter of a run at order {order} damps", stacklevel=2)
 
     check_grid(grid)
     values = {}

@@ -146,6 +146,27 @@ def test_a_directional_sea_keeps_to_the_runs_filter(peak, warned):
     assert 4 * sea["eta"].values.std() == pytest.approx(0.02, rel=1e-12)
 
 
+# Any state written for a run at a given order is judged by what its filter damps: an interface
+# mode at |K| = 10 (above 8, the rate's band on 64 points at order 2) beside one at 5, holding 80 %
+# of zeta's variance, is said (and its surface elevation's share with it); the same with --filter
+# off, or with the mode at |K| = 6.7, is not.
+@pytest.mark.parametrize("kx, ky, options, warned", [(8, 6, {"order": 2}, True),
+                                                     (8, 6, {"order": 2, "filter": "off"}, False),
+                                                     (6, 3, {"order": 2}, False)])
+def test_an_initial_file_says_what_the_runs_filter_damps(tmp_path, kx, ky, options, warned):
+    grid = plane.Grid(64, 64)
+    state = (plane.oblique_mode(grid, LAYERS, 3, 4, 0.01, branch="interface")
+             + plane.oblique_mode(grid, LAYERS, kx, ky, 0.02, branch="interface"))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        plane.write_initial(tmp_path / "start.nc", state, grid, **options)
+    said = [str(w.message) for w in caught]
+    if warned:
+        assert any(text.startswith("80 % of zeta's variance lies at |K| > 8") for text in said), said
+    else:
+        assert said == []
+
+
 @pytest.mark.parametrize("direction, length_y", [(0.5, 2 * math.pi), (2.6, 4 * math.pi)])
 def test_a_directional_sea_has_its_height_and_mean_direction(direction, length_y):
     grid = plane.Grid(128, 256 if length_y > 2 * math.pi else 128, length_y)
