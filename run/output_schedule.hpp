@@ -5,6 +5,9 @@
 // default is every step. The schedule reads the stepper's clock; the stepper knows nothing of it. A
 // run continued from a saved clock continues the schedule from it: the steps recorded are those the
 // run that never stopped records.
+//
+// It also says what model time a record carries (record_time): the one judgement of a record's
+// time, which the manifest, the NetCDF file and the readers share.
 
 #include <string>
 
@@ -16,8 +19,17 @@ namespace twolayer {
 class OutputSchedule {
  public:
   // start: the clock before the run's first step (step 0 at time 0, or the saved one);
-  // last_step: the number (counted from 1) of the run's last step.
-  OutputSchedule(const RunSettings& settings, const Clock& start, long last_step);
+  // last_step: the number (counted from 1) of the run's last step; DT: the time step.
+  OutputSchedule(const RunSettings& settings, const Clock& start, long last_step, double DT);
+
+  // The model time a record of the state at `clock` carries: with a fixed time step, the step
+  // count times DT, n DT as one product (t = 75 for step 1500 of DT 0.05), not the stepper's sum
+  // of half steps, which misses it in the last bits; so a record's time is the same whichever part
+  // of a continued run wrote it, and a reader can select it by its value. The stepper's own clock
+  // (the source's phase) is untouched.
+  double record_time(const Clock& clock) const { return static_cast<double>(clock.step) * dt_; }
+  // `clock` with its time replaced by record_time.
+  Clock record_clock(const Clock& clock) const { return Clock{clock.step, record_time(clock)}; }
 
   // Whether the step that just ended at `clock` writes its records. Called once after every
   // step, in order.
@@ -35,6 +47,7 @@ class OutputSchedule {
   int every_;        // in steps, when interval_ is 0
   double interval_;  // in model time
   long last_step_;
+  double dt_;
   long next_ = 1;    // the multiple of interval_ that the next recorded step reaches
 };
 

@@ -35,7 +35,7 @@ std::vector<int> recorded_steps(const RunSettings& settings, int steps, int from
     clock.time += 0.02;
   };
   while (clock.step < from) advance();
-  OutputSchedule schedule(settings, clock, steps);
+  OutputSchedule schedule(settings, clock, steps, 0.04);
   std::vector<int> due;
   while (clock.step < steps) {
     advance();
@@ -78,7 +78,7 @@ TEST(OutputSchedule, StartsFarIntoModelTime) {
   Clock clock;
   clock.step = 1000000;
   clock.time = 40000.0;
-  OutputSchedule schedule(settings, clock, clock.step + 10);
+  OutputSchedule schedule(settings, clock, clock.step + 10, 0.04);
   std::vector<int> due;
   for (int s = 1; s <= 10; ++s) {
     ++clock.step;
@@ -129,7 +129,7 @@ TEST(OutputSchedule, MostRecordsBoundsEverySchedule) {
       RunSettings settings;
       settings.output_every = c.every;
       settings.output_interval = c.interval;
-      OutputSchedule schedule(settings, c.start, c.start.step + steps);
+      OutputSchedule schedule(settings, c.start, c.start.step + steps, 0.04);
       Clock clock = c.start;
       long recorded = 0;
       for (long s = 0; s < steps; ++s) {
