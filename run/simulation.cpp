@@ -380,18 +380,21 @@ void run_simulation(const RunSettings& settings) {
     const bool due = schedule.due(step.clock);
     if (due) write_records(step, record_start);
     for (auto& writer : every_step) writer->write(step);
+    // The stop messages name the model time as the records carry it.
+    const Clock recorded = schedule.record_clock(step.clock);
+    const StepView checked{recorded, step.start, step.end, record_start};
     for (const StopCheck* stop : checks) {
       try {
-        stop->check(step);
+        stop->check(checked);
       } catch (const Interrupted& e) {
         // The records stay on their schedule: the state saved at this step continues them seamlessly.
         close_all();
-        manifest->stop(schedule.record_clock(step.clock), "stopped", e.what());
+        manifest->stop(recorded, "stopped", e.what());
         throw;
       } catch (const RunError& e) {
         if (!due) write_records(step, record_start);  // a diverged run leaves the records of its last step, whatever the schedule
         close_all();
-        manifest->stop(schedule.record_clock(step.clock), "stopped", e.what());
+        manifest->stop(recorded, "stopped", e.what());
         throw;
       }
     }

@@ -316,5 +316,22 @@ TEST_F(Schedule, IntervalShorterThanTheStepIsRefused) {
   EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), 5u);
 }
 
+// A record's time is the step count times DT as one product: step 1500 of DT 0.05 is at 75, where
+// the stepper's clock, a sum of 3000 half steps, reaches 75.0000000000033.
+TEST(OutputSchedule, RecordTimesAreWholeStepsOfDT) {
+  RunSettings settings;
+  Clock clock;
+  OutputSchedule schedule(settings, clock, 1500, 0.05);
+  for (int s = 0; s < 1500; ++s) {
+    ++clock.step;
+    clock.time += 0.025;
+    clock.time += 0.025;
+  }
+  ASSERT_NE(clock.time, 75.0);  // the sum the records no longer carry
+  EXPECT_EQ(schedule.record_time(clock), 75.0);
+  EXPECT_EQ(schedule.record_clock(clock).step, 1500);
+  EXPECT_EQ(schedule.record_clock(clock).time, 75.0);
+}
+
 }  // namespace
 }  // namespace twolayer
