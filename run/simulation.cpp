@@ -280,9 +280,10 @@ void run_simulation(const RunSettings& settings) {
   const std::array<bool, kResultFiles> append = appended_files(settings, saved);
   const int first_step = saved.clock.step + 1;
   const long last_step = static_cast<long>(first_step) + P.NSTEP - 1;
-  OutputSchedule schedule(settings, saved.clock, last_step, P.DT);  // in model time from the saved clock
+  OutputSchedule schedule(settings, saved.clock, last_step, deck.TREF, P.NDIV);  // in model time from the saved clock
   // Before anything is made: a continuation whose earlier records cannot be described is refused.
-  const DescribedRun described = described_run(settings, saved, append, schedule, std::max(last_step, static_cast<long>(saved.clock.step)));
+  const DescribedRun described =
+      described_run(settings, saved, append, schedule, std::max(last_step, static_cast<long>(saved.clock.step)));
 
   TakenMemory taken = take_memory(deck, settings, saved, append, schedule.record_time(saved.clock));
   TwoLayerModel& model = taken.memory->model;

@@ -85,16 +85,16 @@ def test_a_continuation_without_the_earlier_manifest_is_refused(tmp_path):
 
 
 def test_record_times_are_whole_steps_of_dt(tmp_path):
-    """Step 1500 of DT 0.05 is at t = 75 in the manifest, the NetCDF file and open_run, where the
-    stepper's sum of half steps reaches 75.0000000000033."""
+    """Step n of DT = TREF/NDIV = 1/20 is at n/20 in the manifest, the NetCDF file and open_run:
+    step 1500 at t = 75, where the stepper's sum of half steps reaches 75.0000000000033."""
     folder = folder_with_deck(tmp_path / "run", nstep=1500)
     simulate(folder, "--points", "16", *FREE, "--output-every", "500", "--netcdf", "r.nc")
     steps = np.array([500, 1000, 1500])
-    assert json.loads((folder / "twolayer-run.json").read_text())["records"]["times"] == list(steps * 0.05)
+    assert json.loads((folder / "twolayer-run.json").read_text())["records"]["times"] == [25, 50, 75]
     ds = open_run(folder)
     np.testing.assert_array_equal(open_run(folder / "r.nc")["time"].values, ds["time"].values)
-    np.testing.assert_array_equal(ds["time"].values, np.concatenate([[0], steps * 0.05]))
-    np.testing.assert_array_equal(ds["time_coefficients"].values, (steps - 1) * 0.05)
+    np.testing.assert_array_equal(ds["time"].values, np.concatenate([[0], steps / 20]))
+    np.testing.assert_array_equal(ds["time_coefficients"].values, (steps - 1) / 20)
     assert int(ds.sel(time=75)["step"]) == 1500
 
 
