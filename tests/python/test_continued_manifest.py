@@ -168,3 +168,16 @@ def test_a_tampered_manifest_is_refused_in_one_sentence(tmp_path, case):
         open_run(folder)
     message = str(refused.value)
     assert message.startswith(str(folder / "twolayer-run.json")) and "\n" not in message and len(message) < 300
+
+
+def test_a_netcdf_file_longer_than_its_manifest_is_named_in_a_sentence(tmp_path):
+    """A NetCDF-only folder whose file holds more records than its manifest lists (the file written
+    again by another run) is refused naming both, not with xarray's conflicting sizes."""
+    short = folder_with_deck(tmp_path / "short")
+    long = folder_with_deck(tmp_path / "long")
+    for folder, steps in ((short, "2"), (long, "4")):
+        simulate(folder, "--points", "16", *FREE, "--steps", steps, "--text", "off", "--netcdf", "r.nc")
+    shutil.copy(short / "twolayer-run.json", long)
+    with pytest.raises(ValueError, match=r"r.nc holds 5 grid records, and .* lists 3: it is not the file the "
+                                         r"manifest describes"):
+        open_run(long)
