@@ -25,7 +25,9 @@ lazily (dask), so large runs open without being read into memory.
 A run folder is read through the run's manifest (twolayer-run.json, docs/manifest.md): the times
 and steps of the records are the ones it lists, and only the files it says the run wrote are read
 (a unit an earlier run left in the folder is not). A run with the text units off is read from its
-NetCDF file. A folder without a manifest (a run of an older version) is read as those versions
+NetCDF file. A run continued in its folder reads as the run that never stopped: its manifest lists
+every part's records, and a file that a continuation made afresh says after which step its records
+begin (from_step). A manifest that is not one the simulator writes is refused with one sentence. A folder without a manifest (a run of an older version) is read as those versions
 were: every unit present, times of every `output_every`-th step of DT, with a warning.
 """
 
