@@ -181,7 +181,6 @@ RunManifest::RunManifest(const std::string& path, std::string head, const Clock&
       end_(start),
       refresh_every_(std::max<std::size_t>(1, refresh_every)),
       buffer_(std::size_t{1} << 16) {
-  folder_ = folder_of(path);
   for (const std::string& other : also_) also_temporaries_.push_back(other + ".tmp");
   entries_.reserve(earlier.steps.size() + capacity);
   for (std::size_t i = 0; i < earlier.steps.size(); ++i)

@@ -80,7 +80,7 @@ class RunManifest {
   void write_to(const std::string& path, const std::string& temporary, std::string_view status,
                 std::string_view message, bool durable);
 
-  std::string path_, temporary_, folder_;
+  std::string path_, temporary_;
   std::vector<std::string> also_, also_temporaries_;
   std::string head_;
   Clock start_, end_;
