@@ -210,7 +210,8 @@ EarlierManifest manifest_of(const Json& root) {
   for (const Json& f : required(root, "files", Json::array, "").items) {
     if (f.kind != Json::object) throw Malformed{"an entry of its files is not an object"};
     const Json* from = f.member("from_step");
-    m.files.push_back({required(f, "name", Json::string, "files' ").text, required(f, "path", Json::string, "files' ").text,
+    m.files.push_back({required(f, "name", Json::string, "files' ").text,
+                       required(f, "path", Json::string, "files' ").text,
                        from != nullptr ? whole_step(*from, "files' from_step") : m.start.step});
   }
   // A run that writes no record file has no records member.

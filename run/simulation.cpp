@@ -393,7 +393,8 @@ void run_simulation(const RunSettings& settings) {
         manifest->stop(recorded, "stopped", e.what());
         throw;
       } catch (const RunError& e) {
-        if (!due) write_records(step, record_start);  // a diverged run leaves the records of its last step, whatever the schedule
+        // A diverged run leaves the records of its last step, whatever the schedule.
+        if (!due) write_records(step, record_start);
         close_all();
         manifest->stop(recorded, "stopped", e.what());
         throw;

@@ -80,7 +80,8 @@ TEST(EarlierManifest, DamagedOrAlteredOnesAreRefusedWithTheReason) {
   const std::string head = R"({"format": 1, "program": "twolayer", "deck": {"file": "fort.10"},
     "files": [{"name": "unit 16", "path": "fort.16"}], "schedule": {"initial_state": false}, "status": "finished",)";
   const std::string ends = R"("start": {"step": 0, "time": 0}, "end": {"step": 2, "time": 0.1},)";
-  const std::string records = R"("records": {"count": 2, "steps": [1, 2], "start_times": [0, 0.05], "times": [0.05, 0.1]}})";
+  const std::string records =
+      R"("records": {"count": 2, "steps": [1, 2], "start_times": [0, 0.05], "times": [0.05, 0.1]}})";
   struct Case {
     const char* what;
     std::string text;
@@ -88,10 +89,13 @@ TEST(EarlierManifest, DamagedOrAlteredOnesAreRefusedWithTheReason) {
   };
   const Case cases[] = {
       {"as written", head + ends + records, ""},
-      {"nested deeper than a manifest", head + ends + R"("records": )" + std::string(100000, '[') + "}", "nested deeper"},
-      {"a time beyond a double", head + R"("start": {"step": 0, "time": 1e999}, "end": {"step": 2, "time": 0.1},)" + records,
+      {"nested deeper than a manifest", head + ends + R"("records": )" + std::string(100000, '[') + "}",
+       "nested deeper"},
+      {"a time beyond a double",
+       head + R"("start": {"step": 0, "time": 1e999}, "end": {"step": 2, "time": 0.1},)" + records,
        "not a finite number"},
-      {"a step beyond the last", head + R"("start": {"step": 0, "time": 0}, "end": {"step": 1e10, "time": 0.1},)" + records,
+      {"a step beyond the last",
+       head + R"("start": {"step": 0, "time": 0}, "end": {"step": 1e10, "time": 0.1},)" + records,
        "end.step is not a step"},
       {"lists of unequal length",
        head + ends + R"("records": {"count": 2, "steps": [1, 2], "start_times": [0], "times": [0.05, 0.1]}})",
