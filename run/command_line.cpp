@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/carried_options.hpp"
+#include "run/continuation.hpp"
 #include "io/finite_number.hpp"
 #include "io/io_error.hpp"
 #include "io/message_text.hpp"
@@ -326,6 +327,11 @@ std::string continue_saved_run(const CLI::App& given, int argc, const char* cons
   Parsed continued;
   if (const auto error = parse_words(merged, continued)) return std::string("twolayer: ") + error->what();
   line = std::move(continued);
+  line.settings.continued_manifest = before.settings.manifest;
+  // A copy of the state (or a checkpoint) continued elsewhere: its files where it runs.
+  for (std::string& note : files_of_a_copy(line.settings, before.settings,
+                                           [&](std::string_view o) { return given.count(std::string(o)) > 0; }))
+    notes.push_back(std::move(note));
   line.settings.restart_text = std::move(text);
   line.settings.continuation_notes = std::move(notes);
   return {};
