@@ -196,3 +196,17 @@ def test_twin_planes_leave_out_a_part(tmp_path):
     assert float(np.abs(difference.zeta.isel(time=-1)).max()) > 0.0
     with pytest.raises(ValueError, match="no part named 'ridge'"):
         twins.run_plane(parts, "ridge", LAYERS, tmp_path)
+
+
+def test_twin_rows_without_the_bottom(tmp_path):
+    # At order 1 the expansion stops at the still levels, where the bottom does not enter: the run
+    # and its twin over a flat bottom are the same to the bit.
+    words = [recipes.packet(on="interface", carrier=5, width=0.6, amplitude=0.01), recipes.ripple(wavenumber=6)]
+    deck = dict(m=5, ndiv=20, nstep=4, hupper=1.0, hlower=2.0, rhor=0.9)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        pair = twins.run_row(words, "bottom", tmp_path, deck=deck, order=1, **FREE)
+        with pytest.raises(ValueError, match="no recipe named 'bump'"):
+            twins.run_row(words, "bump", tmp_path / "other", deck=deck, order=1, **FREE)
+    assert float(np.abs(pair.feature.bottom).max()) > 0.05 and float(np.abs(pair.background.bottom).max()) == 0.0
+    assert float(np.abs(pair.difference.zeta).max()) == 0.0
