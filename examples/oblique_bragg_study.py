@@ -89,7 +89,7 @@ def main(folder):
     pair = results[cases[0][0]][0]
     added = pair.difference["eta"].isel(time=-1)
     limit = float(np.abs(added).max())
-    fig, ax = plt.subplots(figsize=(8, 4.6), constrained_layout=True)
+    fig, ax = plt.subplots(figsize=(6.4, 5.2), constrained_layout=True)
     mesh = ax.pcolormesh(added.x, added.y, added, cmap="RdBu_r", vmin=-limit, vmax=limit, shading="auto")
     fig.colorbar(mesh, ax=ax, label="η with the stripe − η over a flat bottom")
     for x in (3.6 - 0.8, 3.6 + 0.8):

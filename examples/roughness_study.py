@@ -53,11 +53,12 @@ def main(folder):
     print(f"correlation of the contrast it adds with the interface elevation {np.corrcoef(signature, zeta)[0, 1]:+.3f}, "
           f"with the interface slope {np.corrcoef(signature, slope)[0, 1]:+.3f}")
 
-    fig, axes = plt.subplots(2, 1, figsize=(8, 6), sharex=True, constrained_layout=True)
+    fig, axes = plt.subplots(2, 1, figsize=(7, 8), height_ratios=(3, 2), constrained_layout=True)
     full = analysis.roughness_map(last["with"], BAND, SCALE).isel(time=0)
     limit = float(np.abs(full).max())
     mesh = axes[0].pcolormesh(full.x, full.y, full, cmap="RdBu_r", vmin=-limit, vmax=limit, shading="auto")
     fig.colorbar(mesh, ax=axes[0], label="roughness contrast")
+    axes[0].set_xlabel("x")
     axes[0].set_ylabel("y")
     axes[0].set_aspect("equal")
     axes[0].set_title(f"Surface roughness in {BAND[0]:g} ≤ |k| ≤ {BAND[1]:g} at t = {float(full.time):g}, over 0.5")
