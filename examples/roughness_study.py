@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The surface signature of an internal wave: a directional sea over an internal wave, with twin runs.
 
-A short-crested surface sea (JONSWAP, peak |k| = 12, spread cos^16 about x) rides over an internal
+A short-crested surface sea (JONSWAP, peak |k| = 12, spreading s = 16 about x) rides over an internal
 wave of wavenumber 2 along x (interface amplitude 0.04 under a 0.3-thick upper layer), on a 128 x 64
 plane at order 3. The internal wave's surface current converges ahead of its troughs and diverges
 behind them, and the sea's short waves steepen and flatten with it. The twin run without the
