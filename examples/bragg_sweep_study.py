@@ -40,8 +40,10 @@ def main(folder):
                    {"m": 10, "ndiv": 17, "nstep": 1275, "hupper": 0.1, "hlower": 0.15, "rhor": 0.9})
     result = sweep(base, {"ripple.amplitude": AMPLITUDES}, directory=folder, workers=2, progress=False,
                    options={"order": 4, "window": "sponge", "stream": 0.0, "source_strength": 0.0,
-                            "output_every": 75, "text": "off", "netcdf": "run.nc",
-                            "netcdf_fields": ["potentials"]})
+                            "output_every": 75, "netcdf_fields": ["potentials"]})
+    failed = [f"{m.name}: {m.message}" for m in result.members if m.status == "failed"]
+    if failed:
+        sys.exit("members failed:\n" + "\n".join(failed))
     runs = [open_run(member.path).load() for member in result.members]
     flat = runs[0]
     print(f"{'b':>7} {'reflected R':>12} {'R / b^2':>9}   (beyond the flat bottom's, 6 <= |k| <= 18, x in (1, 3.85))")
