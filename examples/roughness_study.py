@@ -48,9 +48,11 @@ def main(folder):
     zeta = last["with"]["zeta"].isel(time=0).mean("y")
     slope = np.gradient(zeta.values, zeta.x.values)
     for name, c in contrast.items():
-        print(f"{name:>8} the internal wave: roughness contrast along x from {float(c.min()):+.3f} to {float(c.max()):+.3f}")
+        print(f"{name:>8} the internal wave: roughness contrast along x from {float(c.min()):+.3f} "
+              f"to {float(c.max()):+.3f}")
     signature = contrast["with"] - contrast["without"]
-    print(f"correlation of the contrast it adds with the interface elevation {np.corrcoef(signature, zeta)[0, 1]:+.3f}, "
+    print("correlation of the contrast it adds with the interface elevation "
+          f"{np.corrcoef(signature, zeta)[0, 1]:+.3f}, "
           f"with the interface slope {np.corrcoef(signature, slope)[0, 1]:+.3f}")
 
     fig, axes = plt.subplots(2, 1, figsize=(7, 8), height_ratios=(3, 2), constrained_layout=True)

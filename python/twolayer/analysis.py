@@ -222,8 +222,9 @@ def split(ds, band=None, heading=0.0):
     attrs = {"HUPPER": h1, "HLOWER": h2, "RHOR": r, "heading": heading}
     if len(dims) == 2:
         attrs["length_y"] = length_y
-    return xr.Dataset({name: (all_dims, values, {"long_name": f"{name} of the free waves of a branch travelling one way"})
-                       for name, values in out.items()}, coords=coords, attrs=attrs)
+    long_name = "{} of the free waves of a branch travelling one way"
+    return xr.Dataset({name: (all_dims, values, {"long_name": long_name.format(name)}) for name, values in out.items()},
+                      coords=coords, attrs=attrs)
 
 
 # ---------------------------------------------------------------------------------------------

@@ -634,7 +634,7 @@ def draw_plan_slope(run, rows, band, scale, out):
     xe, ye = plan_edges(run)
     aspect = (ye[-1] - ye[0]) / (xe[-1] - xe[0])
     written = []
-    what = f"{band[0]:g} ≤ |k| ≤ {band[1]:g}, averaged over {scale:.3g}" if scale else f"{band[0]:g} ≤ |k| ≤ {band[1]:g}"
+    what = f"{band[0]:g} ≤ |k| ≤ {band[1]:g}" + (f", averaged over {scale:.3g}" if scale else "")
     for values, name, label, signed in ((slope, "slope.png", "mean-square slope of η", False),
                                         (contrast, "roughness.png", "roughness contrast", True)):
         fig, axes = plt.subplots(1, len(rows), figsize=(0.6 + 5.0 * len(rows), 1.4 + 4.2 * aspect), squeeze=False)

@@ -47,8 +47,9 @@ def aligned(ds, background):
     """The background run's records at the times of `ds`'s records, on `ds`'s coordinates. Refuses a
     background on another grid, or without a record at one of those times (to 1e-9 of a step)."""
     for name in ("x", "y"):
-        if (name in ds.dims) != (name in background.dims) or (name in ds.dims and ds.sizes[name] != background.sizes[name]):
-            raise ValueError(f"the background run is on another grid: {dict(background.sizes)} against {dict(ds.sizes)}")
+        if ds.sizes.get(name) != background.sizes.get(name):
+            raise ValueError(f"the background run is on another grid: {dict(background.sizes)} against "
+                             f"{dict(ds.sizes)}")
     times, other = ds["time"].values, background["time"].values
     index = np.clip(np.searchsorted(other, times), 0, len(other) - 1)
     nearer = np.clip(index - 1, 0, len(other) - 1)

@@ -98,7 +98,8 @@ def test_regions_in_x_y_and_a_mask_add_up():
               for band in ((0.0, 1.5 - 1e-9), (1.5, 3.0 - 1e-9))]
     np.testing.assert_allclose(halves[0] + halves[1], whole, rtol=1e-12)
     mask = (ds.x < np.pi) & (ds.y < 1.5)
-    np.testing.assert_allclose(analysis.energy(parts, region=mask), analysis.energy(parts, region={"x": (0, np.pi - 1e-9), "y": (0, 1.5 - 1e-9)}), rtol=1e-12)
+    quarter = analysis.energy(parts, region={"x": (0, np.pi - 1e-9), "y": (0, 1.5 - 1e-9)})
+    np.testing.assert_allclose(analysis.energy(parts, region=mask), quarter, rtol=1e-12)
 
 
 def test_slope_map_of_a_wave_in_the_band_and_one_beyond():
@@ -125,7 +126,8 @@ def test_roughness_follows_the_envelope_of_the_waves():
     ds = as_run(plane.fields(grid, eta=eta, phi=0 * eta, zeta=0 * eta, psi=0 * eta))
     contrast = analysis.roughness_map(ds, band=(15, 25), scale=0.3).isel(time=0, x=0)
     s = 0.3 ** 2
-    expected = (2 * m * math.exp(-s / 2) * np.cos(grid.y) + m * m / 2 * math.exp(-2 * s) * np.cos(2 * grid.y)) / (1 + m * m / 2)
+    expected = ((2 * m * math.exp(-s / 2) * np.cos(grid.y) + m * m / 2 * math.exp(-2 * s) * np.cos(2 * grid.y))
+                / (1 + m * m / 2))
     np.testing.assert_allclose(contrast, expected, atol=1e-2 * 2 * m)
 
 
@@ -178,7 +180,8 @@ def test_twin_rows_measure_the_reflection_beyond_the_background(tmp_path):
     alone = analysis.fractions(pair.feature, (1, 10))
     against = analysis.fractions(pair, (1, 10))
     parts = analysis.energy(analysis.split(pair.feature, band=(1, 10))).sel(branch="interface")
-    assert alone["reflected"] == pytest.approx(float(parts.sel(direction=-1)[-1] / parts.sel(direction=1)[0]), rel=1e-12)
+    back_over_sent = float(parts.sel(direction=-1)[-1] / parts.sel(direction=1)[0])
+    assert alone["reflected"] == pytest.approx(back_over_sent, rel=1e-12)
     assert alone["reflected"] > 1e-2
     assert against["reflected"] < 1e-12 * alone["reflected"]
     assert against["transmitted"] == alone["transmitted"]
@@ -186,7 +189,8 @@ def test_twin_rows_measure_the_reflection_beyond_the_background(tmp_path):
 
 def test_twin_planes_leave_out_a_part(tmp_path):
     grid = plane.Grid(32, 16, length_y=3.0)
-    parts = {"waves": plane.oblique_packet(grid, LAYERS, 3, 1, 0.01, branch="interface", width_along=1.0, width_across=1.2),
+    parts = {"waves": plane.oblique_packet(grid, LAYERS, 3, 1, 0.01, branch="interface", width_along=1.0,
+                                           width_across=1.2),
              "ripples": plane.oblique_ripples(grid, 3, -1, 0.05)}
     pair = twins.run_plane(parts, "ripples", LAYERS, tmp_path, ndiv=20, nstep=4, order=3, **FREE)
     assert float(np.abs(pair.background.bottom).max()) == 0.0
