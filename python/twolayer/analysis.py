@@ -42,10 +42,13 @@ FIELDS = ("eta", "zeta", "phi", "psi")
 
 class Section(NamedTuple):
     """A straight line across a plane through `position` (x, y), its normal at `heading` (an angle
-    from x toward y); the flux through it counts positive along the heading. On the periodic plane
-    the line must close on itself, i.e. run along (2 pi p, LY q) for whole p, q."""
+    from x toward y); the flux through it counts positive along the heading. With `length` None the
+    line is closed on the periodic plane, which it must be able to: it runs along (2 pi p, LY q)
+    for whole p, q. With a length it is the segment of that length centred on the position, at
+    any heading."""
     position: tuple
     heading: float = 0.0
+    length: float = None
 
 
 def _layers(ds):
@@ -352,9 +355,11 @@ def _closing_line(heading, length_y, nx, ny):
 def energy_flux(parts, section):
     """Energy flux through a section of each part of split(), over (branch, direction, time). On a
     row the section is x = section, the flux per unit crest width positive toward +x. On a plane it
-    is a Section (a line through a position, across a heading, positive along the heading) or a
-    number x0, the line x = x0 across the plane; the flux is integrated along the line (closed on
-    the periodic plane: LY for x = x0).
+    is a Section (a line through a position, across a heading, positive along the heading: closed
+    on the periodic plane, or a segment of a given length) or a number x0, the line x = x0 across
+    the plane; the flux is integrated along the line (LY for x = x0). A closed line is integrated
+    exactly, mode by mode; a segment by the midpoint rule on points a quarter of a grid spacing
+    apart (exact for a segment across the whole period).
 
     A free wave carries its energy at the group velocity c_g(k), along its direction of travel: each
     part's coefficients are weighted by sqrt(c_g(|k|) |cos a|), a the angle between the wave's
@@ -368,15 +373,30 @@ def energy_flux(parts, section):
         section = Section((float(section), 0.0), 0.0)
     heading = _check_heading(section.heading)
     nx, ny, length_y = _geometry(parts)
-    p, q = _closing_line(heading, length_y, nx, ny)
-    length = math.hypot(2.0 * math.pi * p, length_y * q)
     cx, cy, kx, ky = _wave_vectors(nx, ny, length_y)
     k = np.hypot(kx, ky)
     free = k > 0
     x0, y0 = (float(c) for c in section.position)
-    line_count = (cx * p + cy * q).astype(int)                  # each mode's whole waves along the line
-    line_count -= line_count.min()
-    phase = np.exp(1j * (kx * x0 + ky * y0)) / (nx * ny)
+    if section.length is None:
+        p, q = _closing_line(heading, length_y, nx, ny)
+        length = math.hypot(2.0 * math.pi * p, length_y * q)
+        line_count = (cx * p + cy * q).astype(int).ravel()          # each mode's whole waves along the line
+        line_count -= line_count.min()
+        phase = (np.exp(1j * (kx * x0 + ky * y0)) / (nx * ny)).ravel()
+
+        def power(coefficients):
+            return length * np.array([_line_power(row * phase, line_count) for row in coefficients])
+    else:
+        length = float(section.length)
+        if not (length > 0 and math.isfinite(length)):
+            raise ValueError(f"a section's length is a positive number, not {section.length!r}")
+        spacing = 0.25 * min(2.0 * math.pi / nx, length_y / ny)
+        count = int(math.ceil(length / spacing))
+        s = (np.arange(count) + 0.5) * (length / count) - 0.5 * length
+        points = (x0 - s * math.sin(heading), y0 + s * math.cos(heading))
+
+        def power(coefficients):
+            return _segment_power(coefficients / (nx * ny), kx.ravel(), ky.ravel(), points) * (length / count)
     normal = np.zeros_like(k)
     normal[free] = (kx[free] * math.cos(heading) + ky[free] * math.sin(heading)) / k[free]
     travel = _heading_signs(kx, ky, parts.attrs.get("heading", 0.0))
@@ -389,12 +409,10 @@ def energy_flux(parts, section):
             crossing = direction * travel * normal * speed    # the normal group velocity, signed
             for name, factor in (("eta", r), ("zeta", 1.0 - r)):
                 f = parts[name].isel(branch=b, direction=i).transpose(*rest, "y", "x").values
-                weighted = np.fft.fft2(f, axes=(-2, -1)) * phase
-                weighted = weighted.reshape(-1, ny * nx)
+                weighted = np.fft.fft2(f, axes=(-2, -1)).reshape(-1, ny * nx)
                 for sign in (1.0, -1.0):
                     w = np.sqrt(np.maximum(sign * crossing, 0.0)).ravel()
-                    total = np.array([_line_power(row * w, line_count.ravel()) for row in weighted])
-                    result[b, i] += sign * factor * length * total.reshape(result.shape[2:])
+                    result[b, i] += sign * factor * power(weighted * w).reshape(result.shape[2:])
     coords = {"branch": parts["branch"], "direction": parts["direction"],
               **{d: parts[d] for d in rest if d in parts.coords}}
     return xr.DataArray(result, dims=("branch", "direction", *rest), coords=coords, name="energy_flux")
@@ -406,6 +424,19 @@ def _line_power(coefficients, line_count):
     re = np.bincount(line_count, weights=coefficients.real)
     im = np.bincount(line_count, weights=coefficients.imag)
     return float((re * re + im * im).sum())
+
+
+def _segment_power(coefficients, kx, ky, points, chunk=64):
+    """sum over the points of the squares of the real fields of `coefficients` (rows; modes at
+    (kx, ky)) there, by direct sums of the modes, a chunk of points at a time."""
+    use = np.flatnonzero(np.any(coefficients != 0, axis=0))
+    c, kx, ky = coefficients[:, use], kx[use], ky[use]
+    total = np.zeros(coefficients.shape[0])
+    for start in range(0, len(points[0]), chunk):
+        px, py = points[0][start:start + chunk], points[1][start:start + chunk]
+        values = (c @ np.exp(1j * (np.outer(kx, px) + np.outer(ky, py)))).real
+        total += (values * values).sum(axis=1)
+    return total
 
 
 def _row_flux(parts, section):

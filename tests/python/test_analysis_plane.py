@@ -214,3 +214,31 @@ def test_twin_rows_without_the_bottom(tmp_path):
             twins.run_row(words, "bump", tmp_path / "other", deck=deck, order=1, **FREE)
     assert float(np.abs(pair.feature.bottom).max()) > 0.05 and float(np.abs(pair.background.bottom).max()) == 0.0
     assert float(np.abs(pair.difference.zeta).max()) == 0.0
+
+
+@pytest.mark.parametrize("heading, length, closed", [
+    (0.0, 2 * math.pi, 2.5),                                           # across the whole period: exact
+    (math.pi / 2, 2 * math.pi, analysis.Section((2.5, 1.0), math.pi / 2)),
+])
+def test_a_segment_across_the_whole_period_is_the_closed_line(oblique_run, heading, length, closed):
+    parts = analysis.split(oblique_run.isel(time=[0, -1]), heading=HEADING)
+    segment = analysis.Section((2.5, 1.0), heading, length)
+    np.testing.assert_allclose(analysis.energy_flux(parts, segment), analysis.energy_flux(parts, closed),
+                               rtol=1e-9, atol=1e-12 * float(np.abs(analysis.energy_flux(parts, closed)).max()))
+
+
+def test_an_oblique_segment_takes_the_flux_of_the_waves_it_crosses():
+    # A wave along (6, 3) through a segment 3 wavelengths long whose normal is 30 degrees from it:
+    # along the segment the wave goes through 1.5 periods, over which cos^2 averages to 1/2 exactly,
+    # so the flux is c_g cos 30 E L / area (to the midpoint rule's error, far below 1e-6).
+    grid = plane.Grid(32, 16)
+    ds = as_run(plane.oblique_mode(grid, LAYERS, 6, 3, 0.01))
+    parts = analysis.split(ds)
+    energy = float(analysis.energy(parts).sel(branch="surface", direction=1)[0])
+    k = math.hypot(6, 3)
+    length = 3 * 2 * math.pi / k
+    heading = HEADING + math.pi / 6
+    flux = analysis.energy_flux(parts, analysis.Section((1.0, 2.0), heading, length))
+    expected = (linear.group_velocity(k, *LAYERS, "surface") * math.cos(math.pi / 6) * energy * length
+                / (4 * math.pi ** 2))
+    assert float(flux.sel(branch="surface", direction=1)[0]) == pytest.approx(expected, rel=1e-6)
