@@ -340,6 +340,9 @@ def records_of_units(directory, dt=None, points=None):
 
 def read_run(path, dt=None, points=None):
     if os.path.isdir(path) and not os.path.exists(os.path.join(path, MANIFEST)):
+        if UNITS["setup"] is not None:
+            raise RunError(f"{path}: --units needs a run read through twolayer.open_run (a folder with its "
+                           f"{MANIFEST}, or a NetCDF file)")
         return records_of_units(path, dt, points)
     if not os.path.exists(path):
         raise RunError(f"{path}: no run folder or NetCDF file")
