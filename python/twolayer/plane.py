@@ -422,7 +422,8 @@ def _pad(coefficients, axis, size):
 def refine(state, nx, ny=None):
     """The state resampled to a finer grid by zero-padding its spectra: each field is the same
     trigonometric interpolant, evaluated on nx x ny points (a grid check of a study in one line).
-    `state` is a plane's fields (a recipe's Dataset, read_initial's, or records over (..., y, x)) or
+    `state` is a plane's fields (a recipe's Dataset, read_initial's, or a run's records over
+    (..., y, x), open_run's) or
     a row's deck (a twolayer.Deck: nx = 2^(m+1) its new points, ny left out). Refuses a coarser grid
     (its spectrum would be cut) and sizes the simulator cannot run."""
     from .deck import Deck
@@ -436,7 +437,11 @@ def refine(state, nx, ny=None):
         values = {name: np.fft.ifft(_pad(np.fft.fft(getattr(state, name), norm="forward"), -1, nx),
                                     norm="forward").real for name in FIELDS}
         return state.replace(m=m, **values)
-    old = Grid.of(state)
+    # A recipe's fields carry the period in y on their coordinate, a run's records as an attribute.
+    period = state["y"].attrs.get("period", state.attrs.get("length_y")) if "y" in state.coords else None
+    if period is None:
+        raise ValueError("the state does not say its period in y (the y coordinate's period or length_y)")
+    old = Grid(state.sizes["x"], state.sizes["y"], float(period))
     ny = old.ny if ny is None else ny
     grid = Grid(nx, ny, old.length_y)
     check_grid(grid)

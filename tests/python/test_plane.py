@@ -295,6 +295,17 @@ def test_refine_keeps_the_interpolant(nx, ny):
     np.testing.assert_allclose(fine.eta.values, expected, atol=1e-15)
 
 
+def test_refine_a_run_s_records():
+    # open_run's records carry the period in y as the attribute length_y, over (time, y, x).
+    grid = plane.Grid(32, 16, length_y=3.0)
+    wave = plane.oblique_mode(grid, plane.Layers(0.5, 1.0, 0.9), 3, 2, 0.01)
+    records = wave[["eta", "zeta"]].expand_dims(time=[0.0, 1.0]).assign_attrs(length_y=3.0)
+    records["y"].attrs = {}
+    fine = plane.refine(records, 64, 32)
+    assert fine.eta.dims == ("time", "y", "x") and list(fine.time.values) == [0.0, 1.0]
+    np.testing.assert_allclose(fine.zeta.values[:, ::2, ::2], records.zeta.values, atol=1e-15)
+
+
 def test_refine_a_row_deck_and_refuse_coarser_grids():
     deck = Deck(m=4, ndiv=10, nstep=5)
     deck.zeta = 0.01 * np.cos(3 * deck.x) + 0.002 * np.cos(16 * deck.x)  # 16: the Nyquist wave of 32 points
