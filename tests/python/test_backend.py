@@ -37,3 +37,19 @@ def test_open_dataset_gives_what_open_run_gives(runs, which):
     xr.testing.assert_identical(xr.open_mfdataset([runs[which]], engine="twolayer").load(), expected)
     dropped = xr.open_dataset(runs[which], engine="twolayer", drop_variables=["zeta"])
     assert "zeta" not in dropped and "eta" in dropped
+
+
+def test_the_metadata_beside_the_package_agrees_with_the_wheel_s():
+    # The engine's entry point is written twice, for the wheel (pyproject.toml) and for the
+    # installations without one (the dist-info folder beside the package): they must agree.
+    import configparser
+    import pathlib
+    import tomllib
+
+    root = pathlib.Path(__file__).resolve().parents[2]
+    project = tomllib.loads((root / "pyproject.toml").read_text())["project"]
+    info = root / "python" / f"twolayer-{project['version']}.dist-info"
+    entry_points = configparser.ConfigParser()
+    entry_points.read(info / "entry_points.txt")
+    assert dict(entry_points["xarray.backends"]) == project["entry-points"]["xarray.backends"]
+    assert f"Version: {project['version']}" in (info / "METADATA").read_text().splitlines()
