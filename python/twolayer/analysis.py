@@ -515,10 +515,13 @@ def roughness_map(ds, band, scale, field="eta"):
     """The roughness contrast of a field's waves in the band: the local mean-square slope
     (slope_map, averaged over `scale`) over its mean over the whole row or plane at each record,
     less 1. Positive where the waves are steeper than on average (a rough patch), negative where
-    smoother: the signature a current or an internal wave leaves on a sea."""
+    smoother: the signature a current or an internal wave leaves on a sea. NaN at a record whose
+    band holds nothing."""
     slope = slope_map(ds, band, field, scale)
     dims = _horizontal(ds)
-    contrast = slope / slope.mean(dims) - 1.0
+    mean = slope.mean(dims)
+    # A record whose band holds no waves at all has no roughness to contrast: NaN.
+    contrast = slope / mean.where(mean > 0) - 1.0
     contrast.attrs = {"long_name": f"roughness contrast of the {'surface' if field == 'eta' else 'interface'} "
                                    f"in {band[0]:g} <= |k| <= {band[1]:g} over {float(scale):g}", "units": "1"}
     return contrast.rename(f"{field}_roughness")

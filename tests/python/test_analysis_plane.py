@@ -129,6 +129,10 @@ def test_roughness_follows_the_envelope_of_the_waves():
     expected = ((2 * m * math.exp(-s / 2) * np.cos(grid.y) + m * m / 2 * math.exp(-2 * s) * np.cos(2 * grid.y))
                 / (1 + m * m / 2))
     np.testing.assert_allclose(contrast, expected, atol=1e-2 * 2 * m)
+    # A still surface has no roughness to contrast.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert bool(analysis.roughness_map(ds * 0.0, band=(15, 25), scale=0.3).isnull().all())
 
 
 def interface_row(records=3):
