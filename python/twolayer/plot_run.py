@@ -1,4 +1,5 @@
-"""twolayer-plot (and tools/plot_run.py): draws the results of a twolayer run as PNG pictures, and as an animation.
+"""twolayer-plot (and tools/plot_run.py): draws the results of a twolayer run as PNG pictures, and
+as an animation.
 
 Reads a run through twolayer.open_run: a run folder (its manifest twolayer-run.json, the deck and
 the result files the run wrote) or a NetCDF file (--netcdf), so that a NetCDF-only run, a run on an
@@ -30,11 +31,12 @@ A run on an Nx x Ny grid (its NetCDF file has a dimension y) is drawn in plan:
   slope.png            with --slope K1,K2: the mean-square slope of the surface's waves in the band,
                        averaged over --scale (default two wavelengths of K1), at the chosen times;
   roughness.png        with --slope: their roughness contrast (the slope over its mean, less 1).
+Its records are read lazily: only the ones drawn are loaded.
+
 Every colour bar names its field; signed fields (elevations, the bottom, the contrast) have a scale
 symmetric about zero. With --units (the set-up of twolayer.units.Setup, e.g. --units
 period=20,upper_depth=0.1,lower_depth=0.15,upper_density=1000,lower_density=1030) positions, times
 and elevations are drawn in metres and seconds.
-Its records are read lazily: only the ones drawn are loaded.
 
 Examples: twolayer-plot examples/run --steps 0 100 200 --animate
           twolayer-plot plane/run.nc --times 0,2.5,5 --slope 8,20 --animate
@@ -714,7 +716,7 @@ def times_list(text):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0] + " See the head of this file.")
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0] + " See python/twolayer/plot_run.py.")
     parser.add_argument("runs", nargs="+", metavar="RUN",
                         help="a run folder or a NetCDF file; several: a run and its continuations, joined")
     parser.add_argument("--out", help="directory for the pictures (default: the first run's folder)")
