@@ -63,6 +63,9 @@ struct RunSettings {
   // On a plane grid, the forcing taken at the plane's defaults because its option was not given
   // ("no stream", "no source", "window sponge"), for the start lines.
   std::vector<std::string> plane_defaults;
+  // The manifest of the run a continuation continues (its --manifest; empty: `manifest`), whose
+  // records a continuation appending to that run's files takes (run/continuation.hpp).
+  std::string continued_manifest;
   std::string save_state;
   int save_every = 0;
   int save_keep = 3;

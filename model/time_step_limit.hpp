@@ -15,7 +15,10 @@
 //           At order 1 the classic limit: kmax the largest kept |k| of the grid (N/4 on a row,
 //           |(NX/4, (2 pi/LY) NY/4)| on a plane) and u = 0 (the waves are advected by the stream
 //           alone), known from the deck before the state is. At order >= 2 kmax is what the filter
-//           carries and u that of the state.
+//           carries (N/4 with the rate filter, which removes nothing outright) and u that of the
+//           state. The rate filter's damping needs no term of its own: at most a fifth of each
+//           wave's frequency, it keeps DT (-nu + i omega) inside the scheme's stability region
+//           wherever DT omega is within 2 sqrt(2) (model/spectral_filter.hpp).
 //   etdrk4  the linear waves, the tension's capillary waves and the stream are integrated exactly;
 //           what is explicit is the Doppler shift of the carried waves by the surface flow
 //           (order >= 2):

@@ -56,33 +56,39 @@ std::string ndiv_remedy(const Params& P, double limit) {
 }
 
 // What holds the interface against a Kelvin-Helmholtz band from k_KH: a filter cut of at most
-// 1.4 k_KH when that is below the run's cut (or the run has none), and the tension that makes every
-// wavenumber stable, T > b^2/(4 (1 - r)) with b = r dU^2/(1 + r), when above the run's. Only
+// 1.4 k_KH when that is below the run's cut (or the run has no filter), and the tension that makes
+// every wavenumber stable, T > b^2/(4 (1 - r)) with b = r dU^2/(1 + r), when above the run's. Only
 // remedies that change something. Figures first, so that the monitor asks every step without
-// allocating; the words only when it speaks.
+// allocating; the words only when it speaks. The rate filter damps at most a fifth of a wave's
+// frequency, less than a strong band grows at (an interface packet of 0.03 on 4096 points grew
+// through it with the cut 200, and completed with the per-step smooth filter at that cut): with it
+// the remedy names the per-step filter as well.
 struct InterfaceRemedy {
   double cut = 0.0, tension = 0.0;
-  bool by_cut = false, by_tension = false;
+  bool by_cut = false, by_tension = false, rate = false;
   bool any() const { return by_cut || by_tension; }
   std::string text() const {
-    char item[200];
-    if (by_cut && by_tension)
-      std::snprintf(item, sizeof item,
-                    "a filter cut of at most 1.4 k_KH (--filter-cut %.0f) or an --interfacial-tension above %.2g "
-                    "(stable at every wavenumber)",
-                    cut, tension);
-    else if (by_cut)
-      std::snprintf(item, sizeof item, "a filter cut of at most 1.4 k_KH (--filter-cut %.0f)", cut);
+    char by_filter[200], by_tension_text[120];
+    if (rate)
+      std::snprintf(by_filter, sizeof by_filter,
+                    "a filter cut of at most 1.4 k_KH (--filter-cut %.0f; where the band still grows, the per-step "
+                    "--filter smooth --filter-cut %.0f)",
+                    cut, cut);
     else
-      std::snprintf(item, sizeof item, "an --interfacial-tension above %.2g (stable at every wavenumber)", tension);
-    return item;
+      std::snprintf(by_filter, sizeof by_filter, "a filter cut of at most 1.4 k_KH (--filter-cut %.0f)", cut);
+    std::snprintf(by_tension_text, sizeof by_tension_text,
+                  "an --interfacial-tension above %.2g (stable at every wavenumber)", tension);
+    if (by_cut && by_tension) return std::string(by_filter) + " or " + by_tension_text;
+    return by_cut ? by_filter : by_tension_text;
   }
 };
 
 InterfaceRemedy interface_remedy(double k_kh, double jump, double r, double tension, const SpectralFilter& filter) {
   InterfaceRemedy remedy;
+  remedy.rate = filter.damps();
   remedy.cut = std::floor(kHeldCut * k_kh);
-  remedy.by_cut = remedy.cut >= 1.0 && (!filter.active() || remedy.cut < filter.settings().cut);
+  const bool filtered = filter.active() || filter.damps();
+  remedy.by_cut = remedy.cut >= 1.0 && (!filtered || remedy.cut < filter.settings().cut);
   const double b = r * jump * jump / (1.0 + r);
   remedy.tension = b * b / (4.0 * (1.0 - r));
   remedy.by_tension = r > 0.0 && r < 1.0 && std::isfinite(remedy.tension) && remedy.tension > tension;
@@ -155,10 +161,12 @@ void StabilityMonitor::watch_flow(const StepView& step) const {
     warned_speed_ = speeds_.surface;
     std::fprintf(warnings_,
                  "twolayer: warning: after time step %d (model time %.6g) the surface velocity u = %.4g puts DT above "
-                 "the time-step limit of the carried waves, %s: short surface waves may grow; %s or a "
-                 "lower --filter-cut keeps them (docs/nonlinear.md)\n",
+                 "the time-step limit of the carried waves, %s: short surface waves may grow; %s%s keeps them "
+                 "(docs/nonlinear.md)\n",
                  step.clock.step, step.clock.time, speeds_.surface, limit.exceeded_by(P.DT).c_str(),
-                 ndiv_remedy(P, limit.dt).c_str());
+                 ndiv_remedy(P, limit.dt).c_str(),
+                 // The rate filter carries the whole band: its cut does not change the limit.
+                 model_.spectral_filter().damps() ? "" : " or a lower --filter-cut");
   }
 }
 
