@@ -5,7 +5,7 @@ Usage: python3 stop_cause_test.py TWOLAYER_DECK TWOLAYER
 
 Two steep surface packets (k 20, amplitude 0.008, centres 2.6 and 3.7) heading toward each other on
 1024 points (h 1/2, RHOR 0.9), order 2, etdrk4, no forcing. At 0.99 of the printed limit their flow
-puts DT above the limit after step 1 (the monitor warns) and the state is not finite after step 9:
+puts DT above the limit after step 2 (the monitor warns) and the state is not finite after step 16:
 the stop must lay it to the time step (and name an NDIV that brings DT below the limit), not to the
 expansion, which the order-2 contribution's growth would otherwise suggest. At a quarter of the
 limit the same 40 steps complete without the warning.
