@@ -174,6 +174,8 @@ RunManifest::RunManifest(const std::string& path, std::string head, const Clock&
   entries_.reserve(capacity);
 }
 
+std::size_t RunManifest::record_bytes() { return sizeof(Entry); }
+
 // A run that ends with the manifest still saying "running" failed before its loop could say so.
 RunManifest::~RunManifest() {
   if (running_) stop(end_, "failed", {});

@@ -215,16 +215,13 @@ TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, S
 
 // The run's manifest, its record list sized for the schedule's records.
 std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const RunSettings& settings,
-                                           const std::vector<RunFile>& files, const OutputSchedule& schedule,
-                                           const Clock& start) {
+                                           const std::vector<RunFile>& files, const Clock& start) {
   const std::string deck = settings.restart.empty() ? unit_path(10) : settings.restart;
   const int refresh = settings.netcdf_options.sync_every > 0 ? settings.netcdf_options.sync_every
                                                              : netcdf_chunk_records(P.points());
-  const bool has_records = settings.text || !settings.netcdf.empty();  // as make_records makes them
-  const long capacity = has_records ? schedule.most_records(P.NSTEP, P.DT) : 0;
   try {
     return std::make_unique<RunManifest>(settings.manifest, manifest_head(P, TREF, deck, settings, files), start,
-                                         static_cast<std::size_t>(capacity), static_cast<std::size_t>(refresh));
+                                         manifest_records(P, settings), static_cast<std::size_t>(refresh));
   } catch (const std::bad_alloc&) {
     throw RunError(memory_refusal(P, settings));
   }
@@ -318,7 +315,7 @@ void run_simulation(const RunSettings& settings) {
   const int first_step = saved.clock.step + 1;
   OutputSchedule schedule(settings, saved.clock,  // in model time from the saved clock
                           static_cast<long>(first_step) + P.NSTEP - 1);
-  const std::unique_ptr<RunManifest> manifest = make_manifest(P, deck.TREF, settings, files, schedule, stepper.clock());
+  const std::unique_ptr<RunManifest> manifest = make_manifest(P, deck.TREF, settings, files, stepper.clock());
   manifest->create();
   if (!settings.quiet && source_check->acts()) every_step.push_back(std::move(source_check));
   try {

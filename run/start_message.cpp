@@ -48,6 +48,8 @@ std::string records_text(const RunSettings& s) {
   return "records of " + schedule + " to " + listed(files);
 }
 
+std::string threads_text(int threads) { return std::to_string(threads) + (threads == 1 ? " thread" : " threads"); }
+
 }  // namespace
 
 std::string start_message(const Params& P, const RunSettings& s, const Clock& start, const StepLimit& dt_limit) {
@@ -57,7 +59,7 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
                                            std::to_string(P.grid_exponent()) + ", period in y " + number_text(P.LY) +
                                            ", kept |kx| <= " + std::to_string(n / 4) + ", |ky| <= " +
                                            std::to_string(P.kmax_y()) + " waves a period; transforms on " +
-                                           std::to_string(plane_threads(P.points_x(), P.points_y(), P.THREADS)) + " threads)"
+                                           threads_text(plane_threads(P.points_x(), P.points_y(), P.THREADS)) + ")"
                                      : std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
                                            ", kept |k| <= " + std::to_string(n / 4) + ")";
   std::string first = "twolayer: " + grid + ", order " + std::to_string(P.order()) +
