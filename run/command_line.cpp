@@ -54,7 +54,7 @@ const CLI::Validator kOrder(
     "ORDER 1.." + std::to_string(kMaxOrder));
 
 // A position on a periodic axis outside [0, period) is the same place as one inside: it is taken
-// there, and said once. `option` names it, `period_text` the period, `periodic` what repeats.
+// there, and said once. `option` names it, `period_text` the period, `periodic` says what repeats.
 void wrap_into_period(double& value, double period, const std::string& option, const std::string& period_text,
                       const char* periodic, std::ostream& err) {
   if (value >= 0.0 && value < period) return;
@@ -62,17 +62,18 @@ void wrap_into_period(double& value, double period, const std::string& option, c
   if (x < 0.0) x += period;
   if (x >= period) x = 0.0;
   err << "twolayer: " << option << ' ' << number_text(value) << " is outside [0, " << period_text << "): " << periodic
-      << " is periodic, taken at " << number_text(x) << '\n';
+      << ", taken at " << number_text(x) << '\n';
   value = x;
 }
 
 // The source row is 2 pi-periodic in x; a plane is periodic in y over its --length-y.
 void wrap_positions(RunSettings& s, std::ostream& err) {
-  wrap_into_period(s.forcing.XSRC, 2.0 * std::numbers::pi, "--source-x", "2 pi", "the source row", err);
+  wrap_into_period(s.forcing.XSRC, 2.0 * std::numbers::pi, "--source-x", "2 pi", "the source row is periodic", err);
   if (!std::isfinite(s.length_y) || s.length_y <= 0.0) return;  // refused with its reason
   for (double& y : s.probes_y)
     if (std::isfinite(y))
-      wrap_into_period(y, s.length_y, "--probe-y", number_text(s.length_y) + " (the period in y)", "the plane", err);
+      wrap_into_period(y, s.length_y, "--probe-y", number_text(s.length_y), "the plane is periodic in y (--length-y)",
+                       err);
 }
 
 
