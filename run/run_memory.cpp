@@ -46,7 +46,7 @@ std::size_t manifest_records(const Params& P, const RunSettings& s) {
 
 std::size_t checkpoint_ring(const Params& P, const RunSettings& s) {
   if (s.save_every <= 0 || s.save_state.empty()) return 0;
-  const long made = std::max(P.NSTEP, 0) / s.save_every + 1;
+  const long made = static_cast<long>(std::max(P.NSTEP, 0) / s.save_every) + 1;
   return static_cast<std::size_t>(std::min(static_cast<long>(s.save_keep) + 1, made));
 }
 
