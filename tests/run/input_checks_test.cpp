@@ -207,5 +207,16 @@ TEST_F(InputChecks, MemoryRefusalsCountTheRecordListAndTheCheckpointRing) {
 #endif
 }
 
+// A continued plane run writes its records into the file of the saved part: the NetCDF layer looks
+// up attributes the file lacks, which the HDF5 library would report as error stacks on standard
+// error from the thread that writes the records. The run's standard error stays its own.
+TEST_F(InputChecks, AContinuedPlaneRunPrintsNoLibraryDiagnostics) {
+  Outcome o = dir.run("--points 16 --steps 2 --budget --save-state s.st" + kPlane);
+  ASSERT_EQ(o.status, 0) << o.err;
+  o = dir.run("--restart s.st --steps 2");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+}
+
 }  // namespace
 }  // namespace twolayer
