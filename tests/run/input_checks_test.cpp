@@ -213,7 +213,8 @@ TEST_F(InputChecks, MemoryRefusalsCountTheRecordListAndTheCheckpointRing) {
 TEST_F(InputChecks, AContinuedPlaneRunPrintsNoLibraryDiagnostics) {
   Outcome o = dir.run("--points 16 --steps 2 --budget --save-state s.st" + kPlane);
   ASSERT_EQ(o.status, 0) << o.err;
-  o = dir.run("--restart s.st --steps 2");
+  // Synced after every record: the records are handed to the library on the record thread.
+  o = dir.run("--restart s.st --steps 2 --netcdf-sync 1");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
 }
