@@ -41,9 +41,9 @@ class RunManifest {
               std::size_t refresh_every);
   ~RunManifest();
   RunManifest(const RunManifest&) = delete;
+  RunManifest& operator=(const RunManifest&) = delete;
   // The bytes the record list takes for each record it can hold.
   static std::size_t record_bytes();
-  RunManifest& operator=(const RunManifest&) = delete;
 
   // Writes the manifest with no record yet, status "running". Throws RunError naming the file.
   void create();

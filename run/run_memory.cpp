@@ -74,7 +74,7 @@ std::string memory_refusal(const Params& P, const RunSettings& settings) {
   const double total = static_cast<double>(run_peak_bytes(P, settings));
   std::string message = "not enough memory for a run of " + std::to_string(P.points()) + " points at order " +
                         std::to_string(P.NDP) + ": it needs about " + megabytes(total) + " MB";
-  // A part that outweighs the model's own is named, with the option that shrinks it.
+  // A part that takes more than a quarter of the need is named, with the options that shrink it.
   const double list = record_list_bytes(P, settings), ring = checkpoint_ring_bytes(P, settings);
   if (list > total / 4)
     message += ", " + megabytes(list) + " MB of them the manifest's list of the steps and times of " +

@@ -91,7 +91,6 @@ void prepare_file(const std::string& path, std::uint64_t room) {
 
 std::string on_off(bool value) { return value ? "on" : "off"; }
 
-
 // A record variable and its records of the current chunk, held until the chunk is full or the
 // file is synced: the library then takes whole chunks in one call, which it writes straight to
 // the file.
