@@ -19,7 +19,8 @@ constexpr double kText = 340;              // units 11 and 16: ring, grid transf
 constexpr double kNetcdf = 235;            // the NetCDF records' ring, transform and chunk blocks
 constexpr double kNetcdfPotentials = 112;  // phi and psi in the NetCDF file
 constexpr double kNetcdfInterfaceSpectrum = 41;
-constexpr double kUnfilteredState = 64;    // the budget's copy of the state before the filter
+// The budget's copy of the state before a per-step filter, or the rate filter's term kept apart.
+constexpr double kUnfilteredState = 64;
 constexpr double kStateFile = 560;         // the state file's text and grid values
 constexpr double kProbe = 16;              // each probe's phases
 constexpr double kProgram = 5.5e6;         // code, libraries, allocator
@@ -40,7 +41,8 @@ double checkpoint_ring_bytes(const Params& P, const RunSettings& s) {
 
 std::size_t manifest_records(const Params& P, const RunSettings& s) {
   if (!s.text && s.netcdf.empty()) return 0;  // as the run makes its record writers
-  const long most = OutputSchedule(s, Clock{}, 0).most_records(P.NSTEP, P.DT);
+  // The count depends on the schedule alone, not on where it starts (nor on the records' times).
+  const long most = OutputSchedule(s, Clock{}, 0, P.DT, 1).most_records(P.NSTEP, P.DT);
   return static_cast<std::size_t>(std::max(most, 0L));
 }
 
