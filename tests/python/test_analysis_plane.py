@@ -13,7 +13,7 @@ import xarray as xr
 from twolayer import analysis, linear, plane, recipes, twins
 
 LAYERS = plane.Layers(h1=1.0, h2=2.0, r=0.9)
-FREE = dict(stream=0.0, source_strength=0.0, window="off")
+FREE = dict(stream=0.0, source_strength=0.0, window="off", filter="off")  # the small grids measure the waves, not the filter
 HEADING = math.atan2(3, 6)  # the carrier (6, 3) on a square period
 
 
