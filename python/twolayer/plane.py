@@ -24,13 +24,12 @@ import math
 import os
 import pathlib
 import tempfile
-import warnings
 from typing import NamedTuple
 
 import numpy as np
 import xarray as xr
 
-from . import linear
+from . import linear, programs
 
 FIELDS = ("eta", "phi", "zeta", "psi", "bottom")
 LONG_NAMES = {"eta": "surface elevation", "phi": "upper-layer potential on the surface",
@@ -113,14 +112,14 @@ def _synthesis(coefficients):
     return np.fft.ifft2(coefficients, norm="forward").real
 
 
-def _kept(grid, coefficients, what, stacklevel=4):
-    """The coefficients on the kept band; a warning when those beyond it matter."""
+def _kept(grid, coefficients, what):
+    """The coefficients on the kept band; a warning (at the user's call) when those beyond it matter."""
     kept = grid.kept()
     peak = np.abs(coefficients).max()
     cut = np.abs(coefficients[~kept]).max(initial=0.0)
     if peak > 0 and cut > CUT_WARNING * peak:
-        warnings.warn(f"{what} reaches beyond the kept band of the {grid.nx} x {grid.ny} grid "
-                      f"(cut at {cut / peak:.1e} of its peak)", stacklevel=stacklevel)
+        programs.warn(f"{what} reaches beyond the kept band of the {grid.nx} x {grid.ny} grid "
+                      f"(cut at {cut / peak:.1e} of its peak)", UserWarning)
     return np.where(kept, coefficients, 0.0)
 
 
@@ -216,7 +215,7 @@ def oblique_packet(grid, layers, kx, ky, amplitude, branch=linear.SURFACE, centr
     direction = np.array(carrier) / np.hypot(*carrier)
     spectrum = _gaussian_spectrum(grid, amplitude, _centre(grid, centre), (width_along, width_across), carrier,
                                   direction)
-    own = _kept(grid, spectrum, f"the {branch} packet of carrier ({kx}, {ky})", stacklevel=3)
+    own = _kept(grid, spectrum, f"the {branch} packet of carrier ({kx}, {ky})")
     return _waves(grid, layers, branch, own, _direction_signs(grid, direction))
 
 
