@@ -21,6 +21,7 @@ level of the own boundary. Every field is built on the kept band |kx| <= Nx/4, |
 """
 
 import math
+import numbers
 import os
 import pathlib
 import tempfile
@@ -90,6 +91,27 @@ class Layers(NamedTuple):
     h1: float
     h2: float
     r: float
+
+
+def _finite(what, **values):
+    """Refuses (ValueError) a value, or a component of a pair, that is not a finite number."""
+    for name, value in values.items():
+        for v in (value if isinstance(value, (tuple, list)) else (value,)):
+            if isinstance(v, bool) or not isinstance(v, numbers.Real) or not math.isfinite(v):
+                raise ValueError(f"{what}: {name} = {value!r} is not a finite number")
+
+
+def _checked(grid, layers=None):
+    """Refuses a grid the simulator cannot run (check_grid) and layers that are not two layers of
+    positive thickness with a density ratio in 0..1 (the deck tool's bounds)."""
+    check_grid(grid)
+    if layers is not None:
+        h1, h2, r = layers
+        _finite("the layers", h1=h1, h2=h2, r=r)
+        if not (h1 > 0 and h2 > 0):
+            raise ValueError(f"the layers' thicknesses h1 = {h1!r} and h2 = {h2!r} must be positive")
+        if not 0 <= r <= 1:
+            raise ValueError(f"the density ratio r = {r!r} (upper over lower) must lie in 0..1")
 
 
 def fields(grid, **values):
@@ -168,6 +190,8 @@ def oblique_mode(grid, layers, kx, ky, amplitude, branch=linear.SURFACE, phase=0
     """A linear progressive wave of wave vector (kx, ky) (whole waves per period in x and in y)
     travelling along it: the branch's own boundary has elevation amplitude cos(K.x - phase),
     K = (kx, 2 pi ky / LY)."""
+    _checked(grid, layers)
+    _finite("the mode", kx=kx, ky=ky, amplitude=amplitude, phase=phase)
     _check_branch(branch)
     if kx != int(kx) or ky != int(ky):
         raise ValueError(f"a mode over the whole period needs whole wave counts, not ({kx}, {ky})")
@@ -207,6 +231,9 @@ def oblique_packet(grid, layers, kx, ky, amplitude, branch=linear.SURFACE, centr
     distances from the centre (default (pi, LY/2)) along and across the carrier (on one row of
     points, Ny = 1, uniform across: the deck tool's packet). Every component travels to the
     carrier's side, as the deck tool's packet does."""
+    _checked(grid, layers)
+    _finite("the packet", kx=kx, ky=ky, amplitude=amplitude, width_along=width_along, width_across=width_across,
+            **({} if centre is None else {"centre": tuple(centre)}))
     _check_branch(branch)
     grid.check_carrier(kx, ky)
     if not (width_along > 0 and width_across > 0):
@@ -235,6 +262,8 @@ def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0
     sqrt(2 F(K) dK^2), F = S(omega) D(theta) (d omega/dk) / k the density on wave vectors, and of a
     phase uniform in [0, 2 pi) from numpy's default_rng(seed). All is scaled so that
     4 std(eta) = hs."""
+    _checked(grid, layers)
+    _finite("the sea", hs=hs, peak_wavenumber=peak_wavenumber, gamma=gamma, spreading=spreading, direction=direction)
     h1, h2, r = layers
     limit = grid.nx // 4 if grid.ny == 1 else min(grid.nx // 4, 2.0 * math.pi * (grid.ny // 4) / grid.length_y)
     if not 0 < peak_wavenumber <= limit:
@@ -269,6 +298,9 @@ def oblique_ripples(grid, kx, ky, amplitude, centre=None, width=None):
     (width None: whole wave counts), or in a patch, the periodic sum of the ripples times
     exp(-|x - centre|^2 / (2 width^2)) (on one row of points, uniform in y). centre defaults to
     (pi, LY/2)."""
+    _checked(grid)
+    _finite("the ripples", kx=kx, ky=ky, amplitude=amplitude, **({} if width is None else {"width": width}),
+            **({} if centre is None else {"centre": tuple(centre)}))
     grid.check_carrier(kx, ky)
     centre = _centre(grid, centre)
     carrier = (float(kx), 2.0 * math.pi * ky / grid.length_y)
@@ -293,6 +325,9 @@ def ridge(grid, height, width, angle=0.0, position=None):
     (2 pi p, LY q) for whole p, q, i.e. tan(angle) = 2 pi p / (LY q); another angle is refused,
     naming the nearest that closes. The ridge repeats at the spacing 2 pi / |K1|, K1 = (q, -2 pi p / LY)
     the normal's shortest wave vector; its copies are summed."""
+    _checked(grid)
+    _finite("the ridge", height=height, width=width, angle=angle,
+            **({} if position is None else {"position": tuple(position)}))
     if not width > 0:
         raise ValueError("the ridge's width must be positive")
     p, q = _closing_direction(grid, angle)
@@ -331,6 +366,8 @@ def circular_bump(grid, height, radius, centre=None):
     """A round Gaussian bump height exp(-|x - centre|^2 / (2 radius^2)) (radius: its standard
     deviation), periodic sum; centre defaults to (pi, LY/2). On one row of points it is uniform in y:
     the x-z model's bump."""
+    _checked(grid)
+    _finite("the bump", height=height, radius=radius, **({} if centre is None else {"centre": tuple(centre)}))
     if not radius > 0:
         raise ValueError("the bump's radius must be positive")
     # A ripple patch of wave vector 0.
