@@ -22,7 +22,7 @@ import uuid
 import xarray as xr
 
 from . import netcdf_check, programs, sweep_folder
-from .combine import combine
+from .combine import combine, quiet_hdf5_in_this_thread
 from .deck import Deck, Recipes
 from .reader import complex_parts
 from .simulator import SimulatorError, execute
@@ -242,6 +242,9 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
         raise SweepError(f"axis {next(n for n in axes if '.' in n)}: a sweep over a recipe's option needs "
                          "the deck as recipes (deck.Recipes or [deck] recipes), not a deck file")
     options = checked_options(options, axes)
+    # The NetCDF library turns HDF5's printing of its expected look-ups off only in the thread where
+    # it starts, which may be a worker's (seal): so in this thread, which reads the files after.
+    quiet_hdf5_in_this_thread()
     members = list(_members(axes))
     distinct_names(members)
     directory = pathlib.Path(directory).resolve()
@@ -250,7 +253,7 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     report = (lambda text: print(text, file=sys.stderr, flush=True)) if progress else (lambda text: None)
     described = describe_base(base)
     versions = program_versions(isinstance(base, Recipes))
-    description = json.loads(json.dumps({"base": described, "axes": axes, "options": options,
+    description = json.loads(json.dumps({"deck": described, "axes": axes, "options": options,
                                          "programs": versions}, default=str))
     with sweep_folder.locked(directory):
         _replace_description(directory / "sweep.json", description, report)
@@ -281,7 +284,7 @@ def _replace_description(path, description, report):
         earlier = None
 
     def outline(d):
-        return {**{k: d.get(k) for k in ("base", "options", "programs")}, "axes": list(d.get("axes") or {})}
+        return {**{k: d.get(k) for k in ("deck", "options", "programs")}, "axes": list(d.get("axes") or {})}
 
     if isinstance(earlier, dict) and earlier != description:
         changed = differences(outline(earlier), outline(description))

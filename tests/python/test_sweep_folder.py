@@ -1,13 +1,22 @@
 """What a sweep may touch: only what it made, one sweep in a folder at a time, a member's file taken
 as complete only when it is; and the sweeps it refuses before anything runs."""
 
+import json
 import os
 import pathlib
+import re
+import shutil
+import struct
+import warnings
 
+import netCDF4
 import numpy as np
 import pytest
 
-from twolayer import Deck, SimulatorError, open_run, run, sweep
+from twolayer import Deck, SimulatorError, open_run, programs, recipes, run, sweep
+from twolayer.deck import Recipes
+from twolayer.reader import open_netcdf
+from twolayer.simulator import execute
 from twolayer.netcdf_check import UnreadableFile
 from twolayer.sweep_folder import LOCK_NAME, SweepError, locked
 
@@ -61,11 +70,24 @@ def _another_members_file(path, other):
     path.write_bytes(other.read_bytes())
 
 
+def _smashed(path, other):
+    # 50 bytes of 3.9e307 written over the interface's third record, in the middle of the file: it
+    # still opens, with its dimensions, attributes and last record whole.
+    with netCDF4.Dataset(path) as f:
+        record = np.asarray(f["zeta"][2], dtype="<f8").tobytes()
+    data = bytearray(path.read_bytes())
+    at = data.find(record)
+    assert at > 0 and data.find(record, at + 1) < 0
+    data[at + 8:at + 58] = (struct.pack("<d", 3.9e307) * 7)[:50]
+    path.write_bytes(bytes(data))
+
+
 @pytest.mark.parametrize("damage, reason", [
     (_cut, "its file does not open"),
     (_garbage, "its file does not open"),
     (_another_members_file, "its file holds a run of RHOR = 0.9, the member's is 0.8"),
-], ids=["cut", "garbage", "another-member"])
+    (_smashed, "its values are not those its run wrote"),
+], ids=["cut", "garbage", "another-member", "smashed"])
 def test_a_member_whose_file_is_not_its_complete_result_runs_again(tmp_path, monkeypatch, damage, reason):
     import importlib
 
@@ -80,6 +102,64 @@ def test_a_member_whose_file_is_not_its_complete_result_runs_again(tmp_path, mon
     assert status["rhor=0.9"] == ("skipped", "")
     assert status["rhor=0.8"][0] == "done" and status["rhor=0.8"][1].startswith(f"ran again: {reason}")
     assert np.array_equal(again.dataset["zeta"].sel(rhor=0.8).values, expected)
+
+
+# A sweep of recipes whose members' results depend on the recipes' words and on options that no
+# attribute of the file records (the sponge's width, the filter, the interfacial tension).
+PACKET = recipes.packet(on="interface", carrier=3, amplitude=0.01, width=0.6)
+PARAMETERS = dict(m=4, ndiv=40, nstep=5, hupper=1.0, hlower=2.0, rhor=0.9)
+OPTIONS = dict(order=2, stream=0.0, source_strength=0.0, window="sponge", sponge_width=1.0)
+
+
+def recipe_sweep(directory, packet, options):
+    return sweep(Recipes([packet], PARAMETERS), {"ndiv": [40]}, directory=directory, options=options, workers=1,
+                 progress=False)
+
+
+@pytest.fixture(scope="module")
+def first_sweep(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("first") / "sweep"
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", programs.SimulatorWarning)
+        assert recipe_sweep(folder, PACKET, OPTIONS).members[0].status == "done"
+    return folder
+
+
+@pytest.mark.filterwarnings("ignore::twolayer.SimulatorWarning")
+@pytest.mark.parametrize("packet, options, version, changed", [
+    (PACKET, {}, None, None),
+    (recipes.with_option(PACKET, "carrier", 4), {}, None, "deck.recipes = \\['packet .*--carrier 3 .*--carrier 4"),
+    (PACKET, {"filter": "off"}, None, "options.filter = none, now 'off'"),
+    (PACKET, {"sponge_width": 0.5}, None, "options.sponge_width = 1.0, now 0.5"),
+    (PACKET, {"interfacial_tension": 0.001}, None, "options.interfacial_tension = none, now 0.001"),
+    (PACKET, {}, "twolayer 9.0.0", "programs.twolayer = 'twolayer 1.0.0', now 'twolayer 9.0.0'"),
+], ids=["same", "carrier", "filter", "sponge-width", "tension", "version"])
+def test_a_sweep_run_again_after_its_description_changed_runs_its_members_again(tmp_path, first_sweep, monkeypatch,
+                                                                               packet, options, version, changed):
+    folder = tmp_path / "sweep"
+    shutil.copytree(first_sweep, folder)
+    if version:
+        monkeypatch.setattr(programs, "version", lambda name: version if name == "twolayer" else "twolayer-deck 1.0.0")
+    options = {**OPTIONS, **options}
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        member = recipe_sweep(folder, packet, options).members[0]
+    said = [str(w.message) for w in caught if not isinstance(w.message, programs.SimulatorWarning)]
+    if changed is None:
+        assert (member.status, member.message, said) == ("skipped", "", [])
+        return
+    assert member.status == "done"
+    assert re.search(f"^ran again: its run was made of other settings: {changed}", member.message), member.message
+    # sweep.json of the first sweep is replaced with a warning that says what changed.
+    assert len(said) == 1 and re.search(f"sweep.json described another sweep \\({changed}", said[0]), said
+    assert json.loads((folder / "sweep.json").read_text())["options"] == options
+    # The member's file now holds the run of the new description: that of the run alone.
+    alone = tmp_path / "alone"
+    alone.mkdir()
+    Deck.write_from_recipes(alone / "fort.10", packet, **PARAMETERS)
+    execute(None, alone, points=32, netcdf=str(alone / "r.nc"), text="off", **options)
+    with open_netcdf(alone / "r.nc") as expected, open_netcdf(member.path) as swept:
+        assert np.array_equal(swept["zeta"].values, expected["zeta"].values)
 
 
 def test_the_combine_names_a_file_it_cannot_read(tmp_path):
