@@ -17,6 +17,7 @@ from twolayer import Deck, SimulatorError, open_run, programs, recipes, run, swe
 from twolayer.deck import Recipes
 from twolayer.reader import open_netcdf
 from twolayer.simulator import execute
+from twolayer.sweep import member_name
 from twolayer.netcdf_check import UnreadableFile
 from twolayer.sweep_folder import LOCK_NAME, SweepError, locked
 
@@ -162,6 +163,19 @@ def test_a_sweep_run_again_after_its_description_changed_runs_its_members_again(
         assert np.array_equal(swept["zeta"].values, expected["zeta"].values)
 
 
+@pytest.mark.parametrize("values, name", [
+    ({"packet.carrier": 1e300}, "packet.carrier=1e+300"),
+    ({"packet.carrier": 1e-300}, "packet.carrier=1e-300"),
+    ({"rhor": 0.8, "order": 2}, "rhor=0.8_order=2"),
+    ({"packet[1].amplitude": -0.5}, "packet-1-.amplitude=-0.5"),
+    ({"window": "a_b=c", "filter": "d"}, "window=a%5Fb%3Dc_filter=d"),
+    ({"window": "a", "filter": "b_filter=c"}, "window=a_filter=b%5Ffilter%3Dc"),
+    ({"window": "x/y z"}, "window=x%2Fy%20z"),
+])
+def test_member_names_keep_every_value_apart(values, name):
+    assert member_name(values) == name
+
+
 def test_the_combine_names_a_file_it_cannot_read(tmp_path):
     from twolayer.combine import combine
 
@@ -185,8 +199,20 @@ def test_the_combine_names_a_file_it_cannot_read(tmp_path):
     ({"rhor": [0.8, 0.9]}, {"options": {"save_state": "SWEEP/state"}}, "members rhor=0.8 and rhor=0.9 would write "
                                                                         "the same file"),
     ({"rhor": [0.8]}, {"workers": 0}, "workers must be a whole number of at least 1"),
+    ({"source_strength": [0, 1e-7], "source-strength": [1e-6, 1e-5]}, {},
+     "axes source_strength and source-strength are one option, --source-strength: sweep it once"),
+    ({"rhor": [0.8]}, {"options": {"sponge_width": 1, "sponge-width": 2}},
+     "options sponge_width and sponge-width are one option, --sponge-width: give it once"),
+    ({"netcdf": ["a.nc", "b.nc"]}, {}, "axis netcdf: the sweep writes each member's NetCDF file itself"),
+    ({"text": ["on", "off"]}, {}, "axis text: a member's run writes its NetCDF file alone (text off); it cannot"),
+    ({"rhor": [0.8]}, {"options": {"netcdf": "a.nc"}}, "option netcdf: the sweep writes each member's NetCDF"),
+    ({"odrer": [1, 2]}, {}, "axis odrer: the simulator has no option --odrer (did you mean --order?)"),
+    ({"rhor": [0.8]}, {"options": {"hupper": 2.0}}, "option hupper: hupper is a deck parameter"),
+    ({"rhor": [0.8]}, {"options": {"manifest": "/tmp/run.json"}}, "manifest = '/tmp/run.json' of member rhor=0.8 "
+                                                                  "writes outside the sweep folder"),
 ], ids=["scalar", "empty", "same-float", "same-number", "too-many", "not-a-path", "a-file", "absolute-state",
-        "relative-state-outside", "shared-state", "no-workers"])
+        "relative-state-outside", "shared-state", "no-workers", "one-option-twice", "one-option-given-twice",
+        "netcdf-axis", "text-axis", "netcdf-option", "unknown-axis", "deck-option", "manifest-outside"])
 def test_sweeps_refused_before_anything_runs(tmp_path, axes, keywords, words):
     (tmp_path / "a-file").write_text("")
     directory = keywords.pop("directory", tmp_path / "sweep")
@@ -194,7 +220,7 @@ def test_sweeps_refused_before_anything_runs(tmp_path, axes, keywords, words):
         directory = tmp_path / "a-file"
     options = {k: (str(tmp_path / "sweep" / "state") if v == "SWEEP/state" else v)
                for k, v in keywords.pop("options", {}).items()}
-    with pytest.raises(SweepError, match=words.replace("[", "\\[").replace("(", "\\(")):
+    with pytest.raises(SweepError, match=re.escape(words)):
         sweep(small_deck(), axes, directory=directory, options=options, progress=False, **keywords)
     assert sorted(p.name for p in tmp_path.iterdir()) == ["a-file"]  # nothing made
 
