@@ -268,7 +268,8 @@ def differences(recorded, wanted):
     found = []
     for key in sorted(old.keys() | new.keys()):
         before, now = old.get(key, missing), new.get(key, missing)
-        if before != now or type(before) is not type(now):
+        # 2 and 2.0 give one run; True and 1 do not (a flag, an option's value).
+        if before != now or isinstance(before, bool) != isinstance(now, bool):
             found.append(f"{key} = " + ("none" if before is missing else repr(before)) + ", now "
                          + ("none" if now is missing else repr(now)))
     return found
