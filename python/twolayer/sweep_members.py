@@ -37,7 +37,9 @@ WRITTEN_FILES = ("save_state", "manifest")
 # Options the sweep gives every member's run itself: neither an axis nor an option of the sweep.
 SWEEP_SETS = {"netcdf": "the sweep writes each member's NetCDF file itself, DIRECTORY/<member>.nc",
               "text": "a member's run writes its NetCDF file alone (text off)",
-              "points": "a member's grid comes from its deck's m"}
+              "points": "a member's grid comes from its deck's m",
+              "help": "it has the simulator print its help instead of running",
+              "version": "it has the simulator print its version instead of running"}
 
 # The attributes the sweep adds to a member's file once its run has succeeded (seal): what the run
 # was made of (JSON) and the SHA-256 digest of the file's values.

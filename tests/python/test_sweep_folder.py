@@ -206,13 +206,14 @@ def test_the_combine_names_a_file_it_cannot_read(tmp_path):
     ({"netcdf": ["a.nc", "b.nc"]}, {}, "axis netcdf: the sweep writes each member's NetCDF file itself"),
     ({"text": ["on", "off"]}, {}, "axis text: a member's run writes its NetCDF file alone (text off); it cannot"),
     ({"rhor": [0.8]}, {"options": {"netcdf": "a.nc"}}, "option netcdf: the sweep writes each member's NetCDF"),
+    ({"rhor": [0.8]}, {"options": {"version": True}}, "option version: it has the simulator print its version"),
     ({"odrer": [1, 2]}, {}, "axis odrer: the simulator has no option --odrer (did you mean --order?)"),
     ({"rhor": [0.8]}, {"options": {"hupper": 2.0}}, "option hupper: hupper is a deck parameter"),
     ({"rhor": [0.8]}, {"options": {"manifest": "/tmp/run.json"}}, "manifest = '/tmp/run.json' of member rhor=0.8 "
                                                                   "writes outside the sweep folder"),
 ], ids=["scalar", "empty", "same-float", "same-number", "too-many", "not-a-path", "a-file", "absolute-state",
         "relative-state-outside", "shared-state", "no-workers", "one-option-twice", "one-option-given-twice",
-        "netcdf-axis", "text-axis", "netcdf-option", "unknown-axis", "deck-option", "manifest-outside"])
+        "netcdf-axis", "text-axis", "netcdf-option", "version-option", "unknown-axis", "deck-option", "manifest-outside"])
 def test_sweeps_refused_before_anything_runs(tmp_path, axes, keywords, words):
     (tmp_path / "a-file").write_text("")
     directory = keywords.pop("directory", tmp_path / "sweep")
