@@ -127,20 +127,15 @@ def first_sweep(tmp_path_factory):
 
 
 @pytest.mark.filterwarnings("ignore::twolayer.SimulatorWarning")
-@pytest.mark.parametrize("packet, options, version, changed", [
-    (PACKET, {}, None, None),
-    (recipes.with_option(PACKET, "carrier", 4), {}, None, "deck.recipes = \\['packet .*--carrier 3 .*--carrier 4"),
-    (PACKET, {"filter": "off"}, None, "options.filter = none, now 'off'"),
-    (PACKET, {"sponge_width": 0.5}, None, "options.sponge_width = 1.0, now 0.5"),
-    (PACKET, {"interfacial_tension": 0.001}, None, "options.interfacial_tension = none, now 0.001"),
-    (PACKET, {}, "twolayer 9.0.0", "programs.twolayer = 'twolayer 1.0.0', now 'twolayer 9.0.0'"),
-], ids=["same", "carrier", "filter", "sponge-width", "tension", "version"])
-def test_a_sweep_run_again_after_its_description_changed_runs_its_members_again(tmp_path, first_sweep, monkeypatch,
-                                                                               packet, options, version, changed):
+@pytest.mark.parametrize("packet, options, changed", [
+    (PACKET, {}, None),
+    (recipes.with_option(PACKET, "carrier", 4), {}, "deck.recipes = \\['packet .*--carrier 3 .*--carrier 4"),
+    (PACKET, {"filter": "off"}, "options.filter = none, now 'off'"),
+], ids=["same", "carrier", "filter"])
+def test_a_sweep_run_again_after_its_description_changed_runs_its_members_again(tmp_path, first_sweep, packet,
+                                                                               options, changed):
     folder = tmp_path / "sweep"
     shutil.copytree(first_sweep, folder)
-    if version:
-        monkeypatch.setattr(programs, "version", lambda name: version if name == "twolayer" else "twolayer-deck 1.0.0")
     options = {**OPTIONS, **options}
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
@@ -174,6 +169,29 @@ def test_a_sweep_run_again_after_its_description_changed_runs_its_members_again(
 ])
 def test_member_names_keep_every_value_apart(values, name):
     assert member_name(values) == name
+
+
+@pytest.mark.parametrize("change, words", [
+    ({"options": {"sponge_width": 0.5}}, "options.sponge_width = 1.0, now 0.5"),
+    ({"options": {"sponge_rate": 2.0}}, "options.sponge_rate = none, now 2.0"),
+    ({"options": {"interfacial_tension": 0.001}}, "options.interfacial_tension = none, now 0.001"),
+    ({"options": {"scheme": "etdrk4"}}, "options.scheme = none, now 'etdrk4'"),
+    ({"programs": {"twolayer": "twolayer 9.0.0"}}, "programs.twolayer = 'twolayer 1.0.0', now 'twolayer 9.0.0'"),
+    ({"deck": {"parameters": {"hlower": 2.5}}}, "deck.parameters.hlower = 2.0, now 2.5"),
+], ids=["sponge-width", "sponge-rate", "tension", "scheme", "version", "deck"])
+def test_a_members_file_is_complete_only_for_what_its_run_was_made_of(first_sweep, change, words):
+    from twolayer.netcdf_check import summaries
+    from twolayer.sweep import expected_inputs
+    from twolayer.sweep_members import describe_base, member_problem, program_versions
+
+    base = Recipes([PACKET], PARAMETERS)
+    summary, = summaries([first_sweep / "ndiv=40.nc"], digest=True)
+    inputs = expected_inputs(base, describe_base(base), OPTIONS, {"ndiv": 40}, program_versions(True))
+    assert member_problem(summary, {}, inputs) is None
+    for part, changed in change.items():
+        inputs[part] = {**inputs[part], **changed} if part != "deck" else {
+            **inputs["deck"], "parameters": {**inputs["deck"]["parameters"], **changed["parameters"]}}
+    assert member_problem(summary, {}, inputs) == f"its run was made of other settings: {words}"
 
 
 def test_the_combine_names_a_file_it_cannot_read(tmp_path):
