@@ -236,7 +236,10 @@ def test_carriers_outside_the_kept_band_are_refused(make, message):
     (lambda: plane.oblique_packet(plane.Grid(32, 16), LAYERS, 3, 1, 0.01, centre=(1.0, math.inf)),
      "the packet: centre = \\(1.0, inf\\) is not a finite"),
     (lambda: plane.oblique_ripples(plane.Grid(32, 16), 2, math.nan, 0.01), "the ripples: ky = nan"),
-], ids=["grid-mode", "grid-bump", "ridge-angle", "h1-mode", "h1-sea", "density-ratio", "centre", "ripples-ky"])
+    (lambda: plane.ripple_stripe(plane.Grid(32, 16), 2, 1, 0.01, 1.0, angle=math.nan), "the stripe: angle = nan"),
+    (lambda: plane.ridge_segment(plane.Grid(32, 16), 0.2, 0.3, 1.0, angle=math.nan), "the ridge: angle = nan"),
+], ids=["grid-mode", "grid-bump", "ridge-angle", "h1-mode", "h1-sea", "density-ratio", "centre", "ripples-ky",
+        "stripe-angle", "segment-angle"])
 def test_recipes_refuse_what_is_not_a_plane_state(make, message):
     with pytest.raises(ValueError, match=message):
         make()
