@@ -87,6 +87,27 @@ ModeMatrix& add(ModeMatrix& out, cplx a, const ModeMatrix& M) {
 
 }  // namespace
 
+LinearCoupling linear_coupling(const Params& P, double q, double tension) {
+  const double r = P.RHOR;
+  const double t1 = std::tanh(q * P.HUPPER), s1 = sech(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
+  const double d = 1.0 + r * t1 * t2;
+  LinearCoupling c{{{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}},
+                   {1.0, 1.0 - r + tension * q * q},  // gravity, the density jump and the tension
+                   {0.0, 0.0}};
+  const auto& K = c.K;
+  const auto& G = c.G;
+  // M = K G, its eigenvalues w_s^2 >= w_i^2 without cancellation.
+  const double M[2][2] = {{K[0][0] * G[0], K[0][1] * G[1]}, {K[1][0] * G[0], K[1][1] * G[1]}};
+  const double half = 0.5 * (M[0][0] - M[1][1]), off = M[0][1] * M[1][0];
+  const double root = std::sqrt(half * half + off);
+  const double bs = half >= 0.0 ? (half + root > 0.0 ? off / (half + root) : 0.0) : root - half;
+  const double ws2 = M[0][0] + bs;
+  const double det = G[1] * q * q * t1 * t2 / d;  // det K G
+  c.lambda[0] = ws2;
+  c.lambda[1] = ws2 > 0.0 ? det / ws2 : 0.0;
+  return c;
+}
+
 LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension) {
   // The modes of half the spectrum: their elements, |k| and kx.
   std::vector<double> wavenumber, along;
@@ -100,7 +121,6 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
   });
   const int modes = static_cast<int>(element.size());
   for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) table->assign(static_cast<std::size_t>(modes), ModeMatrix{});
-  const double r = P.RHOR;
   const ModeMatrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   // The mean mode: no linear part; the scheme is then classical Runge-Kutta for it.
@@ -113,10 +133,9 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
   for (int k = 1; k < modes; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const double q = wavenumber[i];
-    const double t1 = std::tanh(q * P.HUPPER), s1 = sech(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
-    const double d = 1.0 + r * t1 * t2;
-    const double K[2][2] = {{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}};
-    const double G[2] = {1.0, 1.0 - r + tension * q * q};  // gravity, the density jump and the tension
+    const LinearCoupling c = linear_coupling(P, q, tension);
+    const auto& K = c.K;
+    const auto& G = c.G;
     const double doppler = along[i] * stream;  // kx U
 
     ModeMatrix A{};
@@ -128,15 +147,10 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
     L[i] = A;
     for (int f = 0; f < 4; ++f) L[i][static_cast<std::size_t>(5 * f)] += cplx(0.0, doppler);
 
-    // M = K G and N = G K, their eigenvalues w_s^2 >= w_i^2 without cancellation.
+    // M = K G and N = G K (eigenvalues c.lambda).
     const double M[2][2] = {{K[0][0] * G[0], K[0][1] * G[1]}, {K[1][0] * G[0], K[1][1] * G[1]}};
     const double Nm[2][2] = {{G[0] * K[0][0], G[0] * K[0][1]}, {G[1] * K[1][0], G[1] * K[1][1]}};
-    const double half = 0.5 * (M[0][0] - M[1][1]), off = M[0][1] * M[1][0];
-    const double root = std::sqrt(half * half + off);
-    const double bs = half >= 0.0 ? (half + root > 0.0 ? off / (half + root) : 0.0) : root - half;
-    const double ws2 = M[0][0] + bs;
-    const double det = G[1] * q * q * t1 * t2 / d;  // det K G
-    const double lambda[2] = {ws2, ws2 > 0.0 ? det / ws2 : 0.0};
+    const double* const lambda = c.lambda;
 
     Blocks branch[2]{};
     const bool distinct = lambda[0] - lambda[1] > 1e-14 * lambda[0];

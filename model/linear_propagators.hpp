@@ -22,6 +22,18 @@
 
 namespace twolayer {
 
+// The order-1 coupling of one mode of wavenumber q = |k| (no stream): the vertical velocities of
+// the surface and the interface per unit potential, K (rows: ETA, ZETA; columns: POTFS, PSI), the
+// restoring factors G = (1, 1 - r + T q^2), and the two squared frequencies of M = K G, the
+// surface branch's first (lambda[0] >= lambda[1]). The one place the linear two-layer waves are
+// formed: the propagators and the wavemaker's train (model/wavemaker.hpp) both read it.
+struct LinearCoupling {
+  double K[2][2];
+  double G[2];
+  double lambda[2];
+};
+LinearCoupling linear_coupling(const Params& P, double q, double tension);
+
 // A 4x4 matrix on (ETA, POTFS, ZETA, PSI), row after row.
 using ModeMatrix = std::array<cplx, 16>;
 

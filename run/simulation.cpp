@@ -106,7 +106,7 @@ struct RunMemory {
   RunMemory(const DeckContents& deck, const RunSettings& settings, SavedState& saved)
       : model(deck.P, settings.forcing, settings.window, deck.grid.bottom,
               resolved_filter(settings.filter, deck.P.points_x(), deck.P.order()), settings.interfacial_tension,
-              settings.sponge),
+              settings.sponge, settings.wavemaker),
         state(settings.restart.empty() ? model.analyse(deck.grid) : std::move(saved.state)) {
     if (settings.scheme == "etdrk4") {
       stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM, saved.clock);
@@ -290,6 +290,23 @@ void run_simulation(const RunSettings& settings) {
                  number_text(settings.sponge.rate).c_str(), number_text(P.DT).c_str(),
                  number_text(settings.sponge.rate * P.DT).c_str(), number_text(kSpongeRateTimesStep).c_str(),
                  number_text(kSpongeRateTimesStep / P.DT).c_str());
+  if (model.wavemaker().active()) {
+    const Wavemaker& zone = model.wavemaker();
+    // Its peak rate is the train's frequency: the explicit stages' bound is the sponge's.
+    if (zone.train().omega * P.DT > kSpongeRateTimesStep)
+      std::fprintf(stderr,
+                   "twolayer: warning: the wavemaker's peak rate (the train's frequency %s) times DT = %s is %s, above "
+                   "%s: the explicit stages integrate its relaxation poorly; lower DT to at most %s\n",
+                   number_text(zone.train().omega).c_str(), number_text(P.DT).c_str(),
+                   number_text(zone.train().omega * P.DT).c_str(), number_text(kSpongeRateTimesStep).c_str(),
+                   number_text(kSpongeRateTimesStep / zone.train().omega).c_str());
+    // What crosses the zone from upstream and is let through spoils the train downstream.
+    if (zone.leak() > kWavemakerLeak)
+      std::fprintf(stderr,
+                   "twolayer: warning: the wavemaker's zone lets through %s of what crosses it (exp(-omega W/(4 c_g))), "
+                   "above %s: the train leaving it is short of its amplitude by as much; widen --wavemaker-width\n",
+                   number_text(zone.leak()).c_str(), number_text(kWavemakerLeak).c_str());
+  }
   if (!settings.quiet) {
     std::fputs(start_message(P, settings, saved.clock, dt_limit).c_str(), stderr);
     if (restart) {
