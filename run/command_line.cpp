@@ -148,26 +148,22 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->capture_default_str();
   app.add_flag("--sponge-y", settings.sponge.across,
                "on a plane grid, absorbing layers of --window sponge also at both ends of the period in y");
-  auto* wavemaker =
-      app.add_option("--wavemaker", parsed.wavemaker,
+  app.add_option("--wavemaker", parsed.wavemaker,
                      "a zone relaxing the fields toward a linear train of BRANCH (surface or interface), wavenumber K "
                      "and amplitude AMPLITUDE travelling toward +x (docs/wavemaker.md), e.g. interface:8:0.002")
           ->check(kWavemaker)
           ->type_name("BRANCH:K:AMPLITUDE");
   app.add_option("--wavemaker-x", settings.wavemaker.x, "the centre of the wavemaker's zone, in x")
       ->check(kFinite)
-      ->needs(wavemaker)
       ->default_str("1.5707963267948966");
   app.add_option("--wavemaker-width", settings.wavemaker.width,
                  "the width in x of the wavemaker's zone (it lets through about exp(-K W/2) of what crosses it); "
                  "default two wavelengths, 4 pi/K, at most pi")
       ->check(positive_number())
-      ->needs(wavemaker)
       ->type_name("W");
   app.add_option("--wavemaker-heading", settings.wavemaker.heading,
                  "on a plane grid, the train's direction in degrees from +x toward +y, between -90 and 90")
       ->check(kFinite)
-      ->needs(wavemaker)
       ->capture_default_str();
   app.add_option("--scheme", settings.scheme,
                  "time stepping: rk4 (classical Runge-Kutta, the classic scheme) or etdrk4 (exponential: linear waves "

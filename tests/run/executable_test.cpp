@@ -238,6 +238,12 @@ TEST_F(Executable, PlaneGridRefusals) {
       {"--points-y 16 --text off --probe 1",
        "twolayer: a plane grid's probes need a y for every x: give --probe-y with as many positions as --probe"},
       {"--sponge-y --text off", "twolayer: --sponge-y needs --window sponge and a plane grid (--points-y)"},
+      {"--wavemaker interface:8:0.002 --wavemaker-heading 10",
+       "twolayer: --wavemaker-heading turns the train on a plane grid (--points-y)"},
+      {"--points-y 16 --text off --netcdf r.nc --wavemaker interface:8:0.002 --wavemaker-heading 10",
+       "twolayer: the wavemaker's train must fit the period in y: K sin(heading) LY/(2 pi) = 1.389"},
+      {"--wavemaker interface:8:0.002 --wavemaker-width 4",
+       "twolayer: the wavemaker's width (--wavemaker-width) must be above 0 and at most pi"},
   };
   for (const auto& c : cases) {
     const Outcome o = dir.run(c.args);
@@ -388,7 +394,8 @@ TEST_F(Executable, UsageErrors) {
   for (const char* args : {"--points 100", "--points 8", "--points 2097152", "--points 1073741824", "--order 0",
                            "--order 17", "--order 100000", "--window maybe", "--stream inf", "--omega x", "--unknown",
                            "extra", "--netcdf ''", "--netcdf=", "--filter wide", "--filter-cut -3", "--filter-cut nan",
-                           "--interfacial-tension -1", "--interfacial-tension inf", "--scheme euler"}) {
+                           "--interfacial-tension -1", "--interfacial-tension inf", "--scheme euler",
+                           "--wavemaker wind:8:0.1", "--wavemaker interface:8"}) {
     const Outcome o = dir.run(args);
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_NE(o.err, "") << args;
