@@ -8,12 +8,12 @@ run sweeps of runs on a dask.distributed cluster.
 twolayer.plane makes the initial states of runs on an Nx x Ny grid (--initial FILE.nc).
 """
 
-from . import linear, plane, recipes, units
+from . import linear, ocean, plane, recipes, units
 from .deck import Deck, parse_deck
 from .programs import SimulatorWarning
 from .reader import open_run
 from .simulator import SimulatorError, run
 from .sweep import sweep
 
-__all__ = ["Deck", "SimulatorError", "SimulatorWarning", "linear", "open_run", "parse_deck", "plane", "recipes",
+__all__ = ["Deck", "SimulatorError", "SimulatorWarning", "linear", "ocean", "open_run", "parse_deck", "plane", "recipes",
            "run", "sweep", "units"]

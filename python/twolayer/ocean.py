@@ -12,7 +12,8 @@ How the layers are fitted (two_layer):
      negative values (small inversions of a measured profile) taken as 0.
   2. The first baroclinic mode of the long-wave vertical structure equation
         w'' + N^2/c^2 w = 0,   w = 0 at the surface (a rigid lid) and at the bottom,
-     by finite differences: c_1^2 is the largest eigenvalue of (-D2)^{-1} diag(N^2).
+     by finite differences: c_1^2 is the largest eigenvalue of (-D2)^{-1} diag(N^2) (through its
+     symmetric form).
   3. The interface sits at the pycnocline: the centroid of N^2 over its peak (where N^2 is above
      half its largest), h1; h2 = depth - h1.
   4. The density ratio is the one whose two-layer internal long wave, with the model's free
@@ -65,7 +66,7 @@ class TwoLayers:
                            upper_density=self.upper_density, lower_density=self.lower_density, gravity=self.gravity)
 
 
-def two_layer(z, rho, *, depth=None, gravity=GRAVITY, levels=800):
+def two_layer(z, rho, *, depth=None, gravity=GRAVITY, levels=400):
     """The two layers of a density profile: z (m, positive up, 0 at the surface, so z <= 0) and
     rho (kg/m^3) sampled at the same points; depth (m) the bottom's, else the deepest sample's.
     See the module's notes for the method and its limits."""
@@ -99,11 +100,13 @@ def two_layer(z, rho, *, depth=None, gravity=GRAVITY, levels=800):
     # -D2 on the interior levels (w = 0 at both ends), and (-D2)^{-1} diag(N^2).
     m = levels - 1
     minus_d2 = (np.diag(np.full(m, 2.0)) - np.diag(np.ones(m - 1), 1) - np.diag(np.ones(m - 1), -1)) / (step * step)
-    operator = np.linalg.solve(minus_d2, np.diag(n2[1:-1]))
-    values, vectors = np.linalg.eig(operator)
-    first = int(np.argmax(values.real))
-    c1 = math.sqrt(values.real[first])
-    mode = np.abs(vectors[:, first].real)
+    # Its eigenvalues are those of the symmetric S = N (-D2)^{-1} N (N = diag(sqrt(N^2))), whose
+    # eigenvector u gives the mode w = (-D2)^{-1} N u.
+    root = np.sqrt(n2[1:-1])
+    inverse = np.linalg.inv(minus_d2)
+    values, vectors = np.linalg.eigh(root[:, None] * inverse * root[None, :])
+    c1 = math.sqrt(values[-1])
+    mode = np.abs(inverse @ (root * vectors[:, -1]))
     mode_depth = float(d[1:-1][np.argmax(mode)])
 
     # The pycnocline's depth: the centroid of N^2 over its peak (where it exceeds half its largest),

@@ -13,7 +13,7 @@ def tanh_profile(thickness, depth=120.0, centre=30.0, jump=2.0, samples=241):
     return z, 1025.0 + 0.5 * jump * np.tanh((-z - centre) / thickness)
 
 
-def shooting_speed(z, rho, g=9.81, steps=2000):
+def shooting_speed(z, rho, g=9.81, steps=1000):
     """The first mode's long-wave speed of the same profile by another road: w'' = -N^2/c^2 w from
     w(0) = 0, w'(0) = 1 by fourth-order Runge-Kutta down to the bottom (N^2 by central differences
     of the linearly interpolated profile, at the half steps), c bisected until w(bottom) = 0 with
@@ -39,7 +39,7 @@ def shooting_speed(z, rho, g=9.81, steps=2000):
         return w
 
     low, high = 0.05, 5.0  # a slow c turns w over before the bottom, a fast one does not
-    for _ in range(30):
+    for _ in range(24):  # to 3e-7 of the bracket
         c = 0.5 * (low + high)
         low, high = (c, high) if end(c) < 0.0 else (low, c)
     return 0.5 * (low + high)

@@ -1,0 +1,45 @@
+"""The wavemaker zone end to end: one train, of its amplitude, leaving toward +x; named in the
+NetCDF attributes and the manifest."""
+
+import json
+
+import numpy as np
+import pytest
+
+from twolayer import Deck, linear, run
+
+H1, H2, RHOR, K, AMPLITUDE = 1.0, 2.0, 0.8, 8.0, 0.005
+
+
+def one_way(x, elevation, potential, g, omega, window=(2.5, 3.5)):
+    """Amplitudes toward +x and -x of the k = K waves of one branch in the window (its linear
+    kinematics: potential = -i g/omega elevation toward +x, +i toward -x)."""
+    inside = (x > window[0]) & (x < window[1])
+    basis = np.stack([np.cos(K * x[inside]), -np.sin(K * x[inside])], axis=1)
+    p = np.linalg.lstsq(basis, elevation[inside], rcond=None)[0]
+    q = np.linalg.lstsq(basis, potential[inside], rcond=None)[0]
+    P, Q = p[0] + 1j * p[1], q[0] + 1j * q[1]
+    return abs(P + 1j * omega * Q / g) / 2, abs(P - 1j * omega * Q / g) / 2
+
+
+# A surface train k = 8 from the zone about x = 1.5 on 256 points with the sponge: once through
+# the window x in (2.5, 3.5) (t = 20 on; its front leaves the zone at t = 3 and runs at 0.18), its
+# amplitude toward +x is the asked one within 2 % and what runs toward -x is below 2 % of it, with
+# either scheme. At order 2 the bound harmonics form, and the first harmonic still holds (2 %).
+@pytest.mark.parametrize("scheme, order", [("rk4", 1), ("etdrk4", 1), ("rk4", 2)])
+def test_one_train_leaves_toward_plus_x(tmp_path, scheme, order):
+    deck = Deck.from_recipes(["flat"], m=7, hupper=H1, hlower=H2, rhor=RHOR, tref=30.0, ndiv=600, nstep=600)
+    ds = run(deck, tmp_path, order=order, scheme=scheme, stream=0.0, source_strength=0.0, window="sponge",
+             wavemaker=f"surface:{K:g}:{AMPLITUDE:g}", wavemaker_x=1.5, text="off", netcdf="r.nc",
+             netcdf_fields="potentials", output_interval=5.0)
+    omega = float(linear.frequency(np.array([K]), H1, H2, RHOR, linear.SURFACE)[0])
+    x = ds["x"].values
+    for t in (20.0, 25.0, 30.0):
+        at = ds.sel(time=t, method="nearest")
+        right, left = one_way(x, at["eta"].values, at["phi"].values, 1.0, omega)
+        assert right == pytest.approx(AMPLITUDE, rel=0.02), t
+        assert left < 0.02 * right, t
+    assert ds.attrs["wavemaker"] == "surface:8:0.005"
+    assert ds.attrs["wavemaker_width"] == pytest.approx(np.pi / 2)
+    manifest = json.loads((tmp_path / "twolayer-run.json").read_text())
+    assert manifest["options"]["wavemaker"] == "surface:8:0.005"
