@@ -119,7 +119,7 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
       .add("sponge_y", truth(s.sponge.across))
       .add("wavemaker", json_string(s.wavemaker.on ? wavemaker_text(s.wavemaker) : ""))
       .add("wavemaker_x", number(s.wavemaker.x))
-      .add("wavemaker_width", number(s.wavemaker.on ? zone_width(s.wavemaker) : s.wavemaker.width))
+      .add("wavemaker_width", number(s.wavemaker.width))
       .add("wavemaker_heading", number(s.wavemaker.heading))
       .add("text", on_off(s.text))
       .add("netcdf", json_string(s.netcdf))

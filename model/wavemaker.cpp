@@ -95,9 +95,18 @@ LinearTrain linear_train(const Params& P, const WavemakerSettings& s, double str
   return t;
 }
 
+double zone_width(const Params& P, const WavemakerSettings& s, double stream, double tension) {
+  if (s.width > 0.0) return s.width;
+  const LinearTrain t = linear_train(P, s, stream, tension);
+  const double along = std::abs(t.group_speed * std::cos(s.heading * std::numbers::pi / 180.0));
+  // exp(-kWavemakerRate omega W/(2 c_g)) = exp(-2 pi).
+  return std::min(std::numbers::pi, 4.0 * std::numbers::pi * along / (kWavemakerRate * t.omega));
+}
+
 Wavemaker::Wavemaker(const Params& P, const WavemakerSettings& settings, double stream, double tension)
     : settings_(settings) {
   if (!settings.on) return;
+  settings_.width = zone_width(P, settings, stream, tension);
   train_ = linear_train(P, settings, stream, tension);
   const int nx = P.points_x(), ny = P.points_y();
   const double two_pi = 2.0 * std::numbers::pi;
@@ -108,7 +117,7 @@ Wavemaker::Wavemaker(const Params& P, const WavemakerSettings& settings, double 
     const double x = two_pi * static_cast<double>(j) / static_cast<double>(nx);
     double d = std::fmod(std::abs(x - settings.x), two_pi);
     d = std::min(d, two_pi - d);
-    sigma_[static_cast<std::size_t>(j)] = kWavemakerRate * train_.omega * sponge_profile(d, 0.5 * zone_width(settings));
+    sigma_[static_cast<std::size_t>(j)] = kWavemakerRate * train_.omega * sponge_profile(d, 0.5 * settings_.width);
     along_[static_cast<std::size_t>(j)] = std::polar(1.0, train_.kx * x);
   }
   for (int r = 0; r < ny; ++r)
@@ -126,7 +135,7 @@ double Wavemaker::ramp(double t) const {
 double Wavemaker::leak() const {
   // The integral of sigma over the zone: the peak times W/2 (the profile's mean over each half is 1/2).
   const double along = std::abs(train_.group_speed * std::cos(settings_.heading * std::numbers::pi / 180.0));
-  return std::exp(-0.5 * kWavemakerRate * train_.omega * zone_width(settings_) / along);
+  return std::exp(-0.5 * kWavemakerRate * train_.omega * settings_.width / along);
 }
 
 void Wavemaker::add_rate(const Params& P, Workspace& ws, const State& y, double t, State& rates, State* term) const {

@@ -23,7 +23,7 @@
 // is damped at sigma. What would enter the zone from upstream (no waves: e = -y_train there) is
 // absorbed in crossing it; downstream y = y_train less the part of e the zone lets through,
 // exp(-integral sigma dx / c_g) = exp(-omega W/(4 c_g)) (c_g the group speed along x; e^{-K W/2}
-// in deep water, so the zone should be a wavelength or more wide: two by default). What the zone's own gradient reflects of e goes upstream, where the sponge takes it.
+// in deep water, so the zone should be a wavelength or more wide; by default it lets through 0.2 %). What the zone's own gradient reflects of e goes upstream, where the sponge takes it.
 //
 // At orders above 1 the zone relaxes toward the linear train: the bound harmonics are damped
 // inside it (toward zero) and form by themselves as the train leaves it; the budget charges the
@@ -54,12 +54,6 @@ struct WavemakerSettings {
   double width = 0.0;             // the zone's width in x; 0: zone_width's default
   double heading = 0.0;           // degrees from +x toward +y (a plane grid's; 0 on a row)
 };
-
-// The zone's width: the one given, else two wavelengths of the train (4 pi/K), at most pi.
-inline double zone_width(const WavemakerSettings& s) {
-  constexpr double pi = 3.141592653589793;
-  return s.width > 0.0 ? s.width : std::min(pi, 4.0 * pi / s.wavenumber);
-}
 
 // Reads "BRANCH:K:AMPLITUDE" (BRANCH surface or interface, K > 0, AMPLITUDE > 0, finite) into
 // s (setting on); the problem, in one line, or empty.
@@ -95,6 +89,10 @@ inline constexpr double kRampPeriods = 3.0;
 // The zone's leak above which the run warns: the train leaving it is short by as much (1 %).
 inline constexpr double kWavemakerLeak = 0.01;
 
+// The zone's width: the one given, else the width that lets through exp(-2 pi) (0.2 %) of what
+// crosses it, 8 pi c_g/omega along x (two wavelengths in deep water, four for long waves), at most pi.
+double zone_width(const Params& P, const WavemakerSettings& s, double stream, double tension);
+
 class Wavemaker {
  public:
   Wavemaker() = default;  // none
@@ -115,7 +113,7 @@ class Wavemaker {
   void add_rate(const Params& P, Workspace& ws, const State& y, double t, State& rates, State* term) const;
 
  private:
-  WavemakerSettings settings_{};
+  WavemakerSettings settings_{};  // its width resolved (zone_width)
   LinearTrain train_{};
   std::vector<double> sigma_;       // along x
   std::vector<cplx> along_, across_;  // e^{i kx x_j}, e^{i ky y_r}

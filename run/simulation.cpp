@@ -232,21 +232,26 @@ std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const R
 
 }  // namespace
 
-void run_simulation(const RunSettings& settings) {
-  if (const std::string problem = settings_problem(settings); !problem.empty()) throw RunError(problem);
+void run_simulation(const RunSettings& given) {
+  if (const std::string problem = settings_problem(given); !problem.empty()) throw RunError(problem);
   // Loading the NetCDF library stack takes longer than reading the deck and building the model:
   // it runs alongside them.
   std::jthread netcdf_preload;
-  if (!settings.netcdf.empty()) netcdf_preload = std::jthread(preload_netcdf_module);
+  if (!given.netcdf.empty()) netcdf_preload = std::jthread(preload_netcdf_module);
   // Nothing is opened for writing before the files are known to be distinct and the run holds the
   // lock of their folders; nothing is created before the deck is accepted and the memory taken.
-  const std::vector<RunFile> files = run_files(settings);
+  const std::vector<RunFile> files = run_files(given);
   check_distinct(files);
   check_replace_targets(files);
   RunLock lock(files);
   SavedState saved;
-  DeckContents deck = read_deck(settings, saved);
-  if (settings.steps >= 0) deck.P.NSTEP = settings.steps;  // --steps in place of the deck's NSTEP
+  DeckContents deck = read_deck(given, saved);
+  if (given.steps >= 0) deck.P.NSTEP = given.steps;  // --steps in place of the deck's NSTEP
+  // The wavemaker's zone, when its width is not given, as wide as the train on these layers needs:
+  // every record, the manifest and a state file name the width it has.
+  RunSettings settings = given;
+  if (settings.wavemaker.on)
+    settings.wavemaker.width = zone_width(deck.P, settings.wavemaker, settings.forcing.USTRM, settings.interfacial_tension);
   const Params& P = deck.P;
   if (const std::string problem = OutputSchedule::interval_problem(settings.output_interval, P.DT); !problem.empty())
     throw RunError(problem);

@@ -73,7 +73,7 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
   if (s.wavemaker.on) {
     const WavemakerSettings& w = s.wavemaker;
     const LinearTrain train = linear_train(P, w, F.USTRM, s.interfacial_tension);
-    second += ", wavemaker " + wavemaker_text(w) + " (zone of width " + number_text(zone_width(w)) + " about x = " +
+    second += ", wavemaker " + wavemaker_text(w) + " (zone of width " + number_text(w.width) + " about x = " +
               number_text(w.x) + (P.plane() ? ", heading " + number_text(w.heading) + " degrees" : ", toward +x") +
               ", period " + number_text(train.period()) + ", on over " + number_text(kRampPeriods * train.period()) +
               ")";

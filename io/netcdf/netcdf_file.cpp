@@ -344,7 +344,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   if (settings.wavemaker.on) {
     text(NC_GLOBAL, "wavemaker", wavemaker_text(settings.wavemaker));
     real("wavemaker_x", settings.wavemaker.x);
-    real("wavemaker_width", zone_width(settings.wavemaker));
+    real("wavemaker_width", settings.wavemaker.width);
     if (plane_) real("wavemaker_heading", settings.wavemaker.heading);
   }
   text(NC_GLOBAL, "scheme", settings.scheme);

@@ -163,3 +163,19 @@ def bottom_from_transect(x, depth, setup, points):
     grid = x[0] + setup.length_scale * 2.0 * math.pi * np.arange(points) / points
     at = np.interp(grid, x, depth, period=setup.period)
     return setup.length(still - at)
+
+
+def wavemaker_options(setup, branch, amplitude, *, period=None, wavelength=None, x=None, width=None):
+    """The run options of a wavemaker zone given in metres and seconds: a train of `branch`
+    ("surface" or "interface") of this period (s) or wavelength (m), of amplitude (m, the branch's
+    own elevation), from a zone centred at x (m from the channel's start; else the simulator's
+    default) of width (m; else two wavelengths). For run(deck, **options) or command_options."""
+    if (period is None) == (wavelength is None):
+        raise ValueError("give the train's period (s) or its wavelength (m), one of them")
+    k = setup.wavenumber_of_period(period, branch) if period is not None else setup.wavenumber_of_wavelength(wavelength)
+    options = {"wavemaker": f"{branch}:{float(k)!r}:{float(setup.length(amplitude))!r}"}
+    if x is not None:
+        options["wavemaker_x"] = float(setup.length(x))
+    if width is not None:
+        options["wavemaker_width"] = float(setup.length(width))
+    return options

@@ -118,12 +118,13 @@ TEST(Wavemaker, ProfileAndSwitchOn) {
   s.amplitude = 0.01;
   s.x = 0.2;  // the zone wraps around x = 0
   const Wavemaker zone(P, s, 0.0, 0.0);
-  EXPECT_EQ(zone_width(s), 0.5 * std::numbers::pi);
+  // Deep water (K h = 8 and 16): two wavelengths, to 2e-6 (the layers are not quite deep).
+  EXPECT_NEAR(zone_width(P, s, 0.0, 0.0), 0.5 * std::numbers::pi, 1e-5);
   const auto sigma = zone.sigma();
   const double dx = 2.0 * std::numbers::pi / 64;
   for (int j = 0; j < 64; ++j) {
     const double d = std::abs(std::remainder(j * dx - 0.2, 2.0 * std::numbers::pi));
-    EXPECT_EQ(sigma[static_cast<std::size_t>(j)] > 0.0, d < 0.25 * std::numbers::pi) << j;
+    EXPECT_EQ(sigma[static_cast<std::size_t>(j)] > 0.0, d < 0.5 * zone.settings().width) << j;
     EXPECT_LE(sigma[static_cast<std::size_t>(j)], 0.5 * zone.train().omega);
   }
   const double period = zone.train().period();
