@@ -3,11 +3,14 @@
 
 The ocean: a tanh pycnocline 120 m deep, centred at 30 m, 8 m thick, 2 kg/m^3 across, fitted by
 twolayer.ocean.two_layer (the two layers whose internal long wave has the profile's first mode's
-speed, the interface at the pycnocline). The channel: 40 km long (the period), its bottom a
-transect of the shelf at 120 m with a field of ripples 6 m high over 6 km, their wavelength half
-the train's (Bragg's), made the deck's bottom by twolayer.ocean.bottom_from_transect. The train:
-an internal wave of period 1 h and amplitude 3 m from a zone at 6 km, toward +x; the sponge at
-both ends. Order 2 (the bottom acts from order 2), the exponential scheme with a 36 s step, 10 h.
+speed, the interface at the pycnocline). The channel: 60 km long (the period), its bottom a
+transect of the shelf at 120 m with a field of ripples 2 m high over about 6 km at 30 km, their
+wavelength half the train's (Bragg's), made the deck's bottom by
+twolayer.ocean.bottom_from_transect. The train: an internal wave of period 1 h and amplitude 3 m
+from a zone at 10 km (its default width, four wavelengths for these long waves), toward +x; the
+sponge at both ends, 4.8 km wide, its peak rate about half the train's frequency (a faster one
+reflects slow waves). Order 2 (the bottom acts from order 2), the exponential scheme with a 36 s
+step, 24 h.
 
 Draws RUN/internal_shelf.png: the interface elevation (m) in x (km) and t (h) with the bottom
 beneath; prints the layers, the train and the amplitudes toward +x before and after the ripples
@@ -29,10 +32,13 @@ import numpy as np  # noqa: E402
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
 from twolayer import Deck, linear, ocean, run  # noqa: E402
 
-LENGTH, POINTS = 40_000.0, 1024
-WAVE_PERIOD, AMPLITUDE, MAKER_X = 3600.0, 3.0, 6_000.0
-RIPPLE_CENTRE, RIPPLE_SPAN, RIPPLE_HEIGHT = 20_000.0, 6_000.0, 6.0
-STEP, DURATION = 36.0, 10 * 3600.0
+LENGTH, POINTS = 60_000.0, 1024
+WAVE_PERIOD, AMPLITUDE, MAKER_X = 3600.0, 0.3, 10_000.0
+RIPPLE_CENTRE, RIPPLE_SPAN, RIPPLE_HEIGHT = 30_000.0, 6_000.0, 1.0
+BEFORE, AFTER = 20_000.0, 40_000.0  # the windows of the amplitudes
+SPONGE_WIDTH, SPONGE_RATE = 0.5, 0.03  # model units: 4.8 km; about half the train's frequency, 0.055
+STEP, DURATION = 36.0, 24 * 3600.0
+ORDER = int(sys.argv[2]) if len(sys.argv) > 2 else 2
 
 
 def main():
@@ -56,7 +62,7 @@ def main():
     steps = int(round(DURATION / STEP))
     deck = Deck(m=int(np.log2(POINTS)) - 1, nstep=steps, bottom=bottom,
                 **setup.deck_parameters(time_step=STEP))
-    ds = run(deck, folder, order=2, scheme="etdrk4", window="sponge", stream=0.0, source_strength=0.0, text="off",
+    ds = run(deck, folder, order=ORDER, scheme="etdrk4", window="sponge", sponge_width=SPONGE_WIDTH, sponge_rate=SPONGE_RATE, stream=0.0, source_strength=0.0, text="off",
              netcdf="run.nc", netcdf_fields="potentials", output_interval=float(setup.time(600.0)), **maker)
     si = setup.physical(ds)
 
@@ -76,7 +82,7 @@ def main():
         return [setup.length_scale * abs(P + s * 1j * omega * Q / g) / 2 for s in (1, -1)]
 
     last = ds.isel(time=-1)
-    before, after = one_way(last, 13_000.0), one_way(last, 27_000.0)
+    before, after = one_way(last, BEFORE), one_way(last, AFTER)
     print(f"at {float(si.time[-1]) / 3600:.1f} h: before the ripples {before[0]:.3f} m toward +x, {before[1]:.3f} m "
           f"toward -x (reflected: {before[1] / before[0]:.3f}); after them {after[0]:.3f} m toward +x")
 
