@@ -94,3 +94,15 @@ def test_bottom_from_transect():
         ocean.bottom_from_transect(x, depth - 100.0, setup, points=64)
     with pytest.raises(ValueError, match="more than the period"):
         ocean.bottom_from_transect(np.array([0.0, 20000.0]), np.array([120.0, 120.0]), setup, points=64)
+
+
+# TEOS-10 (when python3-gsw is installed): sea water is denser when saltier, colder and deeper, and
+# about 1027 kg/m^3 at 35 g/kg and 10 deg C at the surface (within 2 kg/m^3).
+def test_density_teos10():
+    pytest.importorskip("gsw")
+    z = np.array([0.0, -500.0])
+    rho = ocean.density_teos10(z, 35.0, 10.0, 45.0)
+    assert rho[0] == pytest.approx(1027.0, abs=2.0)
+    assert rho[1] > rho[0]
+    assert ocean.density_teos10(z, 36.0, 10.0, 45.0)[0] > rho[0]
+    assert ocean.density_teos10(z, 35.0, 5.0, 45.0)[0] > rho[0]
