@@ -81,7 +81,7 @@ const CLI::Validator kWavemaker(
       WavemakerSettings s;
       return read_wavemaker(text, s);
     },
-    "BRANCH:K:AMPLITUDE");
+    "");
 
 std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
   RunSettings& settings = parsed.settings;
@@ -157,8 +157,9 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->check(kFinite)
       ->default_str("1.5707963267948966");
   app.add_option("--wavemaker-width", settings.wavemaker.width,
-                 "the width in x of the wavemaker's zone (it lets through about exp(-K W/2) of what crosses it); "
-                 "default two wavelengths, 4 pi/K, at most pi")
+                 "the width in x of the wavemaker's zone (deep water: it lets through about exp(-K W/2) of what "
+                 "crosses it); default: the width that lets through 0.2 % (two wavelengths in deep water, four "
+                 "for long waves), at most pi")
       ->check(positive_number())
       ->type_name("W");
   app.add_option("--wavemaker-heading", settings.wavemaker.heading,
