@@ -54,6 +54,7 @@ const std::array kOptions{
     CarriedOption{"--wavemaker-x", false, false, [](S s) { return s.wavemaker.on ? real(s.wavemaker.x) : ""; }},
     CarriedOption{"--wavemaker-width", false, false,
                   [](S s) { return s.wavemaker.on && s.wavemaker.width > 0.0 ? real(s.wavemaker.width) : ""; }},
+    CarriedOption{"--wavemaker-spectrum", false, false, [](S s) { return s.wavemaker.on ? s.wavemaker.spectrum : ""; }},
     CarriedOption{"--wavemaker-heading", false, false,
                   [](S s) { return s.wavemaker.on ? real(s.wavemaker.heading) : ""; }, true},
     // The records every step writes: appended to, so their columns stay.

@@ -121,6 +121,7 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
       .add("wavemaker_x", number(s.wavemaker.x))
       .add("wavemaker_width", number(s.wavemaker.width))
       .add("wavemaker_heading", number(s.wavemaker.heading))
+      .add("wavemaker_spectrum", json_string(s.wavemaker.spectrum))
       .add("text", on_off(s.text))
       .add("netcdf", json_string(s.netcdf))
       .add("netcdf_fields", "[" + fields + "]")

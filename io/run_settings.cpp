@@ -49,6 +49,9 @@ std::string settings_problem(const RunSettings& s) {
            std::to_string(s.sponge.width);
   if (!std::isfinite(s.sponge.rate) || s.sponge.rate < 0.0)
     return "the sponge's peak rate must be a finite number >= 0, not " + std::to_string(s.sponge.rate);
+  if (!s.wavemaker.spectrum.empty() && !s.wavemaker.on)
+    return "--wavemaker-spectrum needs --wavemaker BRANCH:K:AMPLITUDE (K the sea's peak, AMPLITUDE the scale of its "
+           "amplitudes)";
   if (s.wavemaker.on) {
     if (const std::string problem = wavemaker_problem(s.wavemaker, s.points_y, s.length_y); !problem.empty())
       return problem;

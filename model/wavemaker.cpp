@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <numbers>
 
 #include "model/linear_propagators.hpp"
@@ -69,6 +71,47 @@ std::string wavemaker_problem(const WavemakerSettings& s, int points_y, double l
   return {};
 }
 
+std::string read_sea_components(const std::string& path, std::vector<WavemakerSettings::Component>& out) {
+  std::ifstream in(path);
+  if (!in) return "cannot read the wavemaker's spectrum " + path;
+  out.clear();
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string word;
+    double v[3];
+    int count = 0;
+    while (words >> word) {
+      if (count == 3 || !whole_number(word, v[count]))
+        return "the wavemaker's spectrum " + path + ": line " + std::to_string(number) +
+               " is not \"K AMPLITUDE PHASE\" (three finite numbers)";
+      ++count;
+    }
+    if (count == 0) continue;
+    if (count != 3 || v[0] <= 0.0 || v[1] < 0.0)
+      return "the wavemaker's spectrum " + path + ": line " + std::to_string(number) +
+             " is not \"K AMPLITUDE PHASE\" with K > 0 and AMPLITUDE >= 0";
+    out.push_back({v[0], v[1], v[2]});
+  }
+  if (in.bad()) return "cannot read the wavemaker's spectrum " + path;
+  if (out.empty()) return "the wavemaker's spectrum " + path + " holds no train";
+  return {};
+}
+
+std::string sea_problem(const WavemakerSettings& s, int points, int points_y) {
+  if (s.components.empty()) return {};
+  if (points_y > 1) return "--wavemaker-spectrum is a row's: a plane grid takes one train (--wavemaker-heading)";
+  if (s.components.size() > static_cast<std::size_t>(points))
+    return "the wavemaker's spectrum " + s.spectrum + " holds " + std::to_string(s.components.size()) +
+           " trains, more than the " + std::to_string(points) + " points along x";
+  for (const WavemakerSettings::Component& c : s.components)
+    if (c.wavenumber > points / 4)
+      return "the wavemaker's spectrum " + s.spectrum + " has a train of K = " + shortest(c.wavenumber) +
+             ", beyond the kept band (|k| <= " + std::to_string(points / 4) + ")";
+  return {};
+}
+
 double LinearTrain::period() const { return 2.0 * std::numbers::pi / omega; }
 
 LinearTrain linear_train(const Params& P, const WavemakerSettings& s, double stream, double tension) {
@@ -122,6 +165,15 @@ Wavemaker::Wavemaker(const Params& P, const WavemakerSettings& settings, double 
   }
   for (int r = 0; r < ny; ++r)
     across_[static_cast<std::size_t>(r)] = std::polar(1.0, train_.ky * P.LY * static_cast<double>(r) / static_cast<double>(ny));
+  // An irregular sea (a row's): each train's own shape and phases.
+  for (const WavemakerSettings::Component& c : settings.components) {
+    WavemakerSettings one = settings;
+    one.wavenumber = c.wavenumber;
+    sea_.push_back(linear_train(P, one, stream, tension));
+    sea_amplitude_.push_back(settings.amplitude * std::polar(c.amplitude, c.phase));
+    for (int j = 0; j < nx; ++j)
+      sea_along_.push_back(std::polar(1.0, c.wavenumber * two_pi * static_cast<double>(j) / static_cast<double>(nx)));
+  }
 }
 
 double Wavemaker::ramp(double t) const {
@@ -144,6 +196,10 @@ void Wavemaker::add_rate(const Params& P, Workspace& ws, const State& y, double 
   const int nx = P.points_x(), ny = P.points_y();
   // The train's complex amplitude now, ramped: amplitude R(t) e^{-i frequency t}.
   const cplx now = settings_.amplitude * ramp(t) * std::polar(1.0, -train_.frequency * t);
+  // A sea's trains now, ramped, in a work array (their count is at most the points along x).
+  const std::span<cplx> sea_now = frame.take();
+  for (std::size_t c = 0; c < sea_.size(); ++c)
+    sea_now[c] = ramp(t) * sea_amplitude_[c] * std::polar(1.0, -sea_[c].frequency * t);
   const auto& shape = train_.shape;
   // Elevations together, potentials together, as the sponge pairs them.
   const struct {
@@ -171,8 +227,17 @@ void Wavemaker::add_rate(const Params& P, Workspace& ws, const State& y, double 
           WORK[at] = 0.0;
           continue;
         }
-        const cplx phase = along_[static_cast<std::size_t>(j)] * across_[static_cast<std::size_t>(r)];
-        const cplx target((shape_a * phase).real(), (shape_b * phase).real());
+        cplx target;
+        if (sea_.empty()) {
+          const cplx phase = along_[static_cast<std::size_t>(j)] * across_[static_cast<std::size_t>(r)];
+          target = cplx((shape_a * phase).real(), (shape_b * phase).real());
+        } else {
+          for (std::size_t c = 0; c < sea_.size(); ++c) {
+            const cplx phase = sea_now[c] * sea_along_[c * static_cast<std::size_t>(nx) + static_cast<std::size_t>(j)];
+            target += cplx((sea_[c].shape[potentials ? 1 : 0] * phase).real(),
+                           (sea_[c].shape[potentials ? 3 : 2] * phase).real());
+          }
+        }
         WORK[at] = (WORK[at] - mean - target) * -s;
       }
     }

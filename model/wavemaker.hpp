@@ -53,7 +53,20 @@ struct WavemakerSettings {
   double x = 1.5707963267948966;  // the zone's centre: a quarter period in, beyond the sponge's layer of width 1
   double width = 0.0;             // the zone's width in x; 0: zone_width's default
   double heading = 0.0;           // degrees from +x toward +y (a plane grid's; 0 on a row)
+  // An irregular sea (--wavemaker-spectrum FILE, a row's): the trains amplitude a_i cos(k_i x -
+  // w_i t + phase_i), the a_i relative (AMPLITUDE times them); the single train of K when empty.
+  // K still sets the zone's default width and its switch-on.
+  std::string spectrum;  // the file they were read from
+  struct Component {
+    double wavenumber, amplitude, phase;
+  };
+  std::vector<Component> components;
 };
+
+// The trains of a spectrum file: lines "K AMPLITUDE PHASE" (K > 0, AMPLITUDE >= 0, PHASE in
+// radians), blank lines and lines from '#' on skipped; the problem, naming the file and the line,
+// or empty.
+std::string read_sea_components(const std::string& path, std::vector<WavemakerSettings::Component>& out);
 
 // Reads "BRANCH:K:AMPLITUDE" (BRANCH surface or interface, K > 0, AMPLITUDE > 0, finite) into
 // s (setting on); the problem, in one line, or empty.
@@ -71,6 +84,8 @@ inline std::string wavemaker_text(const WavemakerSettings& s) {
 // What is wrong with the zone on this grid (its width, its heading), or empty. points_y, length_y:
 // the grid across (1: a row).
 std::string wavemaker_problem(const WavemakerSettings& s, int points_y, double length_y);
+// What is wrong with a sea's trains on a row of `points` (their number, their wavenumbers), or empty.
+std::string sea_problem(const WavemakerSettings& s, int points, int points_y);
 
 // The order-1 train: frequency relative to the water, wave vector, frequency in the fixed frame
 // (omega - kx U), group speed relative to the water, and per unit amplitude the complex amplitudes
@@ -108,7 +123,7 @@ class Wavemaker {
   // The fraction of a wave crossing the zone that it lets through, exp(-integral sigma dx/c_g).
   double leak() const;
 
-  // rates += -sigma (y - R(t) y_train(t)) on the kept band of each field (y's potentials less
+  // rates += -sigma (y - R(t) y_train(t)) (y_train the sea's sum when it has one) on the kept band of each field (y's potentials less
   // their means). When `term` is given, the term itself is also written there (the budget's).
   void add_rate(const Params& P, Workspace& ws, const State& y, double t, State& rates, State* term) const;
 
@@ -117,6 +132,9 @@ class Wavemaker {
   LinearTrain train_{};
   std::vector<double> sigma_;       // along x
   std::vector<cplx> along_, across_;  // e^{i kx x_j}, e^{i ky y_r}
+  // An irregular sea's trains: each one's train, complex amplitude a_i e^{i phase_i} and e^{i k_i x_j}.
+  std::vector<LinearTrain> sea_;
+  std::vector<cplx> sea_amplitude_, sea_along_;
 };
 
 }  // namespace twolayer

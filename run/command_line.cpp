@@ -162,6 +162,12 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
                  "for long waves), at most pi")
       ->check(positive_number())
       ->type_name("W");
+  app.add_option("--wavemaker-spectrum", settings.wavemaker.spectrum,
+                 "an irregular sea through the wavemaker's zone (a row's): FILE's lines \"K AMPLITUDE PHASE\", each a "
+                 "train of the branch, their amplitudes times --wavemaker's AMPLITUDE; its K sets the zone's width "
+                 "and switch-on (twolayer.ocean.jonswap_sea writes one)")
+      ->check(kFileName)
+      ->type_name("FILE");
   app.add_option("--wavemaker-heading", settings.wavemaker.heading,
                  "on a plane grid, the train's direction in degrees from +x toward +y, between -90 and 90")
       ->check(kFinite)

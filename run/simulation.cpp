@@ -250,8 +250,17 @@ void run_simulation(const RunSettings& given) {
   // The wavemaker's zone, when its width is not given, as wide as the train on these layers needs:
   // every record, the manifest and a state file name the width it has.
   RunSettings settings = given;
-  if (settings.wavemaker.on)
+  if (settings.wavemaker.on) {
+    if (!settings.wavemaker.spectrum.empty()) {
+      if (const std::string problem = read_sea_components(settings.wavemaker.spectrum, settings.wavemaker.components);
+          !problem.empty())
+        throw RunError(problem);
+      if (const std::string problem = sea_problem(settings.wavemaker, deck.P.points_x(), deck.P.points_y());
+          !problem.empty())
+        throw RunError(problem);
+    }
     settings.wavemaker.width = zone_width(deck.P, settings.wavemaker, settings.forcing.USTRM, settings.interfacial_tension);
+  }
   const Params& P = deck.P;
   if (const std::string problem = OutputSchedule::interval_problem(settings.output_interval, P.DT); !problem.empty())
     throw RunError(problem);

@@ -76,6 +76,8 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
     second += ", wavemaker " + wavemaker_text(w) + " (zone of width " + number_text(w.width) + " about x = " +
               number_text(w.x) + (P.plane() ? ", heading " + number_text(w.heading) + " degrees" : ", toward +x") +
               ", period " + number_text(train.period()) + ", on over " + number_text(kRampPeriods * train.period()) +
+              (w.components.empty() ? std::string()
+                                    : ", a sea of " + std::to_string(w.components.size()) + " trains from " + w.spectrum) +
               ")";
   }
   if (s.scheme != "rk4") second += ", " + s.scheme;

@@ -346,6 +346,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     real("wavemaker_x", settings.wavemaker.x);
     real("wavemaker_width", settings.wavemaker.width);
     if (plane_) real("wavemaker_heading", settings.wavemaker.heading);
+    if (!settings.wavemaker.spectrum.empty()) text(NC_GLOBAL, "wavemaker_spectrum", settings.wavemaker.spectrum);
   }
   text(NC_GLOBAL, "scheme", settings.scheme);
   text(NC_GLOBAL, "filter", filter_shape_name(settings.filter.shape));

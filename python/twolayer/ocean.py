@@ -35,7 +35,7 @@ import math
 
 import numpy as np
 
-from . import units
+from . import linear, units
 
 GRAVITY = 9.81
 
@@ -179,3 +179,42 @@ def wavemaker_options(setup, branch, amplitude, *, period=None, wavelength=None,
     if width is not None:
         options["wavemaker_width"] = float(setup.length(width))
     return options
+
+
+def jonswap_sea(path, peak_wavenumber, hupper, hlower, rhor, *, branch="interface", gamma=3.3, seed=0, trains=64,
+                band=(0.5, 2.0)):
+    """Writes the spectrum file of an irregular sea for --wavemaker-spectrum (lines "K AMPLITUDE
+    PHASE") and returns its rows: `trains` frequencies at the midpoints of equal steps over
+    band times the peak's (the frequency of the branch at peak_wavenumber, in the model's units
+    with layers hupper, hlower, rhor), amplitudes sqrt(2 S(omega) d omega) of the JONSWAP shape
+    S = omega^-5 exp(-5/4 (omega_p/omega)^4) gamma^exp(-(omega - omega_p)^2/(2 s^2 omega_p^2))
+    (s = 0.07 below the peak, 0.09 above), scaled so that the significant height 4 sqrt(sum a^2/2)
+    is 1 (--wavemaker's AMPLITUDE is then the sea's), wavenumbers from the branch's dispersion and
+    phases uniform from numpy's generator seeded with `seed` (the same seed, the same sea)."""
+    if not (peak_wavenumber > 0 and gamma >= 1 and trains >= 1 and 0 < band[0] < 1 < band[1]):
+        raise ValueError("peak_wavenumber > 0, gamma >= 1, trains >= 1 and band (low < 1 < high) are needed")
+    peak = float(linear.frequency(peak_wavenumber, hupper, hlower, rhor, branch))
+    step = (band[1] - band[0]) * peak / trains
+    omega = band[0] * peak + step * (np.arange(trains) + 0.5)
+    width = np.where(omega <= peak, 0.07, 0.09)
+    shape = omega ** -5.0 * np.exp(-1.25 * (peak / omega) ** 4) * gamma ** np.exp(
+        -((omega - peak) ** 2) / (2.0 * width ** 2 * peak ** 2))
+    amplitude = np.sqrt(2.0 * shape * step)
+    amplitude /= 4.0 * np.sqrt(np.sum(amplitude ** 2) / 2.0)
+    # The wavenumbers: the frequency rises with k on both branches; bisection to rounding.
+    low, high = np.full(trains, 1e-9), np.full(trains, 2.0 * peak_wavenumber)
+    while np.any(linear.frequency(high, hupper, hlower, rhor, branch) < omega):
+        high = np.where(linear.frequency(high, hupper, hlower, rhor, branch) < omega, 2.0 * high, high)
+    for _ in range(200):
+        middle = 0.5 * (low + high)
+        below = linear.frequency(middle, hupper, hlower, rhor, branch) < omega
+        low, high = np.where(below, middle, low), np.where(below, high, middle)
+    k = 0.5 * (low + high)
+    phase = np.random.default_rng(seed).uniform(0.0, 2.0 * np.pi, trains)
+    rows = np.column_stack([k, amplitude, phase])
+    with open(path, "w") as f:
+        f.write(f"# JONSWAP sea of the {branch} branch: peak k {peak_wavenumber!r}, gamma {gamma!r}, seed {seed}\n")
+        f.write("# K AMPLITUDE PHASE (significant height 1)\n")
+        for row in rows:
+            f.write(f"{row[0]!r} {row[1]!r} {row[2]!r}\n")
+    return rows

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -149,6 +152,68 @@ TEST(Wavemaker, ReadsBranchWavenumberAndAmplitude) {
     WavemakerSettings b;
     EXPECT_NE(read_wavemaker(bad, b), "") << bad;
   }
+}
+
+// A sea is the sum of its trains: two trains of half the amplitude each, in phase at the same K,
+// drive the zone as the single train does (to 1e-12 of the rates: the sums' rounding), from a state
+// that is not the train; and a train of zero amplitude adds only the relaxation toward rest.
+TEST(Wavemaker, SeaOfTrainsSumsThem) {
+  Params P = grid_params(5, 1, 1.0, 2.0, 0.8);  // N = 64
+  WavemakerSettings single;
+  single.on = true;
+  single.wavenumber = 4.0;
+  single.amplitude = 0.01;
+  single.x = 3.0;
+  WavemakerSettings sea = single;
+  sea.components = {{4.0, 0.5, 0.3}, {4.0, 0.5, 0.3}, {6.0, 0.0, 1.0}};
+  single.amplitude = 0.01 * std::cos(0.0);
+  const std::vector<double> flat(64);
+  Forcing F;
+  F.USTRM = 0.0;
+  F.QSRC = 0.0;
+  TwoLayerModel a(P, F, false, flat, {FilterShape::off, 0.0}, 0.0, {}, single);
+  TwoLayerModel b(P, F, false, flat, {FilterShape::off, 0.0}, 0.0, {}, sea);
+  State y(64);
+  y.ZETA[3] = y.ZETA[61] = 0.002;
+  // The phase 0.3 of the sea's trains is the single train 0.3/frequency earlier.
+  const double t = 50.0, shift = 0.3 / a.wavemaker().train().frequency;
+  State ra(64), rb(64);
+  a.wavemaker().add_rate(P, a.workspace(), y, t - shift, ra, nullptr);
+  b.wavemaker().add_rate(P, b.workspace(), y, t, rb, nullptr);
+  double largest = 0.0;
+  for (const auto* f : ra.fields()) largest = std::max(largest, testing::max_abs(*f));
+  for (std::size_t f = 0; f < 4; ++f)
+    EXPECT_LT(testing::max_abs_diff(*ra.fields()[f], *rb.fields()[f]), 1e-12 * largest) << f;
+}
+
+// Spectrum files: "K AMPLITUDE PHASE" per line, comments and blank lines skipped; a bad line is
+// named with its number.
+TEST(Wavemaker, ReadsSeaComponents) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "twolayer_sea_test.txt";
+  const struct {
+    const char* text;
+    std::size_t trains;
+    const char* problem;  // a part of the message, or "" for none
+  } cases[] = {{"# k a phase\n8 0.5 0\n\n9 0.25 1.5 # a comment\n", 2, ""},
+               {"8 0.5\n", 0, "line 1 is not"},
+               {"8 0.5 0\n-1 0.5 0\n", 0, "line 2 is not"},
+               {"8 0.5 0 1\n", 0, "line 1 is not"},
+               {"8 x 0\n", 0, "line 1 is not"},
+               {"# nothing\n", 0, "holds no train"}};
+  for (const auto& c : cases) {
+    std::ofstream(file) << c.text;
+    std::vector<WavemakerSettings::Component> out;
+    const std::string problem = read_sea_components(file.string(), out);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "") << c.text;
+      EXPECT_EQ(out.size(), c.trains) << c.text;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
+    }
+  }
+  std::filesystem::remove(file);
+  std::vector<WavemakerSettings::Component> out;
+  EXPECT_NE(read_sea_components((file.string() + ".missing"), out).find("cannot read"), std::string::npos);
 }
 
 }  // namespace

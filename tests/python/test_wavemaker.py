@@ -43,3 +43,31 @@ def test_one_train_leaves_toward_plus_x(tmp_path, scheme, order):
     assert ds.attrs["wavemaker_width"] == pytest.approx(np.pi / 2)
     manifest = json.loads((tmp_path / "twolayer-run.json").read_text())
     assert manifest["options"]["wavemaker"] == "surface:8:0.005"
+
+
+# An irregular sea through the zone: a JONSWAP file of 32 trains about the surface's k = 8 (the
+# same seed, the same file; significant height 4 sqrt(sum a^2/2) = 1 times --wavemaker's AMPLITUDE).
+# Past the zone (x in (2.5, 3.5), t in [25, 30], when its slowest trains have crossed) the surface is
+# the sea's sum of free trains, AMPLITUDE sum a_i cos(k_i x - w_i t + phase_i), within 5 % of its
+# root mean square.
+def test_an_irregular_sea_leaves_the_zone(tmp_path):
+    from twolayer import ocean
+
+    rows = ocean.jonswap_sea(tmp_path / "sea.txt", K, H1, H2, RHOR, branch="surface", seed=7, trains=32)
+    ocean.jonswap_sea(tmp_path / "again.txt", K, H1, H2, RHOR, branch="surface", seed=7, trains=32)
+    assert (tmp_path / "sea.txt").read_text() == (tmp_path / "again.txt").read_text()
+    assert 4.0 * np.sqrt(np.sum(rows[:, 1] ** 2) / 2.0) == pytest.approx(1.0, rel=1e-12)
+    deck = Deck.from_recipes(["flat"], m=7, hupper=H1, hlower=H2, rhor=RHOR, tref=30.0, ndiv=600, nstep=600)
+    ds = run(deck, tmp_path, stream=0.0, source_strength=0.0, window="sponge", wavemaker=f"surface:{K:g}:{AMPLITUDE:g}",
+             wavemaker_spectrum=str(tmp_path / "sea.txt"), wavemaker_x=1.5, text="off", netcdf="r.nc",
+             output_interval=0.5)
+    late = ds.sel(time=slice(25.0, 30.0))
+    inside = (ds["x"].values > 2.5) & (ds["x"].values < 3.5)
+    x, t = ds["x"].values[inside], late["time"].values
+    k, a, phase = rows[:, 0], rows[:, 1], rows[:, 2]
+    omega = linear.frequency(k, H1, H2, RHOR, linear.SURFACE)
+    sea = AMPLITUDE * np.einsum("i,tix->tx", a, np.cos(k[None, :, None] * x[None, None, :]
+                                                       - omega[None, :, None] * t[:, None, None] + phase[None, :, None]))
+    eta = late["eta"].values[:, inside]
+    assert np.sqrt(np.mean((eta - sea) ** 2)) < 0.05 * np.sqrt(np.mean(sea ** 2))
+    assert ds.attrs["wavemaker_spectrum"] == str(tmp_path / "sea.txt")
