@@ -382,7 +382,7 @@ TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
   const RunSettings defaults = parse({"twolayer"});
   std::vector<std::string> shown;  // the options some case sets away from their defaults
   const std::vector<std::string> row{"--probe", "0.1,2", "--wavemaker", "surface:5:0.01", "--wavemaker-x", "2.5",
-                                     "--wavemaker-width", "1.2"};
+                                     "--wavemaker-width", "1.2", "--wavemaker-spectrum", "sea.txt"};
   // A heading of 30 degrees puts one wave across the period 2.5 for K = 4 pi/2.5.
   const std::vector<std::string> plane{"--points-y", "32", "--length-y", "2.5", "--threads", "3", "--sponge-y",
                                        "--probe", "0.1,2", "--probe-y", "0.5,1", "--wavemaker",
