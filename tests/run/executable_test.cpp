@@ -448,6 +448,32 @@ TEST_F(Executable, StartLinesTellTheSettings) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// A wavemaker's spectrum file that is missing, bad or beyond the grid ends the run with one line
+// naming the file (and the line), before any result file is made.
+TEST_F(Executable, WavemakerSpectrumRefusals) {
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 2;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  dir.write("bad.txt", "8 0.5 0\n9 x 1\n");
+  dir.write("far.txt", "9 0.5 0\n");
+  const struct {
+    std::string args, message;
+  } cases[] = {
+      {"--wavemaker-spectrum none.txt --wavemaker surface:4:0.01", "cannot read the wavemaker's spectrum none.txt\n"},
+      {"--wavemaker-spectrum bad.txt --wavemaker surface:4:0.01",
+       "the wavemaker's spectrum bad.txt: line 2 is not \"K AMPLITUDE PHASE\" (three finite numbers)\n"},
+      {"--wavemaker-spectrum far.txt --wavemaker surface:4:0.01",
+       "the wavemaker's spectrum far.txt has a train of K = 9, beyond the kept band (|k| <= 8)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = dir.run("--points 32 --window sponge " + c.args);
+    EXPECT_NE(o.status, 0) << c.args;
+    EXPECT_EQ(o.err, c.message) << c.args;
+    EXPECT_FALSE(fs::exists(dir / "fort.11")) << c.args;
+  }
+}
+
 // On a terminal (a pseudo-terminal made by script(1)) standard error also carries the progress
 // line, redrawn in place with a carriage return and ended after the last step.
 TEST_F(Executable, ProgressLineOnATerminal) {
