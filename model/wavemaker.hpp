@@ -101,6 +101,8 @@ LinearTrain linear_train(const Params& P, const WavemakerSettings& s, double str
 inline constexpr double kWavemakerRate = 0.5;
 // Wave periods over which the train is switched on.
 inline constexpr double kRampPeriods = 3.0;
+// Where the zone and the sponge both act above this share of their peaks, the run warns.
+inline constexpr double kZoneInSponge = 0.1;
 // The zone's leak above which the run warns: the train leaving it is short by as much (1 %).
 inline constexpr double kWavemakerLeak = 0.01;
 

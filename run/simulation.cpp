@@ -314,6 +314,23 @@ void run_simulation(const RunSettings& given) {
                    number_text(zone.train().omega).c_str(), number_text(P.DT).c_str(),
                    number_text(zone.train().omega * P.DT).c_str(), number_text(kSpongeRateTimesStep).c_str(),
                    number_text(kSpongeRateTimesStep / zone.train().omega).c_str());
+    // The sponge damps toward rest where the zone drives toward the train: where both act, each
+    // makes waves against the other. Judged on the grid: both above a tenth of their peaks.
+    if (model.sponge().active() && settings.sponge.rate > 0.0) {
+      const auto zone_rate = zone.sigma();
+      const auto sponge_rate = model.sponge().sigma();
+      const double zone_peak = kWavemakerRate * zone.train().omega;
+      double both = 0.0;
+      for (std::size_t j = 0; j < zone_rate.size(); ++j)
+        both = std::max(both, std::min(zone_rate[j] / zone_peak, sponge_rate[j] / settings.sponge.rate));
+      if (both > kZoneInSponge)
+        std::fprintf(stderr,
+                     "twolayer: warning: the wavemaker's zone (width %s about x = %s) and the sponge's layers (width "
+                     "%s at the ends) both act at %s of their peaks: move --wavemaker-x or narrow "
+                     "--wavemaker-width or --sponge-width\n",
+                     number_text(settings.wavemaker.width).c_str(), number_text(settings.wavemaker.x).c_str(),
+                     number_text(settings.sponge.width).c_str(), number_text(both).c_str());
+    }
     // What crosses the zone from upstream and is let through spoils the train downstream.
     if (zone.leak() > kWavemakerLeak)
       std::fprintf(stderr,
