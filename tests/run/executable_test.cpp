@@ -474,6 +474,22 @@ TEST_F(Executable, WavemakerSpectrumRefusals) {
   }
 }
 
+// The zone of a surface train k = 4 (default width pi) about pi/2 reaches into the sponge's layer
+// at x = 0: the run warns and goes on; about pi it is clear of both layers.
+TEST_F(Executable, WavemakerWarnsWhereItMeetsTheSponge) {
+  DeckHeader h;
+  h.m = 5;
+  h.nstep = 1;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  const std::string warning = "twolayer: warning: the wavemaker's zone (width 3.141592653589793 about x = ";
+  const Outcome near = dir.run("--points 64 --window sponge --wavemaker surface:4:0.01");
+  EXPECT_EQ(near.status, 0) << near.err;
+  EXPECT_NE(near.err.find(warning + "1.5707963267948966) and the sponge's layers"), std::string::npos) << near.err;
+  const Outcome clear = dir.run("--points 64 --window sponge --wavemaker surface:4:0.01 --wavemaker-x 3.14159");
+  EXPECT_EQ(clear.status, 0) << clear.err;
+  EXPECT_EQ(clear.err.find("warning"), std::string::npos) << clear.err;
+}
+
 // On a terminal (a pseudo-terminal made by script(1)) standard error also carries the progress
 // line, redrawn in place with a carriage return and ended after the last step.
 TEST_F(Executable, ProgressLineOnATerminal) {
