@@ -13,23 +13,23 @@
 //   -sigma(x) (y - R(t) y_train(x, t))
 // joins the rates of each field (the potentials taken less their means, as the sponge does).
 // sigma(x) = omega/2 p(d/(W/2)), d the distance from X and p the sponge's profile
-// (model/sponge.hpp): peak omega/2 at the centre (a peak near omega turns the waves in the zone
-// overdamped, and the zone's edges then reflect and let through more), value, slope and curvature zero at the zone's
-// edges, so that the edges reflect little. R(t) = sin^2(pi t/(2 T_R)) for model times 0 <= t < T_R
-// (T_R = kRampPeriods wave periods), 1 after: the train is switched on smoothly. Outside the
-// zone the equations are free.
+// (model/sponge.hpp): peak omega/2 at the centre (a peak near omega makes the waves in the zone
+// overdamped, and its edges then reflect and let through more); value, slope and curvature zero
+// at the zone's edges, so that they reflect little. R(t) = sin^2(pi t/(2 T_R)) for model times
+// 0 <= t < T_R (T_R = kRampPeriods wave periods), 1 after: the train is switched on smoothly.
+// Outside the zone the equations are free.
 //
 // Why one train leaves one way: write y = R y_train + e. Outside the zone e is free; inside, it
 // is damped at sigma. What would enter the zone from upstream (no waves: e = -y_train there) is
 // absorbed in crossing it; downstream y = y_train less the part of e the zone lets through,
 // exp(-integral sigma dx / c_g) = exp(-omega W/(4 c_g)) (c_g the group speed along x; e^{-K W/2}
-// in deep water, so the zone should be a wavelength or more wide; by default it lets through 0.2 %). What the zone's own gradient reflects of e goes upstream, where the sponge takes it.
+// in deep water; by default the zone lets through 0.2 %, zone_width). What the zone's own
+// gradient reflects of e goes upstream, where the sponge takes it.
 //
 // At orders above 1 the zone relaxes toward the linear train: the bound harmonics are damped
 // inside it (toward zero) and form by themselves as the train leaves it; the budget charges the
 // zone with the energy it feeds in and takes out alike (its net power, TermPowers::wavemaker).
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <span>
