@@ -1,10 +1,11 @@
 #include "model/wavemaker.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <numbers>
+#include <sstream>
 
 #include "model/linear_propagators.hpp"
 #include "model/sponge.hpp"
