@@ -71,3 +71,28 @@ def test_an_irregular_sea_leaves_the_zone(tmp_path):
     eta = late["eta"].values[:, inside]
     assert np.sqrt(np.mean((eta - sea) ** 2)) < 0.05 * np.sqrt(np.mean(sea ** 2))
     assert ds.attrs["wavemaker_spectrum"] == str(tmp_path / "sea.txt")
+
+
+# On a plane grid (128 x 16, period 2 pi across) a surface train of K = sqrt(8^2 + 1) heading
+# atan(1/8) from +x (one wave across the period): past the zone its crests are the train's, the
+# (kx, ky) = (8, 1) wave of the asked amplitude within 3 % (measured: 0.13 % short), and nothing
+# else above 2 % of it (measured 0.25 %) in the window x in (2.5, 3.5) at t = 20.
+def test_an_oblique_train_on_a_plane(tmp_path):
+    heading = float(np.degrees(np.arctan2(1.0, 8.0)))
+    k = float(np.hypot(8.0, 1.0))
+    deck = Deck.from_recipes(["flat"], m=6, hupper=H1, hlower=H2, rhor=RHOR, tref=20.0, ndiv=400, nstep=400)
+    ds = run(deck, tmp_path, points_y=16, stream=0.0, source_strength=0.0, window="sponge", text="off",
+             netcdf="r.nc", wavemaker=f"surface:{k!r}:{AMPLITUDE:g}", wavemaker_heading=heading, wavemaker_x=1.5,
+             output_every=400)
+    assert ds.attrs["wavemaker_heading"] == pytest.approx(heading)
+    eta = ds["eta"].isel(time=-1).values  # (y, x)
+    x = ds["x"].values
+    y = 2.0 * np.pi * np.arange(eta.shape[0]) / eta.shape[0]
+    inside = (x > 2.5) & (x < 3.5)
+    X, Y = np.meshgrid(x[inside], y)
+    phase = 8.0 * X + 1.0 * Y
+    basis = np.stack([np.cos(phase).ravel(), np.sin(phase).ravel()], axis=1)
+    fit, *_ = np.linalg.lstsq(basis, eta[:, inside].ravel(), rcond=None)
+    assert np.hypot(*fit) == pytest.approx(AMPLITUDE, rel=0.03)
+    rest = eta[:, inside].ravel() - basis @ fit
+    assert np.max(np.abs(rest)) < 0.02 * AMPLITUDE
