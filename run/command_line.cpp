@@ -149,10 +149,10 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
   app.add_flag("--sponge-y", settings.sponge.across,
                "on a plane grid, absorbing layers of --window sponge also at both ends of the period in y");
   app.add_option("--wavemaker", parsed.wavemaker,
-                     "a zone relaxing the fields toward a linear train of BRANCH (surface or interface), wavenumber K "
-                     "and amplitude AMPLITUDE travelling toward +x (docs/wavemaker.md), e.g. interface:8:0.002")
-          ->check(kWavemaker)
-          ->type_name("BRANCH:K:AMPLITUDE");
+                 "a zone relaxing the fields toward a linear train of BRANCH (surface or interface), wavenumber K "
+                 "and amplitude AMPLITUDE travelling toward +x (docs/wavemaker.md), e.g. interface:8:0.002")
+      ->check(kWavemaker)
+      ->type_name("BRANCH:K:AMPLITUDE");
   app.add_option("--wavemaker-x", settings.wavemaker.x, "the centre of the wavemaker's zone, in x")
       ->check(kFinite)
       ->default_str("1.5707963267948966");
