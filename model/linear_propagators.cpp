@@ -87,28 +87,38 @@ ModeMatrix& add(ModeMatrix& out, cplx a, const ModeMatrix& M) {
 
 }  // namespace
 
-LinearCoupling linear_coupling(const Params& P, double q, double tension) {
+ModeCoupling mode_coupling(const Params& P, double q, double tension) {
   const double r = P.RHOR;
   const double t1 = std::tanh(q * P.HUPPER), s1 = sech(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
   const double d = 1.0 + r * t1 * t2;
-  LinearCoupling c{{{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}},
-                   {1.0, 1.0 - r + tension * q * q},  // gravity, the density jump and the tension
-                   {0.0, 0.0}};
+  return {{{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}},
+          {1.0, 1.0 - r + tension * q * q}};  // gravity, the density jump and the tension
+}
+
+double mode_energy(const ModeCoupling& c, double r, cplx eta, cplx potfs, cplx zeta, cplx psi) {
+  const cplx eta_t = c.K[0][0] * potfs + c.K[0][1] * psi;
+  const cplx zeta_t = c.K[1][0] * potfs + c.K[1][1] * psi;
+  return 0.5 * (r * std::norm(eta) + c.G[1] * std::norm(zeta) +
+                (r * std::conj(potfs) * eta_t + std::conj(psi) * zeta_t).real());
+}
+
+std::array<double, 2> squared_frequencies(const Params& P, const ModeCoupling& c, double q) {
+  const double r = P.RHOR;
+  const double t1 = std::tanh(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
+  const double d = 1.0 + r * t1 * t2;
   const auto& K = c.K;
   const auto& G = c.G;
-  // M = K G, its eigenvalues w_s^2 >= w_i^2 without cancellation.
   const double M[2][2] = {{K[0][0] * G[0], K[0][1] * G[1]}, {K[1][0] * G[0], K[1][1] * G[1]}};
   const double half = 0.5 * (M[0][0] - M[1][1]), off = M[0][1] * M[1][0];
   const double root = std::sqrt(half * half + off);
   const double bs = half >= 0.0 ? (half + root > 0.0 ? off / (half + root) : 0.0) : root - half;
   const double ws2 = M[0][0] + bs;
   const double det = G[1] * q * q * t1 * t2 / d;  // det K G
-  c.lambda[0] = ws2;
-  c.lambda[1] = ws2 > 0.0 ? det / ws2 : 0.0;
-  return c;
+  return {ws2, ws2 > 0.0 ? det / ws2 : 0.0};
 }
 
-LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension) {
+LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension,
+                                     std::span<const double> damping) {
   // The modes of half the spectrum: their elements, |k| and kx.
   std::vector<double> wavenumber, along;
   for_each_kept_row(P, [&](int r, int) {
@@ -133,10 +143,13 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
   for (int k = 1; k < modes; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const double q = wavenumber[i];
-    const LinearCoupling c = linear_coupling(P, q, tension);
-    const auto& K = c.K;
-    const auto& G = c.G;
+    const ModeCoupling coupling = mode_coupling(P, q, tension);
+    const auto& K = coupling.K;
+    const auto& G = coupling.G;
     const double doppler = along[i] * stream;  // kx U
+    // The rate filter's damping: a multiple of the identity, so it commutes with A and moves both
+    // branches' points z+- by -h nu alike.
+    const double nu = damping.empty() ? 0.0 : damping[static_cast<std::size_t>(element[i])];
 
     ModeMatrix A{};
     for (int a = 0; a < 2; ++a)
@@ -145,12 +158,12 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
       }
     for (int a = 0; a < 2; ++a) A[static_cast<std::size_t>(4 * kPotential[a] + kElevation[a])] = -G[a];
     L[i] = A;
-    for (int f = 0; f < 4; ++f) L[i][static_cast<std::size_t>(5 * f)] += cplx(0.0, doppler);
+    for (int f = 0; f < 4; ++f) L[i][static_cast<std::size_t>(5 * f)] += cplx(nu == 0.0 ? 0.0 : -nu, doppler);
 
-    // M = K G and N = G K (eigenvalues c.lambda).
+    // M = K G and N = G K, their eigenvalues w_s^2 >= w_i^2 (squared_frequencies).
     const double M[2][2] = {{K[0][0] * G[0], K[0][1] * G[1]}, {K[1][0] * G[0], K[1][1] * G[1]}};
     const double Nm[2][2] = {{G[0] * K[0][0], G[0] * K[0][1]}, {G[1] * K[1][0], G[1] * K[1][1]}};
-    const double* const lambda = c.lambda;
+    const std::array<double, 2> lambda = squared_frequencies(P, coupling, q);
 
     Blocks branch[2]{};
     const bool distinct = lambda[0] - lambda[1] > 1e-14 * lambda[0];
@@ -183,13 +196,14 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
       // Exponentials in closed form: (e^{z+} + e^{z-})/2 = e^{i h k U} cos(h w) and
       // e^{z+} - e^{z-} over z+ - z- = e^{i h k U} sin(h w)/w (the step h in front of A B).
       for (const auto& [table, step] : {std::pair{&E, h}, std::pair{&E2, 0.5 * h}}) {
-        const cplx shift = std::polar(1.0, step * doppler);
+        const cplx shift = std::polar(nu == 0.0 ? 1.0 : std::exp(-step * nu), step * doppler);
         const double theta = step * w;
         const double sinc = theta > 1e-8 ? std::sin(theta) / theta : 1.0 - theta * theta / 6.0;
         add((*table)[i], shift * std::cos(theta), B);
         add((*table)[i], shift * sinc * step, AB);
       }
-      const cplx zp(0.0, h * (doppler + w)), zm(0.0, h * (doppler - w));
+      const double decay = nu == 0.0 ? 0.0 : -h * nu;  // +0 without it: the unfiltered arithmetic
+      const cplx zp(decay, h * (doppler + w)), zm(decay, h * (doppler - w));
       const Values vp = values_at(zp), vm = values_at(zm), dd = divided_difference(zp, zm);
       add(Q[i], 0.5 * h * (vp.q + vm.q), B);
       add(Q[i], h * h * dd.q, AB);

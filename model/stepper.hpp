@@ -37,6 +37,7 @@ class Stepper {
     work_.stream += weight * p.stream;
     work_.source += weight * p.source;
     work_.sponge += weight * p.sponge;
+    work_.filter += weight * p.filter;
     work_.wavemaker += weight * p.wavemaker;
   }
   TermPowers work_;

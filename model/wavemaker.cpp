@@ -29,8 +29,7 @@ bool whole_number(std::string_view text, double& value) {
 
 // The frequency of the branch at |k| = q, relative to the water.
 double branch_frequency(const Params& P, WaveBranch branch, double q, double tension) {
-  const LinearCoupling c = linear_coupling(P, q, tension);
-  return std::sqrt(c.lambda[branch == WaveBranch::surface ? 0 : 1]);
+  return std::sqrt(squared_frequencies(P, mode_coupling(P, q, tension), q)[branch == WaveBranch::surface ? 0 : 1]);
 }
 
 }  // namespace
@@ -120,9 +119,9 @@ LinearTrain linear_train(const Params& P, const WavemakerSettings& s, double str
   const double q = s.wavenumber, heading = s.heading * std::numbers::pi / 180.0;
   t.kx = q * std::cos(heading);
   t.ky = q * std::sin(heading);
-  const LinearCoupling c = linear_coupling(P, q, tension);
+  const ModeCoupling c = mode_coupling(P, q, tension);
   const bool surface = s.branch == WaveBranch::surface;
-  t.omega = std::sqrt(c.lambda[surface ? 0 : 1]);
+  t.omega = std::sqrt(squared_frequencies(P, c, q)[surface ? 0 : 1]);
   t.frequency = t.omega - t.kx * stream;
   // The group speed dw/dq by a central difference (its error ~ (dq/q)^2, far below what it judges).
   const double dq = 1e-4 * q;
