@@ -55,6 +55,13 @@ std::string settings_problem(const RunSettings& s) {
            std::to_string(s.sponge.width);
   if (!std::isfinite(s.sponge.rate) || s.sponge.rate < 0.0)
     return "the sponge's peak rate must be a finite number >= 0, not " + std::to_string(s.sponge.rate);
+  if (!s.wavemaker.spectrum.empty() && !s.wavemaker.on)
+    return "--wavemaker-spectrum needs --wavemaker BRANCH:K:AMPLITUDE (K the sea's peak, AMPLITUDE the scale of its "
+           "amplitudes)";
+  if (s.wavemaker.on) {
+    if (const std::string problem = wavemaker_problem(s.wavemaker, s.points_y, s.length_y); !problem.empty())
+      return problem;
+  }
   if (s.output_every < 1) return "the output interval in steps must be at least 1, not " + std::to_string(s.output_every);
   if (!std::isfinite(s.output_interval) || s.output_interval < 0.0)
     return "the output interval in model time must be a finite number of at least 0";

@@ -85,7 +85,16 @@ struct Parsed {
   std::string filter = "auto";
   std::string text = "on";
   std::vector<std::string> netcdf_fields;
+  std::string wavemaker;  // BRANCH:K:AMPLITUDE
 };
+
+// --wavemaker: BRANCH:K:AMPLITUDE as model/wavemaker.hpp reads it.
+const CLI::Validator kWavemaker(
+    [](std::string& text) {
+      WavemakerSettings s;
+      return read_wavemaker(text, s);
+    },
+    "");
 
 std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
   RunSettings& settings = parsed.settings;
@@ -156,6 +165,30 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->capture_default_str();
   app.add_flag("--sponge-y", settings.sponge.across,
                "on a plane grid, absorbing layers of --window sponge also at both ends of the period in y");
+  app.add_option("--wavemaker", parsed.wavemaker,
+                 "a zone relaxing the fields toward a linear train of BRANCH (surface or interface), wavenumber K "
+                 "and amplitude AMPLITUDE travelling toward +x (docs/wavemaker.md), e.g. interface:8:0.002")
+      ->check(kWavemaker)
+      ->type_name("BRANCH:K:AMPLITUDE");
+  app.add_option("--wavemaker-x", settings.wavemaker.x, "the centre of the wavemaker's zone, in x")
+      ->check(kFinite)
+      ->default_str("1.5707963267948966");
+  app.add_option("--wavemaker-width", settings.wavemaker.width,
+                 "the width in x of the wavemaker's zone (deep water: it lets through about exp(-K W/2) of what "
+                 "crosses it); default: the width that lets through 0.2 % (two wavelengths in deep water, four "
+                 "for long waves), at most pi")
+      ->check(positive_number())
+      ->type_name("W");
+  app.add_option("--wavemaker-spectrum", settings.wavemaker.spectrum,
+                 "an irregular sea through the wavemaker's zone (a row's): FILE's lines \"K AMPLITUDE PHASE\", each a "
+                 "train of the branch, their amplitudes times --wavemaker's AMPLITUDE; its K sets the zone's width "
+                 "and switch-on (twolayer.ocean.jonswap_sea writes one)")
+      ->check(kFileName)
+      ->type_name("FILE");
+  app.add_option("--wavemaker-heading", settings.wavemaker.heading,
+                 "on a plane grid, the train's direction in degrees from +x toward +y, between -90 and 90")
+      ->check(kFinite)
+      ->capture_default_str();
   app.add_option("--scheme", settings.scheme,
                  "time stepping: rk4 (classical Runge-Kutta, the classic scheme) or etdrk4 (exponential: linear waves "
                  "exact, no stiffness limit on DT)")
@@ -261,6 +294,7 @@ void finish(Parsed& p) {
   settings.sponge.on = p.window == "sponge";
   settings.filter.shape = filter_shape_named(p.filter);
   settings.text = p.text == "on";
+  if (!p.wavemaker.empty()) read_wavemaker(p.wavemaker, settings.wavemaker);  // checked by kWavemaker
   for (const std::string& field : p.netcdf_fields) {
     settings.netcdf_options.potentials |= field == "potentials";
     settings.netcdf_options.interface_spectrum |= field == "interface_spectrum";

@@ -358,6 +358,13 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     real("sponge_width", settings.sponge.width);
     real("sponge_rate", settings.sponge.rate);
   }
+  if (settings.wavemaker.on) {
+    text(NC_GLOBAL, "wavemaker", wavemaker_text(settings.wavemaker));
+    real("wavemaker_x", settings.wavemaker.x);
+    real("wavemaker_width", settings.wavemaker.width);
+    if (plane_) real("wavemaker_heading", settings.wavemaker.heading);
+    if (!settings.wavemaker.spectrum.empty()) text(NC_GLOBAL, "wavemaker_spectrum", settings.wavemaker.spectrum);
+  }
   text(NC_GLOBAL, "scheme", settings.scheme);
   text(NC_GLOBAL, "filter", filter_shape_name(settings.filter.shape));
   real("filter_cut", settings.filter.cut);
