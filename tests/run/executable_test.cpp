@@ -559,10 +559,12 @@ TEST_F(Executable, WavemakerWarnsWhereItMeetsTheSponge) {
   h.nstep = 1;
   dir.write("fort.10", deck_text(h, testing::two_waves));
   const std::string warning = "twolayer: warning: the wavemaker's zone (width 3.141592653589793 about x = ";
-  const Outcome near = dir.run("--points 64 --window sponge --wavemaker surface:4:0.01");
+  // The sponge's width given (the default follows the deck's waves, here k = 1: pi/2 with a warning).
+  const Outcome near = dir.run("--points 64 --window sponge --sponge-width 1 --wavemaker surface:4:0.01");
   EXPECT_EQ(near.status, 0) << near.err;
   EXPECT_NE(near.err.find(warning + "1.5707963267948966) and the sponge's layers"), std::string::npos) << near.err;
-  const Outcome clear = dir.run("--points 64 --window sponge --wavemaker surface:4:0.01 --wavemaker-x 3.14159");
+  const Outcome clear =
+      dir.run("--points 64 --window sponge --sponge-width 1 --wavemaker surface:4:0.01 --wavemaker-x 3.14159");
   EXPECT_EQ(clear.status, 0) << clear.err;
   EXPECT_EQ(clear.err.find("warning"), std::string::npos) << clear.err;
 }

@@ -130,7 +130,8 @@ TEST_F(InputChecks, PositionsOutsideTheirPeriodAreTakenInsideWithANote) {
     std::string args;
     std::string note;  // standard error
   };
-  const std::string plane = kPlane + " --length-y 4 --probe 1 --probe-y ";
+  // The classic window given: a plane's default sponge would follow the deck's wave k = 1 with a warning.
+  const std::string plane = kPlane + " --window on --length-y 4 --probe 1 --probe-y ";
   const std::string wrap = " is outside [0, 4): the plane is periodic in y (--length-y), taken at ";
   const Case cases[] = {
       {plane + "-1", "twolayer: --probe-y -1" + wrap + "3\n"},
@@ -192,8 +193,11 @@ TEST_F(InputChecks, MemoryRefusalsCountTheRecordListAndTheCheckpointRing) {
   for (const Case& c : cases) {
     const Outcome o = dir.run("--points 16 " + c.args, limit);
     EXPECT_EQ(o.status, 1) << c.args;
-    ASSERT_EQ(o.err.rfind(start, 0), 0u) << o.err;
-    const double total = std::stod(o.err.substr(start.size()));
+    // The refusal's line, after any warning of the start (Runge-Kutta's damping over 2^31 steps).
+    const std::size_t at = o.err.find(start);
+    ASSERT_NE(at, std::string::npos) << o.err;
+    ASSERT_TRUE(at == 0 || o.err[at - 1] == '\n') << o.err;
+    const double total = std::stod(o.err.substr(at + start.size()));
     const std::size_t of = o.err.find(" MB, ");
     ASSERT_NE(of, std::string::npos) << o.err;
     const double part = std::stod(o.err.substr(of + 5));
