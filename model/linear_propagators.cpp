@@ -1,5 +1,6 @@
 #include "model/linear_propagators.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -87,20 +88,26 @@ ModeMatrix& add(ModeMatrix& out, cplx a, const ModeMatrix& M) {
 
 }  // namespace
 
-LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension) {
+LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension)
+    : upper_(P.HUPPER), lower_(P.HLOWER), r_(P.RHOR), stream_(stream), tension_(tension) {
   // The modes of half the spectrum: their elements, |k| and kx.
-  std::vector<double> wavenumber, along;
   for_each_kept_row(P, [&](int r, int) {
     for (int c = 0; c <= P.kmax(); ++c) {
       element.push_back(r * P.points_x() + c);
-      along.push_back(c);
-      wavenumber.push_back(P.plane() ? std::hypot(static_cast<double>(c), 2.0 * std::numbers::pi / P.LY * wavenumber_y(P, r))
-                                     : static_cast<double>(c));
+      along_.push_back(c);
+      wavenumber_.push_back(P.plane() ? std::hypot(static_cast<double>(c), 2.0 * std::numbers::pi / P.LY * wavenumber_y(P, r))
+                                      : static_cast<double>(c));
     }
   });
+  for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) table->assign(element.size(), ModeMatrix{});
+  form(h);
+}
+
+void LinearPropagators::form(double h) {
+  h_ = h;
   const int modes = static_cast<int>(element.size());
-  for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) table->assign(static_cast<std::size_t>(modes), ModeMatrix{});
-  const double r = P.RHOR;
+  for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) std::fill(table->begin(), table->end(), ModeMatrix{});
+  const double r = r_, tension = tension_, stream = stream_;
   const ModeMatrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   // The mean mode: no linear part; the scheme is then classical Runge-Kutta for it.
@@ -112,12 +119,12 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
 
   for (int k = 1; k < modes; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    const double q = wavenumber[i];
-    const double t1 = std::tanh(q * P.HUPPER), s1 = sech(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
+    const double q = wavenumber_[i];
+    const double t1 = std::tanh(q * upper_), s1 = sech(q * upper_), t2 = std::tanh(q * lower_);
     const double d = 1.0 + r * t1 * t2;
     const double K[2][2] = {{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}};
     const double G[2] = {1.0, 1.0 - r + tension * q * q};  // gravity, the density jump and the tension
-    const double doppler = along[i] * stream;  // kx U
+    const double doppler = along_[i] * stream;  // kx U
 
     ModeMatrix A{};
     for (int a = 0; a < 2; ++a)

@@ -35,8 +35,18 @@ using ModeMatrix = std::array<cplx, 16>;
 //   F3 = h (4 phi3 - phi2)(hL),   phi_n(z) = sum_m z^m/(m + n)!.
 struct LinearPropagators {
   LinearPropagators(const Params& P, double stream, double h, double tension = 0.0);
+  // Forms the matrices anew for a step h, in the storage taken at construction (nothing allocated):
+  // what a run whose step adapts calls when its step changes.
+  void form(double h);
+  double step() const { return h_; }
+
   std::vector<ModeMatrix> L, E, E2, Q, F1, F2, F3;
   std::vector<int> element;
+
+ private:
+  std::vector<double> wavenumber_, along_;  // |k| and kx of each mode
+  double upper_ = 0.0, lower_ = 0.0, r_ = 0.0, stream_ = 0.0, tension_ = 0.0;
+  double h_ = 0.0;
 };
 
 // out = M in, for the four fields at element i.

@@ -342,6 +342,9 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     real("sponge_rate", settings.sponge.rate);
   }
   text(NC_GLOBAL, "scheme", settings.scheme);
+  // A run whose step adapts: the share of the limit each step takes; its steps vary, and the
+  // record times are in the time variables.
+  if (settings.adaptive > 0.0) real("adaptive", settings.adaptive);
   text(NC_GLOBAL, "filter", filter_shape_name(settings.filter.shape));
   real("filter_cut", settings.filter.cut);
   real("interfacial_tension", settings.interfacial_tension);
