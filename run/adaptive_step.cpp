@@ -24,8 +24,13 @@ void AdaptiveStep::prepare(Stepper& stepper, const StepLimit& limit, double time
                    limit.figures() + "), below DT/64 = " + number_text(largest_ * kSmallestStepFraction) + " at model time " +
                    number_text(time) + ": the flow has outgrown the deck's step (a breaking wave or a diverging "
                    "state); a smaller DT lets the step follow it further");
-  if (cruise_ == 0.0 || cruise_ > target || cruise_ < target * (1.0 - tolerance_))
+  if (cruise_ == 0.0 || cruise_ > target) {
     cruise_ = target == largest_ ? largest_ : target * (1.0 - 0.5 * tolerance_);
+  } else if (cruise_ < target * (1.0 - tolerance_)) {
+    // Growth is gradual: the flow's speed pulsates within a wave period (a standing wave's velocity
+    // at its antinodes), and a step grown at a passing calm would meet the next peak of it.
+    cruise_ = std::min(target == largest_ ? largest_ : target * (1.0 - 0.5 * tolerance_), cruise_ * kLargestGrowth);
+  }
   const double left = landing - time;
   double step = cruise_;
   if (left <= cruise_ * (1.0 + 1e-9)) {

@@ -23,7 +23,10 @@
 namespace twolayer {
 
 // The share of the limit a run takes when --adaptive is given without F.
-inline constexpr double kAdaptiveFraction = 0.5;
+inline constexpr double kAdaptiveFraction = 0.25;
+// The most a step grows over the one before (Oceananigans' max_change): the limit is measured at
+// the step's start, and the flow's speed may pulsate within a few steps.
+inline constexpr double kLargestGrowth = 1.1;
 // The smallest step of a run that adapts, as a fraction of the deck's DT.
 inline constexpr double kSmallestStepFraction = 1.0 / 64.0;
 

@@ -71,8 +71,8 @@ long OutputSchedule::most_records_over(double span, long steps) const {
 
 namespace {
 
-// The multiples of DT a clock at `time` has passed, counting one it misses by rounding as reached.
-long multiples_reached(double time, double DT) { return static_cast<long>(std::ceil(time / DT - 1e-6)); }
+// The multiples of DT a clock at `time` has reached, counting one it misses by rounding as reached.
+long multiples_reached(double time, double DT) { return static_cast<long>(std::floor(time / DT + 1e-6)); }
 
 }  // namespace
 

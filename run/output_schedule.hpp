@@ -51,9 +51,9 @@ class OutputSchedule {
   long next_ = 1;    // the multiple of interval_ that the next recorded step reaches
 };
 
-// Where a run whose step adapts ends: its deck's span NSTEP DT from the first multiple of DT at or
-// after its start (within the schedule's rounding slack) — a fresh run at NSTEP DT exactly, and a
-// run continued from a state saved mid-way where the run that never stopped ends.
+// Where a run whose step adapts ends: its deck's span NSTEP DT from the last multiple of DT its
+// start has reached (within a millionth of DT) — a fresh run at NSTEP DT exactly, and a run
+// continued from a state saved mid-way where the run that never stopped ends; no step, the start.
 double adaptive_end_time(const Clock& start, int NSTEP, double DT);
 // The NSTEP a state saved at `clock` carries so that its continuation ends at `end_time`.
 int adaptive_steps_left(const Clock& clock, double end_time, double DT);
