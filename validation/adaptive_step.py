@@ -14,7 +14,7 @@ Runs, for the default filter (smooth, once per step) and for the sharp one:
 Printed: whether each completed, its steps, the smallest and largest step (from the budget's times,
 unit 13, one line a step; the adaptive run's smallest is a step shortened to reach a record), the end and last record
 time against NSTEP DT (to the bit), and the largest difference of eta over the common records (every
-DT) against the quarter run, over the quarter run's largest |eta|.
+DT) against the quarter run and against the sixteenth run, over the latter's largest |eta|.
 
 Usage: validation/adaptive_step.py BUILD_DIR [--share F]    (about half a minute on two cores)
 """
@@ -64,8 +64,8 @@ def main():
     print(f"limit {limit:.6g} (the deck tool's, for the initial state); DT = {dt:.6g}; span NSTEP DT = {span!r}")
     print()
     print("| filter | run | completed | steps | smallest step | largest step | end time | last record | "
-          "max diff of eta / max eta (vs quarter) |")
-    print("|---|---|---|---|---|---|---|---|---|")
+          "max diff of eta / max eta: vs quarter | vs sixteenth |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for filt in ("smooth", "sharp"):
         runs = {}
         with tempfile.TemporaryDirectory() as root:
@@ -87,13 +87,17 @@ def main():
                          if line.strip() and not line.lstrip().startswith("#")]
                 steps = np.diff([0.0, *clock])
                 runs[name] = (done.returncode == 0, times, eta, len(clock), steps, manifest["end"]["time"])
-            ref_done, ref_times, ref_eta = runs["quarter"][:3]
-            scale = np.abs(ref_eta).max()
+            def difference(name, against):
+                ok, times, eta = runs[name][:3]
+                ref_ok, ref_times, ref_eta = runs[against][:3]
+                if not ok or not ref_ok or name == against:
+                    return "-"
+                common = [(i, j) for i, t in enumerate(times) for j, s in enumerate(ref_times) if abs(t - s) < 1e-9]
+                worst = max(np.abs(eta[i] - ref_eta[j]).max() for i, j in common) / np.abs(ref_eta).max()
+                return f"{worst:.2e} over {len(common)}"
+
             for name, (ok, times, eta, count, steps, end) in runs.items():
-                diff = "-"
-                if ok and name != "quarter":
-                    common = [(i, j) for i, t in enumerate(times) for j, s in enumerate(ref_times) if abs(t - s) < 1e-9]
-                    diff = f"{max(np.abs(eta[i] - ref_eta[j]).max() for i, j in common) / scale:.2e} over {len(common)}"
+                diff = f"{difference(name, 'quarter')} | {difference(name, 'sixteenth')}"
                 last = times[-1] if len(times) else float("nan")
                 print(f"| {filt} | {name} | {'yes' if ok else 'no'} | {count} | "
                       f"{steps.min():.4g} | {steps.max():.4g} | {end!r}{' = NSTEP DT' if end == span else ''} | "
