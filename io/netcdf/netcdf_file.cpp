@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -161,7 +162,8 @@ class NetcdfFile final : public NetcdfWriter {
   // file of another layout.
   void attach(const RunSettings& settings);
   // The bytes one sync period can add (room_).
-  void size_room(const Params& P, const NetcdfOptions& options);
+  // adaptive: the run adapts its step, so that its record count is not bound by NSTEP.
+  void size_room(const Params& P, const NetcdfOptions& options, bool adaptive);
   void set_cache(int var, std::size_t values, const NetcdfOptions& options);
   // Throws RunError for a failed library call: `what` failed. A full disk or a file-size limit is
   // named as such (the library itself says "HDF error").
@@ -233,7 +235,7 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
     try {
       reserve_ = std::make_unique<DiskReserve>(path_);
       attach(settings);
-      size_room(P, settings.netcdf_options);
+      size_room(P, settings.netcdf_options, settings.adaptive > 0.0);
       make_room();
     } catch (...) {
       nc_close(ncid_);
@@ -493,7 +495,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   if (probes > 0) check(nc_put_var_double(id, probe_var, settings.probes.data()), "write probe");
   if (probe_y_var >= 0) check(nc_put_var_double(id, probe_y_var, settings.probes_y.data()), "write probe_y");
 
-  size_room(P, options);
+  size_room(P, options, settings.adaptive > 0.0);
 }
 
 void NetcdfFile::set_cache(int var, std::size_t values, const NetcdfOptions& options) {
@@ -504,12 +506,14 @@ void NetcdfFile::set_cache(int var, std::size_t values, const NetcdfOptions& opt
   check(nc_set_var_chunk_cache(ncid_, var, bytes, 3, 1.0f), "set the chunk cache");
 }
 
-void NetcdfFile::size_room(const Params& P, const NetcdfOptions& options) {
+void NetcdfFile::size_room(const Params& P, const NetcdfOptions& options, bool adaptive) {
   const int chunk = netcdf_chunk_records(n_);
   // A sync period writes sync_every records (one more when a stop writes its step's records), and
-  // no more than the run has.
+  // no more than the run has (a run that adapts its step may take more steps than NSTEP).
+  const std::uint64_t run_records =
+      adaptive ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 2;
   room_ = room_for(std::min<std::uint64_t>(static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : chunk) + 1,
-                                           static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 2));
+                                           run_records));
 }
 
 std::uint64_t NetcdfFile::room_for(std::uint64_t records) const {
