@@ -21,7 +21,8 @@ void AdaptiveStep::prepare(Stepper& stepper, const StepLimit& limit, double time
   if (!(target >= largest_ * kSmallestStepFraction))
     throw RunError("the time step the flow allows fell to " + number_text(target) + " (" + number_text(fraction_) +
                    " of the stepper's limit " + limit.rule + " = " + number_text(limit.dt) + " with " +
-                   limit.figures() + "), below DT/64 = " + number_text(largest_ * kSmallestStepFraction) + " at model time " +
+                   limit.figures() + "), below DT/64 = " + number_text(largest_ * kSmallestStepFraction) +
+                   " at model time " +
                    number_text(time) + ": the flow has outgrown the deck's step (a breaking wave or a diverging "
                    "state); a smaller DT lets the step follow it further");
   if (cruise_ == 0.0 || cruise_ > target) {

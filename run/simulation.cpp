@@ -219,16 +219,17 @@ TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, S
 }
 
 // The run's manifest, its record list sized for the schedule's records.
-// most_steps: the most steps a run that adapts its step takes (0: the deck's NSTEP, fixed steps).
+// most_steps: the most steps a run that adapts its step takes to its end_time (0: the deck's NSTEP
+// steps of DT).
 std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const RunSettings& settings,
                                            const std::vector<RunFile>& files, const OutputSchedule& schedule,
-                                           const Clock& start, long most_steps) {
+                                           const Clock& start, long most_steps, double end_time) {
   const std::string deck = settings.restart.empty() ? unit_path(10) : settings.restart;
   const int refresh = settings.netcdf_options.sync_every > 0 ? settings.netcdf_options.sync_every
                                                              : netcdf_chunk_records(P.points());
   const bool has_records = settings.text || !settings.netcdf.empty();  // as make_records makes them
   const long capacity = !has_records     ? 0
-                        : most_steps > 0 ? schedule.most_records_over(std::max(P.NSTEP, 0) * P.DT, most_steps)
+                        : most_steps > 0 ? schedule.most_records_over(end_time - start.time, most_steps)
                                          : schedule.most_records(P.NSTEP, P.DT);
   try {
     return std::make_unique<RunManifest>(settings.manifest, manifest_head(P, TREF, deck, settings, files), start,
@@ -309,7 +310,8 @@ void run_simulation(const RunSettings& settings) {
   if (adaptive && !(settings.adaptive * dt_limit.dt >= P.DT * kSmallestStepFraction))
     throw RunError("--adaptive " + number_text(settings.adaptive) + " takes steps of " +
                    number_text(settings.adaptive * dt_limit.dt) + " for the initial state (its limit " +
-                   dt_limit.rule + " = " + dt_limit.value_text() + " with " + dt_limit.figures() + "), below DT/64 = " + number_text(P.DT * kSmallestStepFraction) +
+                   dt_limit.rule + " = " + dt_limit.value_text() + " with " + dt_limit.figures() +
+                   "), below DT/64 = " + number_text(P.DT * kSmallestStepFraction) +
                    ", the smallest step of a run that adapts: give a DT at most 64 times the steps the flow allows");
   if (adaptive && settings.window && settings.scheme == "rk4")
     std::fprintf(stderr, "twolayer: warning: the classic window acts once per step, so its damping follows the "
@@ -352,7 +354,7 @@ void run_simulation(const RunSettings& settings) {
                                      : OutputSchedule(settings, saved.clock,  // in model time from the saved clock
                                                       static_cast<long>(first_step) + P.NSTEP - 1);
   const std::unique_ptr<RunManifest> manifest =
-      make_manifest(P, deck.TREF, settings, files, schedule, stepper.clock(), most_steps);
+      make_manifest(P, deck.TREF, settings, files, schedule, stepper.clock(), most_steps, end_time);
   manifest->create();
   if (!settings.quiet && source_check->acts()) every_step.push_back(std::move(source_check));
   try {
@@ -385,17 +387,26 @@ void run_simulation(const RunSettings& settings) {
   for (long done = 0; going(done); ++done) {
     const int ISTEP = first_step + static_cast<int>(done);  // counted so that step 2147483647 can be the last
     try {
-      if (adaptive && done == most_steps)
-        throw RunError("the run took " + std::to_string(most_steps) + " steps without reaching its end at t = " +
-                       number_text(end_time) + " (model time " + number_text(stepper.clock().time) + ")");
       announce_step(ISTEP);
-      if (adaptive)
-        adapt.prepare(stepper, stepper.limit(step_figures(model, settings.forcing.USTRM, state)),
-                      stepper.clock().time, std::min(schedule.next_time(), end_time));
     } catch (const RunError& e) {
       close_all();
       manifest->stop(stepper.clock(), "failed", e.what());
       throw;
+    }
+    // The step that adapts: from the stepper's limit for the state it starts from, landing on the
+    // next record's time or the end. A flow that would need a step below DT/64 stops the run.
+    if (adaptive) {
+      try {
+        if (done == most_steps)
+          throw RunError("the run took " + std::to_string(most_steps) + " steps without reaching its end at t = " +
+                         number_text(end_time) + " (model time " + number_text(stepper.clock().time) + ")");
+        adapt.prepare(stepper, stepper.limit(step_figures(model, settings.forcing.USTRM, state)),
+                      stepper.clock().time, std::min(schedule.next_time(), end_time));
+      } catch (const RunError& e) {
+        close_all();
+        manifest->stop(stepper.clock(), "stopped", e.what());
+        throw;
+      }
     }
     const double start_time = stepper.clock().time;
     stepper.step(model, state);
