@@ -160,7 +160,7 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
               return "must be a share of the limit above 0 and at most 1, not " + text;
             return std::string();
           },
-          "F"));
+          ""));
   app.add_option("--filter", filter,
                  "low-pass filter of the four fields once per step: smooth exp(-36 (|k|/kc)^36), sharp (cut above "
                  "kc), off; auto: off at order 1, smooth at order >= 2 (docs/nonlinear.md)")
