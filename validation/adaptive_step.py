@@ -11,7 +11,8 @@ Runs, for the default filter (smooth, once per step) and for the sharp one:
   adaptive  --adaptive (the default share) with a record every DT of model time;
   quarter   DT/4, fixed: a quarter of the limit, the reference;
   sixteenth DT/16, fixed: how far the reference is itself from its converged value.
-Printed: whether each completed, its steps, the smallest and largest step (from the budget's times,
+Printed: whether each completed, its steps, how often the step changed (etdrk4 forms its propagators
+anew at each change; the shortened steps before the records included), the smallest and largest step (from the budget's times,
 unit 13, one line a step; the adaptive run's smallest is a step shortened to reach a record), the end and last record
 time against NSTEP DT (to the bit), and the largest difference of eta over the common records (every
 DT) against the quarter run and against the sixteenth run, over the latter's largest |eta|.
@@ -63,9 +64,9 @@ def main():
     span = NSTEP * dt
     print(f"limit {limit:.6g} (the deck tool's, for the initial state); DT = {dt:.6g}; span NSTEP DT = {span!r}")
     print()
-    print("| filter | run | completed | steps | smallest step | largest step | end time | last record | "
+    print("| filter | run | completed | steps | step changes | smallest step | largest step | end time | last record | "
           "max diff of eta / max eta: vs quarter | vs sixteenth |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for filt in ("smooth", "sharp"):
         runs = {}
         with tempfile.TemporaryDirectory() as root:
@@ -99,7 +100,9 @@ def main():
             for name, (ok, times, eta, count, steps, end) in runs.items():
                 diff = f"{difference(name, 'quarter')} | {difference(name, 'sixteenth')}"
                 last = times[-1] if len(times) else float("nan")
-                print(f"| {filt} | {name} | {'yes' if ok else 'no'} | {count} | "
+                # The changes of the step beyond rounding: etdrk4 forms its propagators anew at each.
+                changes = int(np.sum(np.abs(np.diff(steps)) > 1e-9 * steps[1:]))
+                print(f"| {filt} | {name} | {'yes' if ok else 'no'} | {count} | {changes} | "
                       f"{steps.min():.4g} | {steps.max():.4g} | {end!r}{' = NSTEP DT' if end == span else ''} | "
                       f"{last!r} | {diff} |")
 
