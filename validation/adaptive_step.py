@@ -17,7 +17,7 @@ unit 13, one line a step; the adaptive run's smallest is a step shortened to rea
 time against NSTEP DT (to the bit), and the largest difference of eta over the common records (every
 DT) against the quarter run and against the sixteenth run, over the latter's largest |eta|.
 
-Usage: validation/adaptive_step.py BUILD_DIR [--share F]    (about half a minute on two cores)
+Usage: validation/adaptive_step.py BUILD_DIR [--share F]    (a few seconds)
 """
 
 import json
