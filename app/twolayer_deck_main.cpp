@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
                           : options.order >= 2 ? bottom_reach_warning(reach, options.order)
                                                : std::string();
     if (!w.empty()) warnings.push_back(w);
+    // What the run's filter would damp of this deck (the simulator says the same at its start).
+    for (std::string& share : filtered_share_judgement(made.deck, options)) warnings.push_back(std::move(share));
     // The simulator's own reading of the deck with those options, so that a deck it would refuse
     // gets its message here already.
     if (const std::string refusal = simulator_refusal(made.deck, command.run_options, !command.quiet);

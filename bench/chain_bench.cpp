@@ -259,14 +259,16 @@ void BM_step_records(benchmark::State& state) {
 }
 BENCHMARK(BM_step_records)->Arg(1)->Arg(3)->UseRealTime();
 
-// What a nonlinear run adds to a step: the low-pass filter (the default at order >= 2) and the
-// stability monitor (a pass over the four spectra and one paired transform).
+// What a nonlinear run adds to a step: the low-pass filter (the default at order >= 2: the rate's
+// term, once per stage) and the stability monitor (a pass over the four spectra and one paired
+// transform).
 void BM_filter(benchmark::State& state) {
   Model& m = model(static_cast<int>(state.range(0)));
-  SpectralFilter filter(m.P(), resolved_filter({}, kPoints, 3));
-  State y = m.S;
+  const SpectralFilter filter(m.P(), resolved_filter({}, kPoints, 3), Forcing{}.USTRM);
+  const State y = m.S;
+  State rates = m.S;
   for (auto _ : state) {
-    filter.apply(y);
+    filter.add_rate(m.P(), y, rates, nullptr);
     benchmark::ClobberMemory();
   }
 }

@@ -28,12 +28,17 @@ STEPS, NDIV = 960, 40  # DT = 1/40, to t = 24
 def main(folder):
     folder = pathlib.Path(folder)
     folder.mkdir(parents=True, exist_ok=True)
+    # Built below the band the run's filter damps (order 3: |K| > 32 on 256 points), where 4.8 % of
+    # the whole kept band's sea would lie (the recipe says so): hs holds for what is built.
     sea = plane.directional_sea(GRID, LAYERS, hs=0.012, peak_wavenumber=10.0, spreading=8.0,
-                                direction=math.radians(25.0), seed=7)
+                                direction=math.radians(25.0), seed=7, order=3)
     packet = plane.oblique_packet(GRID, LAYERS, 6, 3, 0.04, branch="interface", centre=(3.0, 2.4),
                                   width_along=0.6, width_across=0.9)
-    # The crest along (2 pi, 2 LY): at atan(1/2) from the y axis.
-    ridge = plane.ridge(GRID, height=0.25, width=0.25, angle=math.atan(0.5), position=(4.4, math.pi))
+    # The crest along (2 pi, 2 LY): at atan(1/2) from the y axis. It closes on the period after
+    # crossing it twice in x, so the plan shows two crests 2 pi / sqrt(5) apart: one ridge and its
+    # copy. Low and wide enough (0.11 of the lower layer, steepness 0.2) for order 3 to hold its
+    # effect on the waves to 2 % (docs/nonlinear.md): the run gives no warning.
+    ridge = plane.ridge(GRID, height=0.1, width=0.35, angle=math.atan(0.5), position=(4.4, math.pi))
     plane.write_initial(folder / "start.nc", sea + packet + ridge, GRID)
     subprocess.run([programs.deck_tool(), "-q", "-o", str(folder / "fort.10"), "-m", "7", "--ndiv", str(NDIV),
                     "--tref", "1", "--nstep", str(STEPS), "--hupper", str(LAYERS.h1), "--hlower", str(LAYERS.h2),

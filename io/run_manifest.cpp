@@ -49,6 +49,11 @@ std::string number(double value) {
   return std::string(text, number(value, text));
 }
 
+std::string folder_of(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? "." : folder.string();
+}
+
 std::string on_off(bool value) { return value ? "\"on\"" : "\"off\""; }
 std::string truth(bool value) { return value ? "true" : "false"; }
 
@@ -71,14 +76,14 @@ class Members {
 
 }  // namespace
 
-std::string manifest_head(const Params& P, double TREF, const std::string& deck, const RunSettings& s,
+std::string manifest_head(const Params& P, double TREF, const ManifestOrigin& origin, const RunSettings& s,
                           const std::vector<RunFile>& files) {
   Members parameters(4);
-  parameters.add("file", json_string(deck))
+  parameters.add("file", json_string(origin.deck))
       .add("m", std::to_string(P.grid_exponent()))
       .add("N", std::to_string(P.points_x()))
       .add("NDIV", std::to_string(P.NDIV))
-      .add("NSTEP", std::to_string(P.NSTEP))
+      .add("NSTEP", std::to_string(origin.steps))
       .add("TREF", number(TREF))
       .add("DT", number(P.DT))
       .add("HUPPER", number(P.HUPPER))
@@ -133,10 +138,16 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
       .add("manifest", json_string(s.manifest));
 
   std::string written;
-  for (const RunFile& file : files)
-    if (file.use == FileUse::written)
-      written += std::string(written.empty() ? "\n" : ",\n") + "    {\"name\": " + json_string(file.name) +
-                 ", \"path\": " + json_string(file.path) + "}";
+  for (const RunFile& file : files) {
+    if (file.use != FileUse::written) continue;
+    written += std::string(written.empty() ? "\n" : ",\n") + "    {\"name\": " + json_string(file.name) +
+               ", \"path\": " + json_string(file.path);
+    // A file whose records begin later than the run's start (made afresh by a continuation that
+    // appends to the earlier part's other files) says after which step.
+    for (const auto& [name, step] : origin.from_steps)
+      if (name == file.name && step != origin.start.step) written += ", \"from_step\": " + std::to_string(step);
+    written += "}";
+  }
 
   Members schedule(4);
   if (s.output_interval > 0.0)
@@ -145,7 +156,7 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
     schedule.add("every", std::to_string(s.output_every));
   // The run's last step is recorded whatever the schedule; the initial state is the NetCDF file's
   // first grid record (the text units start with the first recorded step).
-  schedule.add("last_step", "true").add("initial_state", truth(!s.netcdf.empty()));
+  schedule.add("last_step", "true").add("initial_state", truth(!s.netcdf.empty() && origin.initial_state));
   // A run whose step adapts: its steps vary, and its records' times are those listed.
   if (s.adaptive > 0.0) schedule.add("adaptive_step", number(s.adaptive));
 
@@ -164,23 +175,26 @@ std::string manifest_head(const Params& P, double TREF, const std::string& deck,
 }
 
 RunManifest::RunManifest(const std::string& path, std::string head, const Clock& start, std::size_t capacity,
-                         std::size_t refresh_every)
+                         std::size_t refresh_every, const ManifestRecords& earlier, std::vector<std::string> also)
     : path_(path),
       temporary_(path + ".tmp"),
+      also_(std::move(also)),
       head_(std::move(head)),
       start_(start),
       end_(start),
       refresh_every_(std::max<std::size_t>(1, refresh_every)),
       buffer_(std::size_t{1} << 16) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  folder_ = folder.empty() ? "." : folder.string();
-  entries_.reserve(capacity);
+  for (const std::string& other : also_) also_temporaries_.push_back(other + ".tmp");
+  entries_.reserve(earlier.steps.size() + capacity);
+  for (std::size_t i = 0; i < earlier.steps.size(); ++i)
+    entries_.push_back({earlier.steps[i], earlier.start_times[i], earlier.times[i]});
 }
 
 // A run that ends with the manifest still saying "running" failed before its loop could say so.
 RunManifest::~RunManifest() {
   if (running_) stop(end_, "failed", {});
   ::unlink(temporary_.c_str());
+  for (const std::string& other : also_temporaries_) ::unlink(other.c_str());
 }
 
 void RunManifest::create() {
@@ -213,9 +227,16 @@ void RunManifest::stop(const Clock& end, std::string_view status, std::string_vi
 }
 
 void RunManifest::write(std::string_view status, std::string_view message, bool durable) {
-  const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  write_to(path_, temporary_, status, message, durable);
+  for (std::size_t i = 0; i < also_.size(); ++i) write_to(also_[i], also_temporaries_[i], status, message, durable);
+  written_ = entries_.size();
+}
+
+void RunManifest::write_to(const std::string& path, const std::string& temporary, std::string_view status,
+                           std::string_view message, bool durable) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0)
-    throw RunError("cannot write the run's manifest " + path_text(path_) + " (as " + path_text(temporary_) +
+    throw RunError("cannot write the run's manifest " + path_text(path) + " (as " + path_text(temporary) +
                    "): " + std::strerror(errno));
   std::size_t used = 0;
   bool failed = false;
@@ -284,19 +305,16 @@ void RunManifest::write(std::string_view status, std::string_view message, bool 
   if (!failed && durable && ::fsync(fd) != 0) failed = true, error = errno;
   if (::close(fd) != 0 && !failed) failed = true, error = errno;
   if (failed)
-    throw RunError("cannot write the run's manifest " + path_text(path_) + " (as " + path_text(temporary_) +
+    throw RunError("cannot write the run's manifest " + path_text(path) + " (as " + path_text(temporary) +
                    "): " + std::strerror(error));
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0)
-    throw RunError("cannot replace the run's manifest " + path_text(path_) + ": " + std::strerror(errno));
-  if (!durable) {
-    written_ = entries_.size();
-    return;
-  }
-  if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  if (::rename(temporary.c_str(), path.c_str()) != 0)
+    throw RunError("cannot replace the run's manifest " + path_text(path) + ": " + std::strerror(errno));
+  if (!durable) return;
+  const std::string folder = folder_of(path);
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);  // the rename itself on disk; a folder that refuses fsync loses nothing else
     ::close(dir);
   }
-  written_ = entries_.size();
 }
 
 }  // namespace twolayer

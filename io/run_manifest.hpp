@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/manifest_reading.hpp"
 #include "io/result_files.hpp"
 #include "io/run_settings.hpp"
 #include "model/stepper.hpp"
@@ -26,19 +27,34 @@
 
 namespace twolayer {
 
-// The manifest's text up to its records: the program, the deck (`deck`: the file it was read from)
-// and its parameters, the options, the result files of `files` the run writes (the manifest
-// itself excepted), the schedule.
-std::string manifest_head(const Params& P, double TREF, const std::string& deck, const RunSettings& settings,
+// What run a manifest describes: the run from its start, which a continuation that appends to the
+// earlier parts' files takes from their manifest (run/continuation.hpp), so that the manifest of a
+// continued run describes the whole run.
+struct ManifestOrigin {
+  std::string deck;  // the file the initial state was read from (unit 10, or a restart file)
+  Clock start;       // the clock of that state, in record times
+  long steps = 0;    // the steps from `start` to the run's last
+  // The result files whose records begin after another step than start.step (a file a continuation
+  // made afresh), by their names.
+  std::vector<std::pair<std::string, int>> from_steps;
+  bool initial_state = true;  // the NetCDF file (when the run writes one) holds the state at `start`
+};
+
+// The manifest's text up to its records: the program, the deck (`origin.deck`, the file it was
+// read from) and its parameters, the options, the result files of `files` the run writes (the
+// manifest itself excepted; each with the step its records follow when not the start), the schedule.
+std::string manifest_head(const Params& P, double TREF, const ManifestOrigin& origin, const RunSettings& settings,
                           const std::vector<RunFile>& files);
 
 class RunManifest {
  public:
   // `head`: manifest_head's text. `start`: the clock of the initial state. `capacity`: the most
   // records the run can write (OutputSchedule::most_records). `refresh_every`: records between
-  // rewrites, at least.
+  // rewrites, at least. `earlier`: the records of the parts of the run before this one (a
+  // continuation appending to their files), listed first. `also`: other manifests of this run's
+  // files (io/manifest_reading.hpp) that are replaced by the same text each time it is written.
   RunManifest(const std::string& path, std::string head, const Clock& start, std::size_t capacity,
-              std::size_t refresh_every);
+              std::size_t refresh_every, const ManifestRecords& earlier = {}, std::vector<std::string> also = {});
   ~RunManifest();
   RunManifest(const RunManifest&) = delete;
   RunManifest& operator=(const RunManifest&) = delete;
@@ -61,8 +77,11 @@ class RunManifest {
   // `durable`: synced to disk with the folder's rename (the first and the last write); the rewrites
   // between them are replaced atomically but left to the system to write back, as the units are.
   void write(std::string_view status, std::string_view message, bool durable = true);
+  void write_to(const std::string& path, const std::string& temporary, std::string_view status,
+                std::string_view message, bool durable);
 
-  std::string path_, temporary_, folder_;
+  std::string path_, temporary_;
+  std::vector<std::string> also_, also_temporaries_;
   std::string head_;
   Clock start_, end_;
   std::vector<Entry> entries_;

@@ -62,6 +62,9 @@ struct RunSettings {
   std::string restart;
   std::string restart_text;  // its contents, read once by the command line (empty: read at the start)
   std::vector<std::string> continuation_notes;  // options the continuation changed, for the start lines
+  // The manifest of the run a continuation continues (its --manifest; empty: `manifest`), whose
+  // records a continuation appending to that run's files takes (run/continuation.hpp).
+  std::string continued_manifest;
   std::string save_state;
   int save_every = 0;
   int save_keep = 3;

@@ -47,7 +47,8 @@ void make_hermitian(const Params& P, State& y) {
 }  // namespace
 
 ExponentialRK4::ExponentialRK4(const TwoLayerModel& model, double stream, Clock start)
-    : propagators_(model.params(), stream, model.params().DT, model.interfacial_tension()),
+    : propagators_(model.params(), stream, model.params().DT, model.interfacial_tension(),
+                   model.spectral_filter().rates()),
       start_(static_cast<std::size_t>(model.params().points())),
       a_(start_),
       b_(start_),

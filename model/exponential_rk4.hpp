@@ -15,7 +15,9 @@
 // classical scheme's conditioning does. The window acts once per step, before it, with its factors
 // raised to the power h/h_ref, h_ref the classical scheme's stability limit of the grid: its
 // absorption per unit time is then the one the classical scheme has at that step, whatever h is.
-// The model's low-pass filter, if any, acts at the end of every step, as with the classical scheme.
+// The model's rate filter, a damping of every field, is in the exact linear part (its term of the
+// rates cancels in N); a per-step filter (smooth, sharp) acts at the end of every step, as with the
+// classical scheme.
 
 #include <vector>
 

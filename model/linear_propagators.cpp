@@ -88,15 +88,32 @@ ModeMatrix& add(ModeMatrix& out, cplx a, const ModeMatrix& M) {
 
 }  // namespace
 
-LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension)
-    : upper_(P.HUPPER), lower_(P.HLOWER), r_(P.RHOR), stream_(stream), tension_(tension) {
-  // The modes of half the spectrum: their elements, |k| and kx.
+ModeCoupling mode_coupling(const Params& P, double q, double tension) {
+  const double r = P.RHOR;
+  const double t1 = std::tanh(q * P.HUPPER), s1 = sech(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
+  const double d = 1.0 + r * t1 * t2;
+  return {{{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}},
+          {1.0, 1.0 - r + tension * q * q}};  // gravity, the density jump and the tension
+}
+
+double mode_energy(const ModeCoupling& c, double r, cplx eta, cplx potfs, cplx zeta, cplx psi) {
+  const cplx eta_t = c.K[0][0] * potfs + c.K[0][1] * psi;
+  const cplx zeta_t = c.K[1][0] * potfs + c.K[1][1] * psi;
+  return 0.5 * (r * std::norm(eta) + c.G[1] * std::norm(zeta) +
+                (r * std::conj(potfs) * eta_t + std::conj(psi) * zeta_t).real());
+}
+
+LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension,
+                                     std::span<const double> damping)
+    : P_(P), stream_(stream), tension_(tension) {
+  // The modes of half the spectrum: their elements, |k|, kx and the rate filter's damping.
   for_each_kept_row(P, [&](int r, int) {
     for (int c = 0; c <= P.kmax(); ++c) {
       element.push_back(r * P.points_x() + c);
       along_.push_back(c);
       wavenumber_.push_back(P.plane() ? std::hypot(static_cast<double>(c), 2.0 * std::numbers::pi / P.LY * wavenumber_y(P, r))
                                       : static_cast<double>(c));
+      nu_.push_back(damping.empty() ? 0.0 : damping[static_cast<std::size_t>(element.back())]);
     }
   });
   for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) table->assign(element.size(), ModeMatrix{});
@@ -105,9 +122,11 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
 
 void LinearPropagators::form(double h) {
   h_ = h;
+  const Params& P = P_;
+  const double stream = stream_, tension = tension_;
   const int modes = static_cast<int>(element.size());
   for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) std::fill(table->begin(), table->end(), ModeMatrix{});
-  const double r = r_, tension = tension_, stream = stream_;
+  const double r = P.RHOR;
   const ModeMatrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   // The mean mode: no linear part; the scheme is then classical Runge-Kutta for it.
@@ -120,11 +139,15 @@ void LinearPropagators::form(double h) {
   for (int k = 1; k < modes; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const double q = wavenumber_[i];
-    const double t1 = std::tanh(q * upper_), s1 = sech(q * upper_), t2 = std::tanh(q * lower_);
+    const double t1 = std::tanh(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
     const double d = 1.0 + r * t1 * t2;
-    const double K[2][2] = {{q * (t1 + r * t2 * s1 * s1 / d), q * t2 * s1 / d}, {q * r * t2 * s1 / d, q * t2 / d}};
-    const double G[2] = {1.0, 1.0 - r + tension * q * q};  // gravity, the density jump and the tension
+    const ModeCoupling coupling = mode_coupling(P, q, tension);
+    const auto& K = coupling.K;
+    const auto& G = coupling.G;
     const double doppler = along_[i] * stream;  // kx U
+    // The rate filter's damping: a multiple of the identity, so it commutes with A and moves both
+    // branches' points z+- by -h nu alike.
+    const double nu = nu_[i];
 
     ModeMatrix A{};
     for (int a = 0; a < 2; ++a)
@@ -133,7 +156,7 @@ void LinearPropagators::form(double h) {
       }
     for (int a = 0; a < 2; ++a) A[static_cast<std::size_t>(4 * kPotential[a] + kElevation[a])] = -G[a];
     L[i] = A;
-    for (int f = 0; f < 4; ++f) L[i][static_cast<std::size_t>(5 * f)] += cplx(0.0, doppler);
+    for (int f = 0; f < 4; ++f) L[i][static_cast<std::size_t>(5 * f)] += cplx(nu == 0.0 ? 0.0 : -nu, doppler);
 
     // M = K G and N = G K, their eigenvalues w_s^2 >= w_i^2 without cancellation.
     const double M[2][2] = {{K[0][0] * G[0], K[0][1] * G[1]}, {K[1][0] * G[0], K[1][1] * G[1]}};
@@ -176,13 +199,14 @@ void LinearPropagators::form(double h) {
       // Exponentials in closed form: (e^{z+} + e^{z-})/2 = e^{i h k U} cos(h w) and
       // e^{z+} - e^{z-} over z+ - z- = e^{i h k U} sin(h w)/w (the step h in front of A B).
       for (const auto& [table, step] : {std::pair{&E, h}, std::pair{&E2, 0.5 * h}}) {
-        const cplx shift = std::polar(1.0, step * doppler);
+        const cplx shift = std::polar(nu == 0.0 ? 1.0 : std::exp(-step * nu), step * doppler);
         const double theta = step * w;
         const double sinc = theta > 1e-8 ? std::sin(theta) / theta : 1.0 - theta * theta / 6.0;
         add((*table)[i], shift * std::cos(theta), B);
         add((*table)[i], shift * sinc * step, AB);
       }
-      const cplx zp(0.0, h * (doppler + w)), zm(0.0, h * (doppler - w));
+      const double decay = nu == 0.0 ? 0.0 : -h * nu;  // +0 without it: the unfiltered arithmetic
+      const cplx zp(decay, h * (doppler + w)), zm(decay, h * (doppler - w));
       const Values vp = values_at(zp), vm = values_at(zm), dd = divided_difference(zp, zm);
       add(Q[i], 0.5 * h * (vp.q + vm.q), B);
       add(Q[i], h * h * dd.q, AB);

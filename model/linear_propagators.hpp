@@ -7,15 +7,17 @@
 //   dETA/dt  = K11 POTFS + K12 PSI + i k U ETA     dPOTFS/dt = -ETA + i k U POTFS
 //   dZETA/dt = K21 POTFS + K22 PSI + i k U ZETA    dPSI/dt   = -(1 - r + T k^2) ZETA + i k U PSI
 // (K the order-1 vertical velocities of the surface and the interface per unit potential, U the
-// stream's speed toward -x, r = RHOR, T the interfacial tension). Without the stream L = A;
+// stream's speed toward -x, r = RHOR, T the interfacial tension), less the rate filter's damping
+// nu(k) y of all four fields (model/spectral_filter.hpp; zero without it). Without the stream L = A;
 // A^2 = -diag(M, G K) with M = K G, G = diag(1, 1 - r + T k^2), whose eigenvalues are the squared frequencies w_s^2 and w_i^2 of the
 // two branches. With P_j and Q_j the projectors of M and G K onto w_j^2 and B_j = diag(P_j, Q_j),
-//   f(h L) = sum_j [ (f(z_j+) + f(z_j-))/2 B_j + f[z_j+, z_j-] h A B_j ],  z_j+- = i h (k U +- w_j),
+//   f(h L) = sum_j [ (f(z_j+) + f(z_j-))/2 B_j + f[z_j+, z_j-] h A B_j ],  z_j+- = i h (k U +- w_j) - h nu,
 // with f[.,.] the divided difference: a closed form mode by mode, no 4x4 eigen-solve, and only
 // tanh and 1/cosh of k h, so deep layers stay finite. The mean mode is left to the explicit part
 // (its L is taken as 0).
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "spectral/params.hpp"
@@ -34,7 +36,9 @@ using ModeMatrix = std::array<cplx, 16>;
 //   Q = h phi1(hL/2)/2,  F1 = h (phi1 - 3 phi2 + 4 phi3)(hL),  F2 = h (phi2 - 2 phi3)(hL),
 //   F3 = h (4 phi3 - phi2)(hL),   phi_n(z) = sum_m z^m/(m + n)!.
 struct LinearPropagators {
-  LinearPropagators(const Params& P, double stream, double h, double tension = 0.0);
+  // damping: nu per element (empty: none).
+  LinearPropagators(const Params& P, double stream, double h, double tension = 0.0,
+                    std::span<const double> damping = {});
   // Forms the matrices anew for a step h, in the storage taken at construction (nothing allocated):
   // what a run whose step adapts calls when its step changes.
   void form(double h);
@@ -44,10 +48,25 @@ struct LinearPropagators {
   std::vector<int> element;
 
  private:
-  std::vector<double> wavenumber_, along_;  // |k| and kx of each mode
-  double upper_ = 0.0, lower_ = 0.0, r_ = 0.0, stream_ = 0.0, tension_ = 0.0;
+  Params P_;
+  std::vector<double> wavenumber_, along_, nu_;  // |k|, kx and the filter's damping of each mode
+  double stream_ = 0.0, tension_ = 0.0;
   double h_ = 0.0;
 };
+
+// The order-1 coupling of one mode of wavenumber q >= 0 (q > 0 for K): K, the vertical velocities
+// (dETA/dt, dZETA/dt) per unit potential (POTFS, PSI), and G, the restoring factors of the two
+// elevations (gravity 1, and 1 - r + T q^2 at the interface).
+struct ModeCoupling {
+  double K[2][2];
+  double G[2];
+};
+ModeCoupling mode_coupling(const Params& P, double q, double tension);
+
+// The two-layer energy of one mode in linear theory, per unit of the spectra's norm:
+//   (r |ETA|^2 + G2 |ZETA|^2 + Re(r conj(POTFS) dETA/dt + conj(PSI) dZETA/dt)) / 2,
+// the quadratic part of the Hamiltonian in the canonical pairs (ETA, r POTFS) and (ZETA, PSI).
+double mode_energy(const ModeCoupling& c, double r, cplx eta, cplx potfs, cplx zeta, cplx psi);
 
 // out = M in, for the four fields at element i.
 inline void apply(const ModeMatrix& M, const cplx in[4], cplx out[4]) {

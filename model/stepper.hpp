@@ -48,6 +48,7 @@ class Stepper {
     work_.stream += weight * p.stream;
     work_.source += weight * p.source;
     work_.sponge += weight * p.sponge;
+    work_.filter += weight * p.filter;
   }
   // The clock's time at the end of a step: the landing time when one was asked for.
   void land(Clock& clock) {

@@ -11,7 +11,10 @@
 //             DT <= 2 sqrt(2) / (sqrt(kmax) + kmax (|U| + u)).
 //           At order 1 the classic limit: kmax = N/4 and u = 0 (the waves are advected by the stream
 //           alone), known from the deck before the state is. At order >= 2 kmax is what the filter
-//           carries and u that of the state.
+//           carries (N/4 with the rate filter, which removes nothing outright) and u that of the
+//           state. The rate filter's damping needs no term of its own: at most a fifth of each
+//           wave's frequency, it keeps DT (-nu + i omega) inside the scheme's stability region
+//           wherever DT omega is within 2 sqrt(2) (model/spectral_filter.hpp).
 //   etdrk4  the linear waves and the stream are integrated exactly; what is explicit is the
 //           Doppler shift of the carried waves by the surface flow (order >= 2):
 //             DT <= 2 sqrt(2) / (kmax u),

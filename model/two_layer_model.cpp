@@ -27,7 +27,7 @@ TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std
       C_(BOTTOM_.size(), P.order()),
       values_(BOTTOM_.size()),
       rates_(BOTTOM_.size()),
-      filter_(P, filter),
+      filter_(P, filter, F.USTRM),
       tension_(interfacial_tension),
       sponge_(P, sponge) {
   if (window) {
@@ -79,6 +79,7 @@ const State& TwoLayerModel::evaluate_rates(const State& y, double TIME) {
   VELO(P_, WKTAB_, C_.upper, powers_.ETAPOW, values_.VSURF, ws_);
   RIGHTS(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_, forcing);
   if (sponge_.active()) sponge_.add_rate(P_, ws_, y, rates_, keep_powers_ ? &sponge_term_ : nullptr);
+  if (filter_.damps()) filter_.add_rate(P_, y, rates_, keep_powers_ ? &filter_term_ : nullptr);
   if (keep_powers_) measure_term_powers(y);
   return rates_;
 }
@@ -88,6 +89,7 @@ void TwoLayerModel::keep_term_powers() {
   keep_powers_ = true;
   forcing_term_ = State(BOTTOM_.size());
   sponge_term_ = State(BOTTOM_.size());
+  if (filter_.damps()) filter_term_ = State(BOTTOM_.size());
 }
 
 // The two-layer energy E is the Hamiltonian of the free waves in the canonical pairs
@@ -102,8 +104,9 @@ void TwoLayerModel::measure_term_powers(const State& y) {
   const double U = forcing_.constants.USTRM;
   const std::span<const double> k = WKTAB_.kx;  // the stream advects along x
   const bool sponge = sponge_.active();
+  const bool damps = filter_.damps();
   const auto& vals = values_;
-  double stream = 0.0, source = 0.0, absorbed = 0.0;
+  double stream = 0.0, source = 0.0, absorbed = 0.0, removed = 0.0;
   const auto power = [&](const cplx f[4], const cplx g[4]) {
     return r * (f[0] * std::conj(g[1]) - f[1] * std::conj(g[0])).real() +
            (f[2] * std::conj(g[3]) - f[3] * std::conj(g[2])).real();
@@ -122,15 +125,18 @@ void TwoLayerModel::measure_term_powers(const State& y) {
     const cplx gf[4] = {forcing_term_.ETA[m], forcing_term_.POTFS[m], forcing_term_.ZETA[m], forcing_term_.PSI[m]};
     const cplx gsp[4] = {sponge ? sponge_term_.ETA[m] : cplx{}, sponge ? sponge_term_.POTFS[m] : cplx{},
                          sponge ? sponge_term_.ZETA[m] : cplx{}, sponge ? sponge_term_.PSI[m] : cplx{}};
-    const cplx f0[4] = {rates_.ETA[m] - gf[0] - gsp[0], rates_.POTFS[m] - gf[1] - gsp[1],
-                        rates_.ZETA[m] - gf[2] - gsp[2], rates_.PSI[m] - gf[3] - gsp[3]};
+    const cplx gfl[4] = {damps ? filter_term_.ETA[m] : cplx{}, damps ? filter_term_.POTFS[m] : cplx{},
+                         damps ? filter_term_.ZETA[m] : cplx{}, damps ? filter_term_.PSI[m] : cplx{}};
+    const cplx f0[4] = {rates_.ETA[m] - gf[0] - gsp[0] - gfl[0], rates_.POTFS[m] - gf[1] - gsp[1] - gfl[1],
+                        rates_.ZETA[m] - gf[2] - gsp[2] - gfl[2], rates_.PSI[m] - gf[3] - gsp[3] - gfl[3]};
     const cplx gsrc[4] = {gf[0] - gs[0], gf[1] - gs[1], gf[2] - gs[2], gf[3] - gs[3]};
     stream += power(f0, gs);
     source += power(f0, gsrc);
     absorbed += power(f0, gsp);
+    removed += power(f0, gfl);
   });
   const double two_pi = 2.0 * 3.141592653589793;
-  powers_of_terms_ = {two_pi * stream, two_pi * source, two_pi * absorbed};
+  powers_of_terms_ = {two_pi * stream, two_pi * source, two_pi * absorbed, two_pi * removed};
 }
 
 std::span<const cplx> TwoLayerModel::surface_velocity(const State& y) {

@@ -35,16 +35,18 @@ void analyse_field(const Params& P, FourierTransform& T, std::span<const double>
 
 // The power of each term of the rates beyond the free waves' at one evaluation: the rate at which
 // it changes the two-layer energy (diagnostics/two_layer_budget.hpp). The uniform stream's terms,
-// the source's (the rest of the forcing flow's terms) and the sponge's (negative: it absorbs).
+// the source's (the rest of the forcing flow's terms), the sponge's (negative: it absorbs) and the
+// rate filter's (negative: it removes).
 struct TermPowers {
-  double stream = 0.0, source = 0.0, sponge = 0.0;
+  double stream = 0.0, source = 0.0, sponge = 0.0, filter = 0.0;
 };
 
 class TwoLayerModel {
  public:
   // P: the complete parameter block (grid, order, time step, layers); F: the forcing constants;
   // window: whether the smooth window conditions the state; bottom: the bottom's grid values;
-  // filter: the low-pass filter applied once per step (resolved_filter; off by default);
+  // filter: the low-pass filter (resolved_filter; off by default): a factor once per step, or a
+  // damping rate that is a term of the rates (its frequency counts the stream F.USTRM);
   // interfacial_tension: T >= 0 in the interface's dynamic condition, d psi/dt += T zeta_xx (its
   // linear form), which holds the interface against Kelvin-Helmholtz at short waves; sponge: the
   // absorbing layers whose damping is a term of the rates (model/sponge.hpp), none by default.
@@ -67,7 +69,8 @@ class TwoLayerModel {
   // The run's window factors on the grid (empty: no window).
   std::span<const double> window() const { return WINDOW_; }
 
-  // The low-pass filter of the end of a step (the stepper calls it once per step).
+  // The low-pass filter of the end of a step (the stepper calls it once per step); nothing for a
+  // rate filter, which acts in the rates.
   void filter(State& y) {
     if (keep_unfiltered_) unfiltered_ = y;  // same sizes: copies, allocates nothing
     filter_.apply(y);
@@ -136,7 +139,7 @@ class TwoLayerModel {
   State unfiltered_;
   Sponge sponge_;
   bool keep_powers_ = false;
-  State forcing_term_, sponge_term_;
+  State forcing_term_, sponge_term_, filter_term_;
   TermPowers powers_of_terms_;
 };
 

@@ -85,8 +85,12 @@ const NetcdfBudgetRecord& BudgetRecords::evaluate(const StepView& step) {
   const double absorbed_by_window = model_.window().empty() ? 0.0 : previous_energy_ - energy_of(step.start);
   last_ = two_layer_budget(P, model_.wavenumbers(), step.end, model_.boundary_values_of(step.end), model_.bottom(),
                            model_.workspace());
-  const double removed = model_.spectral_filter().active() ? energy_of(model_.unfiltered_state()) - last_.energy() : 0.0;
+  // A factor once per step: the energy before it less the energy after it; a rate: its power over
+  // the step's stages, as the sponge's.
   const TermPowers& work = stepper_.work_of_step();
+  const double removed = model_.spectral_filter().active()
+                             ? energy_of(model_.unfiltered_state()) - last_.energy()
+                             : -work.filter;
   NetcdfBudgetRecord& r = record_;
   put_budget(last_, r);
   r.removed = removed;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/carried_options.hpp"
+#include "run/continuation.hpp"
 #include "io/finite_number.hpp"
 #include "io/io_error.hpp"
 #include "io/message_text.hpp"
@@ -162,11 +163,13 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
           },
           ""));
   app.add_option("--filter", filter,
-                 "low-pass filter of the four fields once per step: smooth exp(-36 (|k|/kc)^36), sharp (cut above "
-                 "kc), off; auto: off at order 1, smooth at order >= 2 (docs/nonlinear.md)")
-      ->check(CLI::IsMember({"auto", "smooth", "sharp", "off"}))
+                 "low-pass filter of the four fields: rate (a damping per unit time in the stages, nothing below "
+                 "kc/2, a fifth of the wave's frequency from kc), or once per step smooth exp(-36 (|k|/kc)^36) or "
+                 "sharp (cut above kc), as earlier runs had; off; auto: off at order 1, rate at order >= 2 "
+                 "(docs/nonlinear.md)")
+      ->check(CLI::IsMember({"auto", "rate", "smooth", "sharp", "off"}))
       ->capture_default_str();
-  app.add_option("--filter-cut", settings.filter.cut, "the filter's cut kc (0: N/8 smooth, N/12 sharp)")
+  app.add_option("--filter-cut", settings.filter.cut, "the filter's cut kc (0: N/4 rate, N/8 smooth, N/12 sharp)")
       ->check(kFinite)
       ->capture_default_str();
   app.add_option("--interfacial-tension", settings.interfacial_tension,
@@ -257,10 +260,7 @@ void finish(Parsed& p) {
   RunSettings& settings = p.settings;
   settings.window = p.window == "on";
   settings.sponge.on = p.window == "sponge";
-  settings.filter.shape = p.filter == "smooth" ? FilterShape::smooth
-                          : p.filter == "sharp" ? FilterShape::sharp
-                          : p.filter == "off"   ? FilterShape::off
-                                                : FilterShape::automatic;
+  settings.filter.shape = filter_shape_named(p.filter);
   settings.text = p.text == "on";
   if (!p.adaptive.empty())
     settings.adaptive = p.adaptive.front().empty() ? kAdaptiveFraction : std::stod(p.adaptive.front());
@@ -346,6 +346,11 @@ std::string continue_saved_run(const CLI::App& given, int argc, const char* cons
   Parsed continued;
   if (const auto error = parse_words(merged, continued)) return std::string("twolayer: ") + error->what();
   line = std::move(continued);
+  line.settings.continued_manifest = before.settings.manifest;
+  // A copy of the state (or a checkpoint) continued elsewhere: its files where it runs.
+  for (std::string& note : files_of_a_copy(line.settings, before.settings,
+                                           [&](std::string_view o) { return given.count(std::string(o)) > 0; }))
+    notes.push_back(std::move(note));
   line.settings.restart_text = std::move(text);
   line.settings.continuation_notes = std::move(notes);
   return {};

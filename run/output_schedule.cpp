@@ -22,8 +22,12 @@ std::string OutputSchedule::interval_problem(double interval, double DT) {
          ": a step can write its records once; give at least DT, or --output-every 1 for every step";
 }
 
-OutputSchedule::OutputSchedule(const RunSettings& settings, const Clock& start, long last_step)
-    : every_(settings.output_every), interval_(settings.output_interval), last_step_(last_step) {
+OutputSchedule::OutputSchedule(const RunSettings& settings, const Clock& start, long last_step, double TREF, int NDIV)
+    : every_(settings.output_every),
+      interval_(settings.output_interval),
+      last_step_(last_step),
+      tref_(TREF),
+      ndiv_(NDIV) {
   if (interval_ <= 0.0) return;
   // The multiple the next record reaches: the first beyond the start, judged as due() judges it.
   const double reached = start.time + slack(interval_);
@@ -32,7 +36,8 @@ OutputSchedule::OutputSchedule(const RunSettings& settings, const Clock& start, 
 }
 
 OutputSchedule OutputSchedule::ending_at(const RunSettings& settings, const Clock& start, double end_time) {
-  OutputSchedule schedule(settings, start, -1L);
+  // No step count ends it, and its records carry the clock's time (record_time): TREF/NDIV unused.
+  OutputSchedule schedule(settings, start, -1L, 1.0, 1);
   schedule.end_time_ = end_time;
   return schedule;
 }

@@ -16,7 +16,8 @@ constexpr double kText = 340;              // units 11 and 16: ring, grid transf
 constexpr double kNetcdf = 235;            // the NetCDF records' ring, transform and chunk blocks
 constexpr double kNetcdfPotentials = 112;  // phi and psi in the NetCDF file
 constexpr double kNetcdfInterfaceSpectrum = 41;
-constexpr double kUnfilteredState = 64;    // the budget's copy of the state before the filter
+// The budget's copy of the state before a per-step filter, or the rate filter's term kept apart.
+constexpr double kUnfilteredState = 64;
 constexpr double kStateFile = 560;         // the state file's text and grid values
 constexpr double kProbe = 16;              // each probe's phases
 constexpr double kProgram = 5.5e6;         // code, libraries, allocator

@@ -21,6 +21,7 @@
 #include "io/initial_fields.hpp"
 #include "io/io_error.hpp"
 #include "io/list_input.hpp"
+#include "io/manifest_reading.hpp"
 #include "io/message_text.hpp"
 #include "io/netcdf_output.hpp"
 #include "io/number_text.hpp"
@@ -31,6 +32,7 @@
 #include "io/state_file.hpp"
 #include "io/units.hpp"
 #include "model/exponential_rk4.hpp"
+#include "model/filter_share.hpp"
 #include "run/run_memory.hpp"
 #include "model/runge_kutta.hpp"
 #include "model/time_step_limit.hpp"
@@ -166,8 +168,9 @@ struct RunWriters {
 
 // append: which result files continue an earlier part's records (run/continuation.hpp); saved:
 // the saved run's clock and running totals (a fresh run's are zero).
+// initial_time: the record time of the initial state (OutputSchedule::record_time).
 RunWriters make_writers(const DeckContents& deck, const RunSettings& settings, RunMemory& memory,
-                        const SavedState& saved, const std::array<bool, kResultFiles>& append) {
+                        const SavedState& saved, const std::array<bool, kResultFiles>& append, double initial_time) {
   const Params& P = deck.P;
   TwoLayerModel& model = memory.model;
   // Both within int: the step count was checked against its bound.
@@ -176,7 +179,7 @@ RunWriters make_writers(const DeckContents& deck, const RunSettings& settings, R
   // A run that adapts its step ends at a model time instead (run/output_schedule.hpp).
   const double end_time = settings.adaptive > 0.0 ? adaptive_end_time(saved.clock, P.NSTEP, P.DT) : -1.0;
   RunWriters w;
-  w.records = make_records(P, settings, deck, model, memory.state, memory.stepper->clock().time, append);
+  w.records = make_records(P, settings, deck, model, memory.state, initial_time, append);
   if (settings.energy) w.every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12), append[kUnit12]));
   if (settings.energy || settings.budget) {
     auto writer = std::make_unique<BudgetRecords>(model, *memory.stepper, memory.state,
@@ -203,11 +206,11 @@ struct TakenMemory {
 };
 
 TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, SavedState& saved,
-                        const std::array<bool, kResultFiles>& append) {
+                        const std::array<bool, kResultFiles>& append, double initial_time) {
   try {
     TakenMemory taken;
     taken.memory = std::make_unique<RunMemory>(deck, settings, saved);
-    taken.writers = make_writers(deck, settings, *taken.memory, saved, append);
+    taken.writers = make_writers(deck, settings, *taken.memory, saved, append, initial_time);
     return taken;
   } catch (const std::bad_alloc&) {
     throw RunError(memory_refusal(deck.P, settings));
@@ -218,22 +221,23 @@ TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, S
   }
 }
 
-// The run's manifest, its record list sized for the schedule's records.
-// most_steps: the most steps a run that adapts its step takes to its end_time (0: the deck's NSTEP
-// steps of DT).
+// The run's manifest, its record list sized for the schedule's records (after the earlier parts'
+// of the run it describes); `also`: the other manifests of these files it replaces. most_steps: the
+// most steps a run that adapts its step takes over its `span` of model time (0: NSTEP steps of DT).
 std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const RunSettings& settings,
                                            const std::vector<RunFile>& files, const OutputSchedule& schedule,
-                                           const Clock& start, long most_steps, double end_time) {
-  const std::string deck = settings.restart.empty() ? unit_path(10) : settings.restart;
+                                           const DescribedRun& described, const std::vector<std::string>& also,
+                                           long most_steps, double span) {
   const int refresh = settings.netcdf_options.sync_every > 0 ? settings.netcdf_options.sync_every
                                                              : netcdf_chunk_records(P.points());
   const bool has_records = settings.text || !settings.netcdf.empty();  // as make_records makes them
   const long capacity = !has_records     ? 0
-                        : most_steps > 0 ? schedule.most_records_over(end_time - start.time, most_steps)
+                        : most_steps > 0 ? schedule.most_records_over(span, most_steps)
                                          : schedule.most_records(P.NSTEP, P.DT);
   try {
-    return std::make_unique<RunManifest>(settings.manifest, manifest_head(P, TREF, deck, settings, files), start,
-                                         static_cast<std::size_t>(capacity), static_cast<std::size_t>(refresh));
+    return std::make_unique<RunManifest>(settings.manifest, manifest_head(P, TREF, described.origin, settings, files),
+                                         described.origin.start, static_cast<std::size_t>(capacity),
+                                         static_cast<std::size_t>(refresh), described.earlier, also);
   } catch (const std::bad_alloc&) {
     throw RunError(memory_refusal(P, settings));
   }
@@ -249,7 +253,16 @@ void run_simulation(const RunSettings& settings) {
   if (!settings.netcdf.empty()) netcdf_preload = std::jthread(preload_netcdf_module);
   // Nothing is opened for writing before the files are known to be distinct and the run holds the
   // lock of their folders; nothing is created before the deck is accepted and the memory taken.
-  const std::vector<RunFile> files = run_files(settings);
+  std::vector<RunFile> files = run_files(settings);
+  // Another manifest of the folder (or the continued run's, when this one goes elsewhere) that
+  // lists a file this run writes would go on describing it as that run's: it is replaced by this
+  // run's manifest, and is this run's to lock and to keep apart from its other files.
+  const std::vector<std::string> superseded =
+      manifests_of_these_files({kDefaultManifest, settings.continued_manifest}, files, settings.manifest);
+  for (const std::string& path : superseded) {
+    files.push_back({"an earlier run's manifest of these files", path, FileUse::replaced});
+    files.push_back({"its temporary", path + ".tmp", FileUse::temporary});
+  }
   check_distinct(files);
   check_replace_targets(files);
   RunLock lock(files);
@@ -288,8 +301,17 @@ void run_simulation(const RunSettings& settings) {
   }
   // Which result files continue the earlier part's records (run/continuation.hpp).
   const std::array<bool, kResultFiles> append = appended_files(settings, saved);
+  const int first_step = saved.clock.step + 1;
+  const long last_step = static_cast<long>(first_step) + P.NSTEP - 1;
+  // In model time from the saved clock; a run that adapts its step ends at end_time (its manifest's
+  // NSTEP the deck's steps of DT that span it).
+  OutputSchedule schedule = adaptive ? OutputSchedule::ending_at(settings, saved.clock, end_time)
+                                     : OutputSchedule(settings, saved.clock, last_step, deck.TREF, P.NDIV);
+  // Before anything is made: a continuation whose earlier records cannot be described is refused.
+  const DescribedRun described =
+      described_run(settings, saved, append, schedule, std::max(last_step, static_cast<long>(saved.clock.step)));
 
-  TakenMemory taken = take_memory(deck, settings, saved, append);
+  TakenMemory taken = take_memory(deck, settings, saved, append, schedule.record_time(saved.clock));
   TwoLayerModel& model = taken.memory->model;
   State& state = taken.memory->state;
   Stepper& stepper = *taken.memory->stepper;
@@ -298,6 +320,11 @@ void run_simulation(const RunSettings& settings) {
   BudgetRecords* const budget = taken.writers.budget;
   warn_if_bottom_is_ignored(model, stderr);
   warn_if_bottom_beyond_expansion(P, model.bottom(), stderr);
+  // What the filter will damp of the initial state and of the bottom (said once, at the first start).
+  if (!restart)
+    for (const std::string& warning :
+         filtered_share_warnings(P, model.spectral_filter(), state, model.bottom(), model.interfacial_tension()))
+      std::fprintf(stderr, "twolayer: warning: %s\n", warning.c_str());
   // The stepper's limit for the initial state: the one the start line prints and the run holds.
   const StepLimit dt_limit = stepper.limit(step_figures(model, settings.forcing.USTRM, state));
   if (settings.scheme == "etdrk4")
@@ -349,12 +376,8 @@ void run_simulation(const RunSettings& settings) {
   // units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
   // The manifest first: a run that cannot say what it writes writes nothing.
-  const int first_step = saved.clock.step + 1;
-  OutputSchedule schedule = adaptive ? OutputSchedule::ending_at(settings, saved.clock, end_time)
-                                     : OutputSchedule(settings, saved.clock,  // in model time from the saved clock
-                                                      static_cast<long>(first_step) + P.NSTEP - 1);
   const std::unique_ptr<RunManifest> manifest =
-      make_manifest(P, deck.TREF, settings, files, schedule, stepper.clock(), most_steps, end_time);
+      make_manifest(P, deck.TREF, settings, files, schedule, described, superseded, most_steps, span);
   manifest->create();
   if (!settings.quiet && source_check->acts()) every_step.push_back(std::move(source_check));
   try {
@@ -367,11 +390,14 @@ void run_simulation(const RunSettings& settings) {
   const StabilityMonitor finite(model, stepper, settings.forcing.USTRM, stderr);  // FiniteStateCheck with a diagnosis
   const SignalCheck interrupted(signals);
   const StopCheck* const checks[] = {&finite, &interrupted};
-  const auto write_records = [&](const StepView& step) {
+  // The records carry the record times of the schedule's clock (OutputSchedule::record_time), the
+  // manifest the same; the every-step units keep the stepper's clock.
+  const auto write_records = [&](const StepView& step, double start_time) {
     const NetcdfBudgetRecord* carried = recorded_budget ? &budget->evaluate(step) : nullptr;
+    const Clock recorded = schedule.record_clock(step.clock);
     for (const auto& thread : records)
-      thread->write(StepView{step.clock, step.start, step.end, step.start_time, carried});
-    if (!records.empty()) manifest->record(step.clock, step.start_time);  // a run with no record file has none
+      thread->write(StepView{recorded, step.start, step.end, start_time, carried});
+    if (!records.empty()) manifest->record(recorded, start_time);  // a run with no record file has none
   };
   const auto close_all = [&] {
     for (const auto& thread : records) thread->close();
@@ -390,7 +416,7 @@ void run_simulation(const RunSettings& settings) {
       announce_step(ISTEP);
     } catch (const RunError& e) {
       close_all();
-      manifest->stop(stepper.clock(), "failed", e.what());
+      manifest->stop(schedule.record_clock(stepper.clock()), "failed", e.what());
       throw;
     }
     // The step that adapts: from the stepper's limit for the state it starts from, landing on the
@@ -404,35 +430,40 @@ void run_simulation(const RunSettings& settings) {
                       stepper.clock().time, std::min(schedule.next_time(), end_time));
       } catch (const RunError& e) {
         close_all();
-        manifest->stop(stepper.clock(), "stopped", e.what());
+        manifest->stop(schedule.record_clock(stepper.clock()), "stopped", e.what());
         throw;
       }
     }
     const double start_time = stepper.clock().time;
+    const double record_start = schedule.record_time(stepper.clock());
     stepper.step(model, state);
 
     const StepView step{stepper.clock(), stepper.start_of_step(), state, start_time};
     const bool due = schedule.due(step.clock);
-    if (due) write_records(step);
+    if (due) write_records(step, record_start);
     for (auto& writer : every_step) writer->write(step);
+    // The stop messages name the model time as the records carry it.
+    const Clock recorded = schedule.record_clock(step.clock);
+    const StepView checked{recorded, step.start, step.end, record_start};
     for (const StopCheck* stop : checks) {
       try {
-        stop->check(step);
+        stop->check(checked);
       } catch (const Interrupted& e) {
         // The records stay on their schedule: the state saved at this step continues them seamlessly.
         close_all();
-        manifest->stop(step.clock, "stopped", e.what());
+        manifest->stop(recorded, "stopped", e.what());
         throw;
       } catch (const RunError& e) {
-        if (!due) write_records(step);  // a diverged run leaves the records of its last step, whatever the schedule
+        // A diverged run leaves the records of its last step, whatever the schedule.
+        if (!due) write_records(step, record_start);
         close_all();
-        manifest->stop(step.clock, "stopped", e.what());
+        manifest->stop(recorded, "stopped", e.what());
         throw;
       }
     }
   }
   close_all();
-  manifest->finish(stepper.clock());
+  manifest->finish(schedule.record_clock(stepper.clock()));
 }
 
 }  // namespace twolayer

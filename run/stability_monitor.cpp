@@ -54,12 +54,21 @@ std::string ndiv_remedy(const Params& P, double limit) {
   return "NDIV >= " + std::to_string(static_cast<long>(needed)) + " (DT below the limit)";
 }
 
-// "a filter cut of at most 1.4 k_KH (--filter-cut n)", or none when no whole cut is that low.
-std::string cut_remedy(double k_kh) {
+// "a filter cut of at most 1.4 k_KH (--filter-cut n)", or none when no whole cut is that low. The
+// rate filter damps at most a fifth of a wave's frequency, less than a strong band grows at (an
+// interface packet of 0.03 on 4096 points grew through it with the cut 200, and completed with the
+// per-step smooth filter at that cut): its remedy names the per-step filter as well.
+std::string cut_remedy(double k_kh, bool rate) {
   const double cut = std::floor(kHeldCut * k_kh);
   if (!(cut >= 1.0)) return "no filter cut (1.4 k_KH is below 1)";
-  char text[80];
-  std::snprintf(text, sizeof text, "a filter cut of at most 1.4 k_KH (--filter-cut %.0f)", std::min(cut, 1e9));
+  char text[200];
+  if (rate)
+    std::snprintf(text, sizeof text,
+                  "a filter cut of at most 1.4 k_KH (--filter-cut %.0f; where the band still grows, the per-step "
+                  "--filter smooth --filter-cut %.0f)",
+                  std::min(cut, 1e9), std::min(cut, 1e9));
+  else
+    std::snprintf(text, sizeof text, "a filter cut of at most 1.4 k_KH (--filter-cut %.0f)", std::min(cut, 1e9));
   return text;
 }
 
@@ -126,10 +135,12 @@ void StabilityMonitor::watch_flow(const StepView& step) const {
     warned_time_step_ = true;
     std::fprintf(warnings_,
                  "twolayer: warning: after time step %d (model time %.6g) the surface velocity u = %.4g puts DT above "
-                 "the time-step limit of the carried waves, %s: short surface waves may grow; %s or a "
-                 "lower --filter-cut keeps them (docs/nonlinear.md)\n",
+                 "the time-step limit of the carried waves, %s: short surface waves may grow; %s%s keeps them "
+                 "(docs/nonlinear.md)\n",
                  step.clock.step, step.clock.time, speeds_.surface, limit.exceeded_by(DT).c_str(),
-                 ndiv_remedy(P, limit.dt).c_str());
+                 ndiv_remedy(P, limit.dt).c_str(),
+                 // The rate filter carries the whole band: its cut does not change the limit.
+                 model_.spectral_filter().damps() ? "" : " or a lower --filter-cut");
   }
 }
 
@@ -141,7 +152,8 @@ void StabilityMonitor::warn_interface(const StepView& step) const {
                "twolayer: warning: after time step %d (model time %.6g) the short interface waves grow: the velocity "
                "jump dU = %.4g across the interface makes it Kelvin-Helmholtz unstable above k_KH = %.4g; %s or "
                "an --interfacial-tension keeps it (docs/nonlinear.md)\n",
-               step.clock.step, step.clock.time, speeds_.jump, k_kh, cut_remedy(k_kh).c_str());
+               step.clock.step, step.clock.time, speeds_.jump, k_kh,
+               cut_remedy(k_kh, model_.spectral_filter().damps()).c_str());
 }
 
 StabilityMonitor::OrderNorms StabilityMonitor::order_norms() const {
@@ -274,7 +286,8 @@ std::string StabilityMonitor::diagnosis(const StepView& step) const {
                   "likely the Kelvin-Helmholtz instability of the interface: the velocity jump dU = %.4g across it "
                   "makes it unstable above k_KH = %.4g; %s or an "
                   "--interfacial-tension keeps it; see docs/nonlinear.md",
-                  calm_speeds_.jump, k_kh, cut_remedy(k_kh).c_str());
+                  calm_speeds_.jump, k_kh,
+               cut_remedy(k_kh, model_.spectral_filter().damps()).c_str());
   }
   return line + text;
 }

@@ -24,6 +24,7 @@ std::string filter_text(const FilterSettings& f) {
   switch (f.shape) {
     case FilterShape::smooth: return "filter smooth (cut " + number_text(f.cut) + ")";
     case FilterShape::sharp: return "filter sharp (cut " + number_text(f.cut) + ")";
+    case FilterShape::rate: return "filter rate (cut " + number_text(f.cut) + ")";
     default: return "filter off";
   }
 }

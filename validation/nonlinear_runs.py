@@ -2,7 +2,7 @@
 """What must hold for nonlinear runs at full resolution (docs/nonlinear.md), with the figures.
 
 1. The classic example deck (examples/README.md) at orders 2, 3, 4 and 5 on 4096 points completes its 375
-   steps with the defaults; the largest difference of the surface and interface elevations at the
+   steps with the per-step smooth filter (every run here has it unless it names another); the largest difference of the surface and interface elevations at the
    last step between successive orders: the interface's falls from order to order; the surface's
    falls every two orders (2->3 against 4->5), while 3->4 (a bound harmonic, which stays bounded)
    and 4->5 (the next correction of the carrier's frequency, whose phase error grows with time) do
@@ -64,6 +64,10 @@ def run(work, m, recipe, options):
     os.makedirs(work, exist_ok=True)
     subprocess.run([DECK, "-o", os.path.join(work, "fort.10"), "-m", str(m)] + recipe, check=True,
                    capture_output=True)
+    # The per-step smooth filter these figures were measured with, unless a run names its own: the
+    # example's DT of 0.04 on 4096 points is above the limit of the rate filter (docs/nonlinear.md).
+    if "--filter" not in options:
+        options = options + ["--filter", "smooth"]
     r = subprocess.run([TWOLAYER, "--points", str(2 ** (m + 1))] + options, cwd=work, capture_output=True, text=True)
     grid = budget = None
     if os.path.exists(os.path.join(work, "fort.16")):

@@ -5,7 +5,10 @@ run sweeps of runs on a dask.distributed cluster.
     deck = Deck.from_recipes("packet --on interface --amplitude 0.02", m=9, nstep=200, rhor=0.8)
     ds = run(deck, order=2, stream=0.0)
 
-twolayer.plane makes the initial states of runs on an Nx x Ny grid (--initial FILE.nc).
+twolayer.plane makes the initial states of runs on an Nx x Ny grid (--initial FILE.nc);
+twolayer.analysis splits a run's waves by branch and direction and measures them, on a row or a
+plane; twolayer.twins runs a study with and without one of its features; xr.open_dataset(path,
+engine="twolayer") is open_run; twolayer-plot (twolayer.plot_run) draws a run.
 """
 
 from . import linear, plane, recipes, units

@@ -97,7 +97,7 @@ class Deck:
         passed on as twolayer.SimulatorWarning (its description of the deck is left out)."""
         arguments = [programs.deck_tool(), "-q"]
         for name, value in parameters.items():
-            arguments += [f"-{name}" if name == "m" else f"--{name}", str(value)]
+            arguments += [f"-{name}" if name == "m" else "--" + name.replace("_", "-"), str(value)]
         for recipe in recipes:
             arguments += recipe.split() if isinstance(recipe, str) else [str(a) for a in recipe]
         done = subprocess.run(arguments + ["-o", str(path)], capture_output=True, text=True)
@@ -110,7 +110,10 @@ class Deck:
         """A deck made by the deck tool: `recipes` are its recipe arguments, e.g.
         Deck.from_recipes(["packet", "--on", "interface", "--amplitude", "0.02"], ["ripple"], m=9, rhor=0.8).
         A plain string is split at blanks. Parameters are the tool's run options (m, ndiv, nstep, tref,
-        hupper, hlower, rhor). The tool's warnings are reported at the frame `stacklevel` (2: the caller)."""
+        hupper, hlower, rhor) and the simulator's options it judges the deck for (order, stream, scheme,
+        filter, filter_cut): with order >= 2 (or a filter) the tool warns when the run's filter would
+        damp more than 1 % of the deck's energy or of its bottom's spectrum. The tool's warnings are
+        reported at the frame `stacklevel` (2: the caller)."""
         with tempfile.TemporaryDirectory() as work:
             out = pathlib.Path(work) / "fort.10"
             cls.write_from_recipes(out, *recipes, stacklevel=stacklevel + 2, **parameters)

@@ -39,6 +39,27 @@ LONG_NAMES = {"eta": "surface elevation", "phi": "upper-layer potential on the s
               "bottom": "bottom elevation above the mean bottom"}
 # Share of a recipe's spectrum beyond the kept band above which it is worth a warning.
 CUT_WARNING = 1e-8
+# Share of a recipe's energy in the band a run's filter damps above which it is worth a warning (the
+# simulator warns at the same share at its start).
+FILTERED_WARNING = 0.01
+
+
+def damped_from(grid, order, filter="auto", filter_cut=0.0):
+    """The |K| above which the low-pass filter of a run at `order` on `grid` with --filter `filter`
+    and --filter-cut `filter_cut` (0: its default) changes a wave: half the cut for the rate filter
+    (the default at order >= 2, cut Nx/4), where the factor falls below 0.99 (0.8 of the cut) for
+    smooth, the cut for sharp; infinity when the run has none (order 1 by default, or "off").
+    The simulator's resolution of the filter (model/spectral_filter.hpp), for the recipes."""
+    if filter == "auto":
+        filter = "rate" if order >= 2 else "off"
+    if filter == "off":
+        return math.inf
+    band = grid.nx // 4
+    default = {"rate": band, "smooth": grid.nx // 8, "sharp": grid.nx // 12}
+    if filter not in default:
+        raise ValueError(f"unknown filter {filter!r}: auto, rate, smooth, sharp or off")
+    cut = min(filter_cut if filter_cut > 0 else default[filter], band)
+    return {"rate": 0.5 * cut, "smooth": cut * (-math.log(0.99) / 36.0) ** (1.0 / 36.0), "sharp": cut}[filter]
 
 
 class Grid(NamedTuple):
@@ -228,16 +249,26 @@ def jonswap(omega, peak_omega, gamma=3.3):
     return omega ** -5.0 * np.exp(-1.25 * (peak_omega / omega) ** 4) * gamma ** peak
 
 
-def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0, direction=0.0, seed=1):
+def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0, direction=0.0, seed=1,
+                    order=None, filter="auto", filter_cut=0.0):
     """A random sea of surface waves: a JONSWAP spectrum in angular frequency (peak at the surface
     branch's frequency of `peak_wavenumber`, the physical |K|) spread over directions theta by
     cos^(2 spreading)((theta - direction)/2), direction in radians from the x axis toward y. Each
     wave vector K of the kept band (K != 0) carries one wave travelling along K of amplitude
     sqrt(2 F(K) dK^2), F = S(omega) D(theta) (d omega/dk) / k the density on wave vectors, and of a
     phase uniform in [0, 2 pi) from numpy's default_rng(seed). All is scaled so that
-    4 std(eta) = hs."""
+    4 std(eta) = hs.
+
+    order (with filter, filter_cut: the run's --order, --filter, --filter-cut): the sea is built
+    only below the band the run's filter damps (damped_from), hs holding for what is built, with a
+    warning naming the share of the spectrum's energy left out when it is more than 1 %. None: the
+    whole kept band, as for a run without filter."""
     h1, h2, r = layers
     limit = grid.nx // 4 if grid.ny == 1 else min(grid.nx // 4, 2.0 * math.pi * (grid.ny // 4) / grid.length_y)
+    damped = math.inf if order is None else damped_from(grid, order, filter, filter_cut)
+    if not peak_wavenumber <= damped:
+        raise ValueError(f"peak wavenumber {peak_wavenumber} lies where the filter of a run at order {order} damps "
+                         f"(|K| > {damped:.6g}); raise --filter-cut or take a finer grid")
     if not 0 < peak_wavenumber <= limit:
         raise ValueError(f"peak wavenumber {peak_wavenumber} is outside the kept band (0, {limit:.6g}] of the "
                          f"{grid.nx} x {grid.ny} grid")
@@ -255,6 +286,16 @@ def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0
     own = np.zeros(q.shape, dtype=complex)
     cell = 2.0 * math.pi / grid.length_y  # dKx dKy
     own[wave] = np.sqrt(2.0 * density * cell) * np.exp(1j * phases[wave])
+    if order is not None:
+        # Only what the run's filter keeps: the energy of the rest (as the variance of eta, in
+        # linear theory its energy's share) said when it is more than 1 %.
+        lost = q > damped
+        share = float(np.sum(np.abs(own[lost]) ** 2) / np.sum(np.abs(own) ** 2))
+        own[lost] = 0.0
+        if share > FILTERED_WARNING:
+            warnings.warn(f"the sea's spectrum holds {100 * share:.3g} % of its energy at |K| > {damped:.6g}, where "
+                          f"the filter of a run at order {order} damps; left out, hs holds for the rest",
+                          stacklevel=2)
     sea = _waves(grid, layers, linear.SURFACE, own, np.ones(q.shape))
     scaled = sea * (hs / (4.0 * float(sea["eta"].std())))
     scaled.attrs = sea.attrs
@@ -293,7 +334,11 @@ def ridge(grid, height, width, angle=0.0, position=None):
     the y axis. On the periodic plane the crest must close on itself: it runs along
     (2 pi p, LY q) for whole p, q, i.e. tan(angle) = 2 pi p / (LY q); another angle is refused,
     naming the nearest that closes. The ridge repeats at the spacing 2 pi / |K1|, K1 = (q, -2 pi p / LY)
-    the normal's shortest wave vector; its copies are summed."""
+    the normal's shortest wave vector; its copies are summed. A crest that closes only after
+    crossing the period several times (|p| or q above 1: at angle atan(1/2) on a square period any
+    line y = const crosses it twice) shows as that many parallel ridges, 2 pi / |K1| apart: they
+    are one ridge and its copies. ridge_segment gives a ridge of finite length at any angle, one within
+    the period."""
     if not width > 0:
         raise ValueError("the ridge's width must be positive")
     p, q = _closing_direction(grid, angle)
@@ -339,6 +384,123 @@ def circular_bump(grid, height, radius, centre=None):
     return _bottom(grid, spectrum, "the bump")
 
 
+def ripple_stripe(grid, kx, ky, amplitude, length, taper=None, centre=None, angle=0.0):
+    """Bottom ripples amplitude cos(K.(x - centre)), K = (kx, 2 pi ky / LY) in whole wave counts
+    (any direction), in a stripe across the plane: bounded to `length` about the centre across the
+    stripe's edges, which make `angle` with the y axis (0: a stripe a < x < b over every y; as for
+    `ridge`, the edges must close on the periodic plane), the bound a top hat whose edges rise over
+    `taper`, 0.5 [tanh((s + length/2) / taper) - tanh((s - length/2) / taper)], s the distance from the
+    centre across the edges (default taper: half a wavelength of the ripples). The stripe repeats
+    every 2 pi / |K1| across its edges (K1 as for `ridge`; 2 pi for angle 0); its copies are summed,
+    and a stripe within two tapers of its copy is refused."""
+    if kx != int(kx) or ky != int(ky):
+        raise ValueError(f"a stripe of ripples needs whole wave counts, not ({kx}, {ky})")
+    grid.check_carrier(kx, ky)
+    carrier = np.array([float(kx), 2.0 * math.pi * ky / grid.length_y])
+    taper = math.pi / float(np.hypot(*carrier)) if taper is None else float(taper)
+    if not (length > 0 and taper > 0 and math.isfinite(length) and math.isfinite(taper)):
+        raise ValueError("the stripe's length and taper must be positive")
+    p, q = _closing_direction(grid, angle)
+    k1 = np.array([q, -2.0 * math.pi * p / grid.length_y])
+    repeat = 2.0 * math.pi / float(np.hypot(*k1))
+    if length + 2.0 * taper > repeat:
+        raise ValueError(f"a stripe of length {length:g} and taper {taper:g} meets its copy {repeat:.6g} further "
+                         f"across its edges on the periodic plane: keep length + 2 taper below {repeat:.6g}")
+    x0, y0 = _centre(grid, centre)
+    x, y = np.meshgrid(grid.x, grid.y)
+    normal = k1 / np.hypot(*k1)
+    s = (x - x0) * normal[0] + (y - y0) * normal[1]
+    s = (s + 0.5 * repeat) % repeat - 0.5 * repeat
+    envelope = sum(0.5 * (np.tanh((s + j * repeat + 0.5 * length) / taper)
+                          - np.tanh((s + j * repeat - 0.5 * length) / taper)) for j in (-1, 0, 1))
+    values = amplitude * envelope * np.cos(carrier[0] * (x - x0) + carrier[1] * (y - y0))
+    return _bottom(grid, np.fft.fft2(values, norm="forward"), f"the stripe of ripples ({kx}, {ky})")
+
+
+def ridge_segment(grid, height, width, length, angle=0.0, position=None):
+    """A straight Gaussian ridge of finite crest `length` about `position` (default (pi, LY/2)):
+    height exp(-d^2 / (2 width^2)), d the distance from the crest line, which makes `angle` with the
+    y axis (any angle), times 0.5 [tanh((u + length/2) / width) - tanh((u - length/2) / width)] along
+    the crest, u the distance from the position along it. Unlike `ridge`, whose crest must close on
+    the periodic plane and so may cross it several times (and look like several ridges), it stays
+    one ridge within the period: refused when it would reach its own copy."""
+    if not (width > 0 and length > 0 and math.isfinite(width) and math.isfinite(length)):
+        raise ValueError("the ridge's width and length must be positive")
+    x0, y0 = _centre(grid, position)
+    along = np.array([math.sin(angle), math.cos(angle)])
+    extent = np.abs(along) * (0.5 * length + 4.0 * width) + np.abs(along[::-1]) * 4.0 * width
+    if extent[0] > math.pi or extent[1] > 0.5 * grid.length_y:
+        raise ValueError(f"a ridge of length {length:g} and width {width:g} at angle {angle:.6g} reaches its own copy "
+                         f"on the {2 * math.pi:.6g} x {grid.length_y:.6g} period: shorten it")
+    x, y = np.meshgrid(grid.x, grid.y)
+    dx = (x - x0 + math.pi) % (2.0 * math.pi) - math.pi
+    dy = (y - y0 + 0.5 * grid.length_y) % grid.length_y - 0.5 * grid.length_y
+    u = dx * along[0] + dy * along[1]
+    d = dx * along[1] - dy * along[0]
+    values = (height * np.exp(-0.5 * (d / width) ** 2)
+              * 0.5 * (np.tanh((u + 0.5 * length) / width) - np.tanh((u - 0.5 * length) / width)))
+    return _bottom(grid, np.fft.fft2(values, norm="forward"), "the ridge")
+
+
+def _pad(coefficients, axis, size):
+    """Fourier coefficients (FFT order along `axis`) placed at the same wave counts on `size` points;
+    the old Nyquist coefficient shared between +n/2 and -n/2, so the field stays real and equal."""
+    n = coefficients.shape[axis]
+    if size == n:
+        return coefficients
+    c = np.moveaxis(coefficients, axis, -1)
+    out = np.zeros(c.shape[:-1] + (size,), dtype=complex)
+    half = (n - 1) // 2
+    out[..., :half + 1] = c[..., :half + 1]
+    if half:
+        out[..., size - half:] = c[..., n - half:]
+    if n % 2 == 0 and n > 1:
+        out[..., n // 2] += 0.5 * c[..., n // 2]
+        out[..., size - n // 2] += 0.5 * c[..., n // 2]
+    return np.moveaxis(out, -1, axis)
+
+
+def refine(state, nx, ny=None):
+    """The state resampled to a finer grid by zero-padding its spectra: each field is the same
+    trigonometric interpolant, evaluated on nx x ny points (a grid check of a study in one line).
+    `state` is a plane's fields (a recipe's Dataset, read_initial's, or a run's records over
+    (..., y, x), open_run's) or
+    a row's deck (a twolayer.Deck: nx = 2^(m+1) its new points, ny left out). Refuses a coarser grid
+    (its spectrum would be cut) and sizes the simulator cannot run."""
+    from .deck import Deck
+
+    if isinstance(state, Deck):
+        if ny not in (None, 1):
+            raise ValueError("a row's deck refines along x only: give nx alone")
+        m = int(round(math.log2(nx))) - 1 if nx > 0 else -1
+        if 2 ** (m + 1) != nx or nx < state.points:
+            raise ValueError(f"a deck of {state.points} points refines to a power of two at least as large, not {nx}")
+        values = {name: np.fft.ifft(_pad(np.fft.fft(getattr(state, name), norm="forward"), -1, nx),
+                                    norm="forward").real for name in FIELDS}
+        return state.replace(m=m, **values)
+    # A recipe's fields carry the period in y on their coordinate, a run's records as an attribute.
+    period = state["y"].attrs.get("period", state.attrs.get("length_y")) if "y" in state.coords else None
+    if period is None:
+        raise ValueError("the state does not say its period in y (the y coordinate's period or length_y)")
+    old = Grid(state.sizes["x"], state.sizes["y"], float(period))
+    ny = old.ny if ny is None else ny
+    grid = Grid(nx, ny, old.length_y)
+    check_grid(grid)
+    if nx < old.nx or ny < old.ny:
+        raise ValueError(f"refine goes to a finer grid: {nx} x {ny} is coarser than the state's {old.nx} x {old.ny}")
+    refined = xr.Dataset(coords=fields(grid).coords)
+    refined = refined.assign_coords({name: state[name] for name in state.coords if "x" not in state[name].dims
+                                     and "y" not in state[name].dims})
+    for name, da in state.data_vars.items():
+        if da.dims[-2:] != ("y", "x"):
+            continue
+        c = np.fft.fft2(da.values, norm="forward")
+        c = _pad(_pad(c, -1, nx), -2, ny)
+        refined[name] = (da.dims, np.fft.ifft2(c, norm="forward").real, da.attrs)
+    refined.attrs = {**state.attrs, "length_y": float(grid.length_y)}
+    return refined
+
+
 # ---------------------------------------------------------------------------------------------
 # The initial-state file
 
@@ -358,12 +520,43 @@ def check_grid(grid):
         raise ValueError(f"the period in y, {length_y}, is not a positive number")
 
 
-def write_initial(path, state, grid):
+def filtered_shares(state, grid, order, filter="auto", filter_cut=0.0):
+    """The share of the variance of eta, zeta and the bottom (their spectra, the mean left out) in
+    the band the filter of a run at `order` (--filter, --filter-cut) damps (damped_from): what the
+    run's start measures as the share of the energy and of the bottom's spectrum."""
+    damped = damped_from(grid, order, filter, filter_cut)
+    kx, ky = grid.wave_vectors()
+    above = np.hypot(kx, ky) > damped
+    shares = {}
+    for name in ("eta", "zeta", "bottom"):
+        if name not in state:
+            continue
+        value = state[name]
+        value = value.transpose("y", "x").values if hasattr(value, "dims") else np.asarray(value, dtype=float)
+        power = np.abs(np.fft.fft2(value, norm="forward")) ** 2
+        power[0, 0] = 0.0
+        total = float(power.sum())
+        shares[name] = float(power[above].sum()) / total if total > 0 else 0.0
+    return shares
+
+
+def write_initial(path, state, grid, order=None, filter="auto", filter_cut=0.0):
     """Writes the fields (a recipe's Dataset, or a mapping of arrays of shape (Ny, Nx); a field left
     out is zero) to the NetCDF file `path` that `--initial` reads: dimensions y and x, the
     coordinates, the five fields as doubles on (y, x), the attribute length_y. Written to a
-    temporary file beside it and renamed over it, so the file is whole or absent."""
+    temporary file beside it and renamed over it, so the file is whole or absent.
+
+    order (with filter, filter_cut: the run's --order, --filter, --filter-cut): a warning for each
+    of eta, zeta and the bottom with more than 1 % of its variance where the run's filter damps
+    (filtered_shares), as the run will say at its start."""
     import netCDF4
+
+    if order is not None:
+        damped = damped_from(grid, order, filter, filter_cut)
+        for name, share in filtered_shares(state, grid, order, filter, filter_cut).items():
+            if share > FILTERED_WARNING:
+                warnings.warn(f"{100 * share:.3g} % of {name}'s variance lies at |K| > {damped:.6g}, where the "
+                              f"filter of a run at order {order} damps", stacklevel=2)
 
     check_grid(grid)
     values = {}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <complex>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -192,6 +193,83 @@ TEST(ExponentialRK4, ResizedStepperEqualsOneMadeForTheStep) {
   for (std::size_t f = 0; f < 4; ++f) {
     EXPECT_EQ(*resized.fields()[f], *made.fields()[f]) << f;
     EXPECT_EQ(*fixed.fields()[f], *back.fields()[f]) << f;
+  }
+}
+
+// The rate filter is in the exact linear part: at order 1, at 10 times the classical limit, the
+// scheme advances every mode by exp(t L) of the undamped operator times exp(-nu t), its damping
+// (which commutes with L, being the same on the four fields).
+TEST(ExponentialRK4, RateFilterIsExactInTheLinearPart) {
+  Params P = grid_params(5, 1, 1.0, 2.0, 0.9);  // N = 64, kept |k| <= 16
+  const double U = 0.035;
+  P.DT = 10.0 * time_step_limit(P.points(), U);
+  const std::vector<double> flat(64);
+  TwoLayerModel model(P, stream_only(U), false, flat, {FilterShape::rate, 12.0});
+  State y = random_state(P, 7, 0.01);
+  const State y0 = y;
+  ExponentialRK4 stepper(model, U);
+  const int steps = 20;
+  for (int s = 0; s < steps; ++s) stepper.step(model, y);
+
+  const LinearPropagators undamped(P, U, P.DT);
+  const double t = steps * P.DT;
+  double worst = 0.0, size = 0.0, damped_most = 1.0;
+  for (int i = 1; i <= last_positive(P); ++i) {
+    const auto E = matrix_exponential(undamped.L[static_cast<std::size_t>(i)], t);
+    const long double decay = std::exp(-static_cast<long double>(model.spectral_filter().rate(i)) * t);
+    damped_most = std::min(damped_most, static_cast<double>(decay));
+    const cplx v0[4] = {y0.ETA[i], y0.POTFS[i], y0.ZETA[i], y0.PSI[i]};
+    const cplx v[4] = {y.ETA[i], y.POTFS[i], y.ZETA[i], y.PSI[i]};
+    for (int f = 0; f < 4; ++f) {
+      cplxl exact = 0;
+      for (int g = 0; g < 4; ++g) exact += E[4 * f + g] * cplxl(v0[g].real(), v0[g].imag());
+      exact *= decay;
+      worst = std::max(worst, static_cast<double>(std::abs(cplxl(v[f].real(), v[f].imag()) - exact)));
+      size = std::max(size, std::abs(v0[f]));
+    }
+  }
+  EXPECT_LT(damped_most, 1e-3);  // the filter acts: the top of the band nearly gone
+  // Rounding, as for the undamped waves above.
+  EXPECT_LT(worst, 8 * 2.2e-16 * P.kmax() * t * size);
+}
+
+// Both schemes converge at fourth order with the rate filter acting (a cut of 6 on a band of 8, so
+// that most of the random state's modes are damped), the error of a nonlinear run at a fixed time
+// falling about 16 times per halving against a run at an eighth of the smallest step.
+TEST(RateFilter, BothSchemesConvergeAtFourthOrderWithIt) {
+  const double U = 0.035, T = 2.0;
+  for (const bool exponential : {false, true}) {
+    auto run = [&](int steps) {
+      Params P = grid_params(4, 2, 1.0, 2.0, 0.8);  // N = 32
+      P.DT = T / steps;
+      const std::vector<double> flat(32);
+      TwoLayerModel model(P, stream_only(U), false, flat, {FilterShape::rate, 6.0});
+      State y = random_state(P, 11, 0.02);
+      std::unique_ptr<Stepper> stepper;
+      if (exponential)
+        stepper = std::make_unique<ExponentialRK4>(model, U);
+      else
+        stepper = std::make_unique<RungeKutta4>(P);
+      for (int s = 0; s < steps; ++s) stepper->step(model, y);
+      // The potentials' means, which carry no physics and which rk4 leaves at a step's increment,
+      // cleared as the next step's conditioning would.
+      model.condition(y, false);
+      return y;
+    };
+    const State reference = run(512);
+    std::vector<double> errors;
+    for (int steps : {8, 16, 32}) {
+      const State y = run(steps);
+      double e = 0.0;
+      for (std::size_t f = 0; f < 4; ++f)
+        for (std::size_t i = 0; i < 32; ++i) e = std::max(e, std::abs((*y.fields()[f])[i] - (*reference.fields()[f])[i]));
+      errors.push_back(e);
+    }
+    for (std::size_t j = 0; j + 1 < errors.size(); ++j) {
+      const double ratio = errors[j] / errors[j + 1];
+      EXPECT_GT(ratio, 12.0) << (exponential ? "etdrk4 " : "rk4 ") << j;
+      EXPECT_LT(ratio, 22.0) << (exponential ? "etdrk4 " : "rk4 ") << j;
+    }
   }
 }
 

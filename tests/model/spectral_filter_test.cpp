@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "model/time_step_limit.hpp"
 #include "spectral/indexing.hpp"
 #include "tests/support/spectra.hpp"
 
@@ -31,8 +32,11 @@ TEST_P(ResolvedFilter, ShapeAndCut) {
 INSTANTIATE_TEST_SUITE_P(
     Filter, ResolvedFilter,
     ::testing::Values(Resolution{"auto at order 1: none", {}, 4096, 1, {FilterShape::off, 0.0}},
-                      Resolution{"auto at order 2: smooth at N/8", {}, 4096, 2, {FilterShape::smooth, 512.0}},
-                      Resolution{"auto at order 5 on 1024", {}, 1024, 5, {FilterShape::smooth, 128.0}},
+                      Resolution{"auto at order 2: the rate, cut N/4", {}, 4096, 2, {FilterShape::rate, 1024.0}},
+                      Resolution{"auto at order 5 on 1024", {}, 1024, 5, {FilterShape::rate, 256.0}},
+                      Resolution{"smooth asked at order 3: N/8", {FilterShape::smooth, 0.0}, 1024, 3,
+                                 {FilterShape::smooth, 128.0}},
+                      Resolution{"rate with a cut", {FilterShape::rate, 100.0}, 1024, 2, {FilterShape::rate, 100.0}},
                       Resolution{"sharp: N/12 (whole) by default", {FilterShape::sharp, 0.0}, 4096, 3,
                                  {FilterShape::sharp, 341.0}},
                       Resolution{"smooth asked at order 1", {FilterShape::smooth, 0.0}, 256, 1,
@@ -100,6 +104,63 @@ TEST(SpectralFilter, SharpFormKeepsUpToTheCutAndNothingAbove) {
     }
   });
   EXPECT_EQ(filter.carried_kmax(), 20.0);
+}
+
+// The rate: nothing at or below kc/2 (exactly zero, so the band below is the unfiltered scheme's),
+// rising with |k| between, a fifth of the wave's frequency sqrt|k| + |k| |U| from kc on. It removes
+// nothing outright (the whole band is carried) and acts in the rates, not once per step.
+TEST(SpectralFilter, RateIsZeroBelowHalfTheCutAndAFifthOfTheFrequencyAboveIt) {
+  const Params P = grid_params(7, 3, 1.0, 2.0, 0.8);  // N = 256, kept |k| <= 64
+  const double U = 0.035, cut = 40.0;
+  SpectralFilter filter(P, {FilterShape::rate, cut}, -U);
+  EXPECT_TRUE(filter.damps());
+  EXPECT_FALSE(filter.active());
+  EXPECT_EQ(filter.carried_kmax(), 64.0);
+  EXPECT_EQ(filter.damped_from(), 20.0);
+  double previous = 0.0;
+  for (int k = 0; k <= 64; ++k) {
+    const double nu = filter.rate(k);
+    EXPECT_EQ(filter.rate(k == 0 ? 0 : P.points() - k), nu) << "the same for -k: " << k;
+    if (k <= 20) {
+      EXPECT_EQ(nu, 0.0) << k;
+    } else if (k < 40) {
+      EXPECT_GT(nu, previous) << k;
+      EXPECT_LT(nu, 0.2 * (std::sqrt(k) + k * U)) << k;
+    } else {
+      EXPECT_NEAR(nu / (std::sqrt(k) + k * U), 0.2, 1e-15) << k;
+    }
+    previous = nu;
+  }
+  State y = random_state(P, 5);
+  const State before = y;
+  filter.apply(y);  // no factor once per step
+  EXPECT_EQ(y.ZETA, before.ZETA);
+  // The term of the rates: -nu y on the kept band, nothing elsewhere.
+  State rates(static_cast<std::size_t>(P.points())), term(static_cast<std::size_t>(P.points()));
+  filter.add_rate(P, y, rates, &term);
+  for_each_kept(P, [&](int i) {
+    EXPECT_EQ(rates.PSI[i], -filter.rate(i) * y.PSI[i]) << i;
+    EXPECT_EQ(term.ETA[i], rates.ETA[i]) << i;
+  });
+}
+
+// Classical Runge-Kutta holds the rate at the unchanged limit: at DT = 2 sqrt(2)/(sqrt(kmax) +
+// kmax |U|) over the whole kept band, every mode's eigenvalue DT (-nu + i omega) lies inside its
+// stability region (|R(z)| <= 1, R the scheme's polynomial), whatever the cut.
+TEST(SpectralFilter, RateStaysInsideClassicalRungeKuttasStabilityRegionAtTheLimit) {
+  const Params P = grid_params(9, 3, 1.0, 2.0, 0.8);  // N = 1024, kept |k| <= 256
+  for (double U : {0.0, 0.035, 0.2}) {
+    const double dt = time_step_limit(P.points(), U, 0.0, 256.0);
+    for (double cut : {16.0, 128.0, 256.0}) {
+      SpectralFilter filter(P, {FilterShape::rate, cut}, U);
+      double largest = 0.0;
+      for (int k = 1; k <= 256; ++k) {
+        const cplx z = dt * cplx(-filter.rate(k), std::sqrt(k) + k * U);
+        largest = std::max(largest, std::abs(1.0 + z + z * z / 2.0 + z * z * z / 6.0 + z * z * z * z / 24.0));
+      }
+      EXPECT_LE(largest, 1.0 + 1e-12) << "U " << U << " cut " << cut;
+    }
+  }
 }
 
 // Off holds no table and leaves every bit.

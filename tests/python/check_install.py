@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The installation: `cmake --install` of the build under a fresh prefix gives the two programs, the
-NetCDF module, the Python package and twolayer-sweep, which work from another folder with only the
+NetCDF module, the Python package with xarray's engine "twolayer", twolayer-sweep and twolayer-plot, which work from another folder with only the
 prefix's bin/ on the PATH and its Python folder on the path (no build tree, no TWOLAYER_BIN); and the
 Python package builds as a wheel.
 
@@ -32,6 +32,7 @@ with tempfile.TemporaryDirectory() as work:
     check(done.returncode == 0, f"cmake --install failed: {done.stderr}")
     package = prefix / python_dir
     for path in (prefix / "bin" / "twolayer", prefix / "bin" / "twolayer-deck", prefix / "bin" / "twolayer-sweep",
+                 prefix / "bin" / "twolayer-plot",
                  package / "twolayer" / "__init__.py", package / "twolayer" / "analysis.py"):
         check(path.is_file(), f"{path.relative_to(prefix)} not installed")
     check(any(prefix.glob("lib*/**/libtwolayer_netcdf.so")), "the NetCDF module not installed")
@@ -48,7 +49,8 @@ with tempfile.TemporaryDirectory() as work:
               "print(twolayer.__file__)\n"
               "print(programs.simulator())\n"
               "ds = run(recipes.deck(recipes.mode(), m=4, nstep=2), 'r', stream=0.0, netcdf='r.nc')\n"
-              "print(int(ds.sizes['time']))\n")
+              "import xarray as xr\n"
+              "print(int(xr.open_dataset('r', engine='twolayer').sizes['time']))\n")
     done = subprocess.run(["/usr/bin/python3", "-c", script], cwd=elsewhere, env=environment, capture_output=True,
                           text=True)
     lines = done.stdout.split()
@@ -60,6 +62,8 @@ with tempfile.TemporaryDirectory() as work:
     check((elsewhere / "r" / "r.nc").is_file(), "no NetCDF file: the installed module was not found")
     done = subprocess.run(["twolayer-sweep", "--help"], cwd=elsewhere, env=environment, capture_output=True, text=True)
     check(done.returncode == 0 and "TOML" in done.stdout, f"twolayer-sweep --help: {done.stderr}")
+    done = subprocess.run(["twolayer-plot", "r"], cwd=elsewhere, env=environment, capture_output=True, text=True)
+    check(done.returncode == 0 and (elsewhere / "r" / "snapshots.png").is_file(), f"twolayer-plot: {done.stderr}")
 
     # The wheel, built from a copy of the package's sources (setuptools writes beside them).
     copy = work / "source"
@@ -78,8 +82,9 @@ with tempfile.TemporaryDirectory() as work:
         names = zipfile.ZipFile(wheels[0]).namelist()
         check("twolayer/analysis.py" in names and "twolayer/recipes.py" in names, f"the wheel holds {names}")
         entry = [n for n in names if n.endswith("entry_points.txt")]
-        check(entry and "twolayer-sweep" in zipfile.ZipFile(wheels[0]).read(entry[0]).decode(),
-              "the wheel has no twolayer-sweep command")
+        points = zipfile.ZipFile(wheels[0]).read(entry[0]).decode() if entry else ""
+        for name in ("twolayer-sweep", "twolayer-plot", "[xarray.backends]"):
+            check(name in points, f"the wheel's entry points lack {name}: {points}")
 
 print("check_install.py: " + (f"{len(failures)} checks failed" if failures else "every check passed"))
 sys.exit(1 if failures else 0)

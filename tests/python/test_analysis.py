@@ -47,6 +47,10 @@ def test_a_one_way_packet_splits_to_its_own_side(tmp_path, branch, direction):
             for d in analysis.DIRECTIONS:
                 if (b, d) != (branch, direction):
                     assert float(abs(parts[name].sel(branch=b, direction=d)).max()) < rounding, (name, b, d)
+    # Turned round (heading pi), the same waves count the other way.
+    turned = analysis.split(ds, heading=np.pi)
+    for d in analysis.DIRECTIONS:
+        assert float(abs(turned.zeta.sel(direction=-d) - parts.zeta.sel(direction=d)).max()) == 0.0
     # Nothing goes back; what went on keeps its energy but for Runge-Kutta's damping, (omega DT)^6 / 72
     # of it a step: 3e-7 over the 10 steps of DT 0.05 at the surface carrier (omega 2.2).
     fractions = analysis.fractions(ds, (1, 8), branch=branch, direction=direction)

@@ -118,6 +118,55 @@ def test_bottoms_are_their_formulas(make, formula):
     assert np.abs(make(grid)["bottom"].values - expected).max() < 1e-15
 
 
+# Given the run's order, the sea is built only below the band its filter damps (the rate's, from half
+# its cut N/4: |K| > 8 on 64 points), hs holding for what is built; the share left out is said when
+# above 1 %. A peak well below the band leaves less than 1 % there and is built without a word, as
+# it is without an order (the whole kept band).
+@pytest.mark.parametrize("peak, warned", [(6.0, True), (1.0, False)])
+def test_a_directional_sea_keeps_to_the_runs_filter(peak, warned):
+    grid = plane.Grid(64, 64)
+    assert plane.damped_from(grid, 3) == 8.0
+    assert plane.damped_from(grid, 1) == math.inf
+    kx, ky = grid.wave_vectors()
+    above = np.hypot(kx, ky) > 8.0
+    whole = plane.directional_sea(grid, LAYERS, hs=0.02, peak_wavenumber=peak, seed=2)
+    energy = np.abs(spectra(whole)["eta"]) ** 2
+    lost = float(energy[above].sum() / energy.sum())
+    assert (lost > 0.01) == warned
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        sea = plane.directional_sea(grid, LAYERS, hs=0.02, peak_wavenumber=peak, seed=2, order=3)
+    said = [str(w.message) for w in caught]
+    if warned:
+        assert len(said) == 1 and f"{100 * lost:.3g} % of its energy at |K| > 8" in said[0]
+    else:
+        assert said == []
+    built = np.abs(spectra(sea)["eta"])
+    assert built[above].max() < 1e-14 * built.max()  # nothing there but the transforms' rounding
+    assert 4 * sea["eta"].values.std() == pytest.approx(0.02, rel=1e-12)
+
+
+# Any state written for a run at a given order is judged by what its filter damps: an interface
+# mode at |K| = 10 (above 8, the rate's band on 64 points at order 2) beside one at 5, holding 80 %
+# of zeta's variance, is said (and its surface elevation's share with it); the same with --filter
+# off, or with the mode at |K| = 6.7, is not.
+@pytest.mark.parametrize("kx, ky, options, warned", [(8, 6, {"order": 2}, True),
+                                                     (8, 6, {"order": 2, "filter": "off"}, False),
+                                                     (6, 3, {"order": 2}, False)])
+def test_an_initial_file_says_what_the_runs_filter_damps(tmp_path, kx, ky, options, warned):
+    grid = plane.Grid(64, 64)
+    state = (plane.oblique_mode(grid, LAYERS, 3, 4, 0.01, branch="interface")
+             + plane.oblique_mode(grid, LAYERS, kx, ky, 0.02, branch="interface"))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        plane.write_initial(tmp_path / "start.nc", state, grid, **options)
+    said = [str(w.message) for w in caught]
+    if warned:
+        assert any(text.startswith("80 % of zeta's variance lies at |K| > 8") for text in said), said
+    else:
+        assert said == []
+
+
 @pytest.mark.parametrize("direction, length_y", [(0.5, 2 * math.pi), (2.6, 4 * math.pi)])
 def test_a_directional_sea_has_its_height_and_mean_direction(direction, length_y):
     grid = plane.Grid(128, 256 if length_y > 2 * math.pi else 128, length_y)
@@ -277,3 +326,81 @@ def test_plot_run_draws_plan_views(tmp_path):
     written = sorted(p.name for p in (tmp_path / "out").iterdir())
     assert written == ["bottom.png", "plan_views.png", "run.gif"]
     assert all((tmp_path / "out" / name).stat().st_size > 1000 for name in written)
+
+
+@pytest.mark.parametrize("nx, ny", [(64, 32), (128, 16), (32, 64)])
+def test_refine_keeps_the_interpolant(nx, ny):
+    # Zero-padding the spectra evaluates the same trigonometric interpolant on the finer grid: the
+    # refined fields at the old points are the old fields, and a wave's value anywhere is the formula.
+    grid = plane.Grid(32, 16, length_y=3.0)
+    layers = plane.Layers(0.5, 1.0, 0.9)
+    state = plane.oblique_mode(grid, layers, 3, 2, 0.01) + plane.oblique_ripples(grid, 2, -1, 0.05)
+    fine = plane.refine(state, nx, ny)
+    assert plane.Grid.of(fine) == plane.Grid(nx, ny, 3.0)
+    for name in plane.FIELDS:
+        np.testing.assert_allclose(fine[name].values[:: ny // 16, :: nx // 32], state[name].values, atol=1e-15)
+    k = (3.0, 2 * np.pi * 2 / 3.0)
+    expected = 0.01 * np.cos(k[0] * fine.x.values[None, :] + k[1] * fine.y.values[:, None])
+    np.testing.assert_allclose(fine.eta.values, expected, atol=1e-15)
+
+
+def test_refine_a_run_s_records():
+    # open_run's records carry the period in y as the attribute length_y, over (time, y, x).
+    grid = plane.Grid(32, 16, length_y=3.0)
+    wave = plane.oblique_mode(grid, plane.Layers(0.5, 1.0, 0.9), 3, 2, 0.01)
+    records = wave[["eta", "zeta"]].expand_dims(time=[0.0, 1.0]).assign_attrs(length_y=3.0)
+    records["y"].attrs = {}
+    fine = plane.refine(records, 64, 32)
+    assert fine.eta.dims == ("time", "y", "x") and list(fine.time.values) == [0.0, 1.0]
+    np.testing.assert_allclose(fine.zeta.values[:, ::2, ::2], records.zeta.values, atol=1e-15)
+
+
+def test_refine_a_row_deck_and_refuse_coarser_grids():
+    deck = Deck(m=4, ndiv=10, nstep=5)
+    deck.zeta = 0.01 * np.cos(3 * deck.x) + 0.002 * np.cos(16 * deck.x)  # 16: the Nyquist wave of 32 points
+    fine = plane.refine(deck, 128)
+    assert fine.m == 6 and fine.ndiv == 10
+    np.testing.assert_allclose(fine.zeta[::4], deck.zeta, atol=1e-15)
+    np.testing.assert_allclose(fine.zeta, 0.01 * np.cos(3 * fine.x) + 0.002 * np.cos(16 * fine.x), atol=1e-15)
+    with pytest.raises(ValueError, match="power of two"):
+        plane.refine(deck, 16)
+    with pytest.raises(ValueError, match="coarser"):
+        plane.refine(plane.fields(plane.Grid(32, 16)), 16, 16)
+
+
+@pytest.mark.parametrize("angle, normal", [(0.0, (1.0, 0.0)), (np.arctan(0.5), (2 / np.sqrt(5), -1 / np.sqrt(5)))])
+def test_a_stripe_of_oblique_ripples_runs_across_the_plane(angle, normal):
+    # Ripples along (6, 3) in a stripe 1.2 wide (tapers 0.15) whose edges make `angle` with the y axis: within it the
+    # ripples at full height and, three tapers beyond its edges, nothing, to the band's cut.
+    grid = plane.Grid(128, 64)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the tapers' spectra reach past the kept band by 1e-3
+        bottom = plane.ripple_stripe(grid, 6, 3, 0.05, length=1.2, taper=0.15, centre=(3.0, 3.0), angle=angle)["bottom"]
+    x, y = np.meshgrid(grid.x, grid.y)
+    repeat = 2 * np.pi if angle == 0 else 2 * np.pi / np.sqrt(5)
+    s = (x - 3.0) * normal[0] + (y - 3.0) * normal[1]
+    s = (s + repeat / 2) % repeat - repeat / 2
+    inside, outside = np.abs(s) < 0.6 - 0.45, np.abs(s) > 0.6 + 0.45
+    ripples = 0.05 * np.cos(6 * (x - 3.0) + 3 * (y - 3.0))
+    assert np.abs(bottom.values[inside] - ripples[inside]).max() < 2e-2 * 0.05
+    assert np.abs(bottom.values[outside]).max() < 2e-2 * 0.05
+    with pytest.raises(ValueError, match="meets its copy"):
+        plane.ripple_stripe(grid, 6, 3, 0.05, length=2.0, taper=0.25, angle=np.arctan(1 / 3))
+
+
+def test_a_ridge_segment_stays_one_ridge():
+    grid = plane.Grid(128, 64)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the ends' spectra reach past the kept band by 2e-4
+        bottom = plane.ridge_segment(grid, 0.2, 0.3, length=2.0, angle=np.arctan(0.5), position=(3.0, 3.0))["bottom"]
+    # The segment's crest ends within the period: at its centre full height, two widths beyond its
+    # end (three widths) nothing.
+    assert float(bottom.interp(x=3.0, y=3.0)) == pytest.approx(0.2, rel=2e-2)
+    end = np.array([3.0, 3.0]) + 1.9 * np.array([np.sin(np.arctan(0.5)), np.cos(np.arctan(0.5))])
+    assert abs(float(bottom.interp(x=end[0], y=end[1]))) < 1e-2 * 0.2
+    # The closed ridge at this angle: two crests along the line y = pi.
+    closed = plane.ridge(grid, 0.2, 0.3, angle=np.arctan(0.5), position=(3.0, 3.0))["bottom"].sel(y=grid.y[32]).values
+    crests = (closed > np.roll(closed, 1)) & (closed > np.roll(closed, -1)) & (closed > 0.1)
+    assert crests.sum() == 2
+    with pytest.raises(ValueError, match="its own copy"):
+        plane.ridge_segment(grid, 0.2, 0.3, length=6.0, angle=0.0)

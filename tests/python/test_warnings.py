@@ -34,3 +34,15 @@ def test_both_programs_warnings_reach_python(tmp_path):
         warnings.simplefilter("error", SimulatorWarning)
         with pytest.raises(SimulatorWarning):
             run(deck.replace(bottom=0.1 * np.cos(deck.x)), tmp_path / "c", stream=0.0, window="off")
+
+
+# The deck tool, told the run's order, says what the run's filter would damp of the deck (the rate at
+# order 3 on 64 points damps above |k| = 8): a random state up to k = 16 puts far more than 1 % there;
+# one up to k = 6 nothing, and nothing is said.
+def test_deck_tool_says_what_the_runs_filter_damps():
+    with pytest.warns(SimulatorWarning, match=r"of the initial energy lies where the filter damps \(rate, cut 16"):
+        recipes.deck(recipes.random(kcut=16), m=5, order=3)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", SimulatorWarning)
+        recipes.deck(recipes.random(kcut=6), m=5, order=3)
+        recipes.deck(recipes.random(kcut=16), m=5)  # order 1: no filter

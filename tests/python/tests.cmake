@@ -1,6 +1,7 @@
 # The Python package (python/twolayer, from the source tree: PYTHONPATH) with pytest: the reader against runs with known content,
-# decks, linear theory, initial states on the plane (x, y) and the plan views of a run on it (test_plane.py), and sweeps
-# on a dask scheduler with worker processes on 127.0.0.1.
+# decks, linear theory, initial states on the plane (x, y) and the plan views of a run on it (test_plane.py), the analyses
+# on a row and a plane and twin runs, xarray's engine, twolayer-plot's pictures, and sweeps on a dask scheduler with
+# worker processes on 127.0.0.1.
 if(TARGET twolayer AND TARGET twolayer-deck)
   add_test(NAME python.package
            COMMAND /usr/bin/python3 -m pytest ${CMAKE_CURRENT_SOURCE_DIR}/python -q -p no:cacheprovider

@@ -148,3 +148,27 @@ TEST(Budget, ClosesWithEveryForcingAndTheSpongeAtTheSchemesOrder) {
 
 }  // namespace
 }  // namespace twolayer
+
+namespace twolayer {
+namespace {
+
+// The rate filter (a damping of the surface packet's carrier k = 16 at 0.8 of its cut 20: about
+// 0.55 per unit time, so that it takes most of the energy by t = 4) is charged with the power of
+// its term, as the sponge is: the energy removed closes the budget to the time step's error
+// (rk4's own damping of the carrier, (omega DT)^6/72 a step, is 2e-6 of the energy over the run).
+TEST(Budget, RateFilterIsChargedWithWhatItRemoves) {
+  const RunDir dir;
+  for (const std::string scheme : {"rk4", "etdrk4"}) {
+    const Budget b = run_packet(
+        dir, 3.0, "--order 1 --window off --stream 0 --source-strength 0 --filter rate --filter-cut 20 --scheme " + scheme,
+        40);
+    const double total = b.rows.front()[5];
+    const auto& last = b.rows.back();
+    EXPECT_GT(last[9], 0.9 * total) << scheme;  // the filter took most of it
+    EXPECT_LT(std::abs(last[16]), 1e-5 * total) << scheme;
+    EXPECT_EQ(b.alarms, 0) << scheme;
+  }
+}
+
+}  // namespace
+}  // namespace twolayer

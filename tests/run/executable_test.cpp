@@ -425,10 +425,10 @@ TEST_F(Executable, StartLinesTellTheSettings) {
   EXPECT_EQ(o.err,
             "twolayer: --source-x 7 is outside [0, 2 pi): the source row is periodic, taken at 0.7168146928204138\n"
             // The limit of the check at order 2: the filter leaves no wave near the band's edge.
-            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1.4939672177673073), 2 steps "
+            "twolayer: 32 points (m = 4, kept |k| <= 8), order 2, DT = 0.04 (limit 1), 2 steps "
             "from step 1 (t = 0), HUPPER 1, HLOWER 2, RHOR 0.9\n"
             "twolayer: stream 0 toward -x, source 1e-07 sin(4 t) at x = 0.7168146928204138, z = -0.001 (upper layer), "
-            "window classic (applied once per step: its damping depends on DT), filter smooth (cut 4); records of every step to fort.11 and fort.16; every step to fort.12 "
+            "window classic (applied once per step: its damping depends on DT), filter rate (cut 8); records of every step to fort.11 and fort.16; every step to fort.12 "
             "and fort.17 (1 probe)\n");
   // The schedule and the files of the records as asked.
   const Outcome netcdf_only = dir.run_loud("--points 32 --text off --netcdf r.nc --output-every 2 --budget");
@@ -518,6 +518,37 @@ TEST_F(Executable, FourthOrderInTime) {
     const double ratio = errors[k] / errors[k + 1];
     EXPECT_GT(ratio, 12.0) << "step halving " << k;
     EXPECT_LT(ratio, 20.0) << "step halving " << k;
+  }
+}
+
+}  // namespace
+}  // namespace twolayer
+
+namespace twolayer {
+namespace {
+
+// At its first start a run says what its filter would damp of the initial state: a surface wave at
+// k = 12, in the band the default rate filter damps at order 2 on 64 points (|k| > 8), holding a
+// fifth of the energy; without the filter, or at order 1, nothing is said. --quiet keeps it.
+TEST(ExecutableFilterShare, TheStartSaysWhatTheFilterDamps) {
+  const testing::RunDir dir;
+  testing::DeckHeader h;
+  h.m = 5;
+  h.nstep = 1;
+  dir.write("fort.10", testing::deck_text(h, [](double x) {
+    return std::array<double, 5>{0.002 * std::cos(2 * x) + 0.001 * std::cos(12 * x), 0, 0, 0, 0};
+  }));
+  const std::string options = "--points 64 --window off --stream 0 --source-strength 0 ";  // run: --quiet
+  const auto said = dir.run(options + "--order 2");
+  ASSERT_EQ(said.status, 0) << said.err;
+  EXPECT_NE(said.err.find("twolayer: warning: 20 % of the initial energy lies where the filter damps (rate, cut 16: "
+                          "|k| > 8 on the 64-point grid)"),
+            std::string::npos)
+      << said.err;
+  for (const char* quiet : {"--order 2 --filter off", "--order 1"}) {
+    const auto none = dir.run(options + quiet);
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.err.find("filter damps"), std::string::npos) << quiet << ": " << none.err;
   }
 }
 

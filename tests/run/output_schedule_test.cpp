@@ -35,7 +35,7 @@ std::vector<int> recorded_steps(const RunSettings& settings, int steps, int from
     clock.time += 0.02;
   };
   while (clock.step < from) advance();
-  OutputSchedule schedule(settings, clock, steps);
+  OutputSchedule schedule(settings, clock, steps, 1.0, 25);
   std::vector<int> due;
   while (clock.step < steps) {
     advance();
@@ -78,7 +78,7 @@ TEST(OutputSchedule, StartsFarIntoModelTime) {
   Clock clock;
   clock.step = 1000000;
   clock.time = 40000.0;
-  OutputSchedule schedule(settings, clock, clock.step + 10);
+  OutputSchedule schedule(settings, clock, clock.step + 10, 1.0, 25);
   std::vector<int> due;
   for (int s = 1; s <= 10; ++s) {
     ++clock.step;
@@ -129,7 +129,7 @@ TEST(OutputSchedule, MostRecordsBoundsEverySchedule) {
       RunSettings settings;
       settings.output_every = c.every;
       settings.output_interval = c.interval;
-      OutputSchedule schedule(settings, c.start, c.start.step + steps);
+      OutputSchedule schedule(settings, c.start, c.start.step + steps, 1.0, 25);
       Clock clock = c.start;
       long recorded = 0;
       for (long s = 0; s < steps; ++s) {
@@ -314,6 +314,27 @@ TEST_F(Schedule, IntervalShorterThanTheStepIsRefused) {
   o = dir.run("--points 32 --output-interval 0.04");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(lines_of(slurp(dir / "fort.16")).size(), 5u);
+}
+
+// A record's time is the step count times TREF/NDIV: step 1500 of DT 0.05 is at 75, where the
+// stepper's clock, a sum of 3000 half steps, reaches 75.0000000000033; step 23 of DT 0.1 at 2.3,
+// where 23 times 0.1 is 2.3000000000000003.
+TEST(OutputSchedule, RecordTimesAreWholeStepsOfDT) {
+  RunSettings settings;
+  Clock clock;
+  OutputSchedule schedule(settings, clock, 1500, 1.0, 20);
+  for (int s = 0; s < 1500; ++s) {
+    ++clock.step;
+    clock.time += 0.025;
+    clock.time += 0.025;
+  }
+  ASSERT_NE(clock.time, 75.0);  // the sum the records no longer carry
+  EXPECT_EQ(schedule.record_time(clock), 75.0);
+  EXPECT_EQ(schedule.record_clock(clock).step, 1500);
+  EXPECT_EQ(schedule.record_clock(clock).time, 75.0);
+  const OutputSchedule tenths(settings, Clock{}, 23, 1.0, 10);
+  EXPECT_EQ(tenths.record_time(Clock{23, 0.0}), 2.3);
+  EXPECT_EQ(tenths.record_time(Clock{5, 0.0}), 0.5);
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ with tempfile.TemporaryDirectory() as work:
                     "--amplitude", "-0.0325", "--centre", "1.5"], check=True)
     for order, status, words in CASES:
         run = subprocess.run([simulator, "--order", str(order), "--points", "1024", "--window", "off", "--stream", "0",
-                              "--source-strength", "0", "--text", "off"], cwd=work, capture_output=True, text=True)
+                              "--source-strength", "0", "--text", "off",
+                              # the per-step filter these figures were measured with
+                              "--filter", "smooth"], cwd=work, capture_output=True, text=True)
         err = run.stderr
         check(run.returncode == status, f"order {order}: status {run.returncode}, not {status}: {err[-600:]!r}")
         for word in words:

@@ -114,8 +114,8 @@ def simulate(directory, deck, *options):
                    stdout=subprocess.DEVNULL)
 
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(plot_run)))
-import plot_run as tool  # noqa: E402  (the script's readers, to compare what the pictures draw)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(plot_run))), "python"))
+from twolayer import plot_run as tool  # noqa: E402  (the command's readers, to compare what the pictures draw)
 
 with tempfile.TemporaryDirectory() as work:
     deck = os.path.join(work, "deck")

@@ -96,7 +96,7 @@ DeckCommand parse_deck_command(int argc, const char* const* argv, std::ostream& 
                             ->check(CLI::IsMember({"rk4", "etdrk4"}))
                             ->capture_default_str();
   auto* filter_option = app.add_option("--filter", filter, "the simulator's --filter the time step is judged for")
-                            ->check(CLI::IsMember({"auto", "smooth", "sharp", "off"}))
+                            ->check(CLI::IsMember({"auto", "rate", "smooth", "sharp", "off"}))
                             ->capture_default_str();
   auto* cut_option =
       app.add_option("--filter-cut", judged.filter.cut, "the simulator's --filter-cut the time step is judged for")
@@ -218,10 +218,7 @@ DeckCommand parse_deck_command(int argc, const char* const* argv, std::ostream& 
 
   try {
     app.parse(argc, argv);
-    judged.filter.shape = filter == "smooth" ? FilterShape::smooth
-                          : filter == "sharp" ? FilterShape::sharp
-                          : filter == "off"   ? FilterShape::off
-                                              : FilterShape::automatic;
+    judged.filter.shape = filter_shape_named(filter);
     for (const CLI::Option* option : {order_option, stream_option, scheme_option, filter_option, cut_option})
       if (option->count() == 0) judged.assumed.push_back(option->get_name());
   } catch (const CLI::CallForHelp& e) {

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "model/filter_share.hpp"
+#include "model/two_layer_model.hpp"
+
 namespace twolayer {
 namespace {
 
@@ -14,13 +17,7 @@ std::string rounded(double value) {
   return buffer;
 }
 
-std::string shape_name(FilterShape shape) {
-  switch (shape) {
-    case FilterShape::smooth: return "smooth";
-    case FilterShape::sharp: return "sharp";
-    default: return "off";
-  }
-}
+std::string shape_name(FilterShape shape) { return filter_shape_name(shape == FilterShape::automatic ? FilterShape::off : shape); }
 
 // The classic limit's explanation (rk4 at order 1): its two parts and the limit without the stream.
 std::string classic_explanation(int points, double dt, double stream) {
@@ -60,6 +57,22 @@ StepLimit deck_time_step_limit(const Deck& deck, const DeckRunOptions& options) 
   const Params P = grid_params(run.m, options.order, run.HUPPER, run.HLOWER, run.RHOR);
   const FilterSettings filter = resolved_filter(options.filter, P.points(), P.order());
   return step_limit(scheme_named(options.scheme), deck_step_figures(P, filter, options.stream, deck.phi));
+}
+
+std::vector<std::string> filtered_share_judgement(const Deck& deck, const DeckRunOptions& options) {
+  const DeckParameters& run = deck.run;
+  const Params P = grid_params(run.m, options.order, run.HUPPER, run.HLOWER, run.RHOR);
+  const SpectralFilter filter(P, resolved_filter(options.filter, P.points(), P.order()), options.stream);
+  if (!filter.active() && !filter.damps()) return {};
+  Workspace ws(P, 1);
+  State y(static_cast<std::size_t>(P.points()));
+  std::vector<cplx> bottom(y.ETA.size());
+  analyse_field(P, ws.fft, deck.eta, y.ETA);
+  analyse_field(P, ws.fft, deck.phi, y.POTFS);
+  analyse_field(P, ws.fft, deck.zeta, y.ZETA);
+  analyse_field(P, ws.fft, deck.psi, y.PSI);
+  analyse_field(P, ws.fft, deck.bottom, bottom);
+  return filtered_share_warnings(P, filter, y, bottom, 0.0);
 }
 
 std::string time_step_account(const Deck& deck, const DeckRunOptions& options) {

@@ -33,6 +33,10 @@ StepLimit deck_time_step_limit(const Deck& deck, const DeckRunOptions& options);
 // were assumed.
 std::string time_step_account(const Deck& deck, const DeckRunOptions& options);
 
+// The simulator's start warnings on what its filter, resolved for `options`, damps of the deck's
+// state and bottom (model/filter_share.hpp): none when it damps at most 1 % or has no filter.
+std::vector<std::string> filtered_share_judgement(const Deck& deck, const DeckRunOptions& options);
+
 // Warnings about the time step, empty when the simulator accepts it: DT, the limit, its parts, and
 // (classic order-1 limit) what the limit would be without the stream.
 std::string time_step_warnings(const Deck& deck, const DeckRunOptions& options = {});
