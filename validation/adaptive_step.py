@@ -6,7 +6,7 @@ k = 20 and amplitude 0.008 centred at x = 2.6 (toward +x) and 3.7 (toward -x); e
 default stream, window and source off; DT = 0.99 of the limit the deck tool prints for it, 30 steps (to
 t = 20.05: the packets meet near t = 5 and have passed through each other by t = 15).
 
-Runs, for the default filter (smooth, once per step) and for the sharp one:
+Runs, for the default filter (rate: a damping per unit time) and the per-step ones (smooth, sharp):
   fixed     DT = 0.99 of the limit, as the deck says (the flow grows as the packets meet: it fails);
   adaptive  --adaptive (the default share) with a record every DT of model time;
   quarter   DT/4, fixed: a quarter of the limit, the reference;
@@ -67,7 +67,7 @@ def main():
     print("| filter | run | completed | steps | step changes | smallest step | largest step | end time | last record | "
           "max diff of eta / max eta: vs quarter | vs sixteenth |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
-    for filt in ("smooth", "sharp"):
+    for filt in ("rate", "smooth", "sharp"):
         runs = {}
         with tempfile.TemporaryDirectory() as root:
             for name, ndiv, nstep, options in (("fixed", 1, NSTEP, []),
