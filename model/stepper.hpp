@@ -49,6 +49,7 @@ class Stepper {
     work_.source += weight * p.source;
     work_.sponge += weight * p.sponge;
     work_.filter += weight * p.filter;
+    work_.wavemaker += weight * p.wavemaker;
   }
   // The clock's time at the end of a step: the landing time when one was asked for.
   void land(Clock& clock) {

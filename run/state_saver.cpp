@@ -7,6 +7,7 @@
 
 #include "run/continuation.hpp"
 #include "run/output_schedule.hpp"
+#include "run/run_memory.hpp"
 
 namespace twolayer {
 namespace {
@@ -33,7 +34,7 @@ StateSaver::StateSaver(TwoLayerModel& model, double TREF, std::span<const double
       keep_(settings.save_keep),
       last_step_(first_step - 1 + model.params().NSTEP),
       end_time_(end_time) {
-  kept_.reserve(static_cast<std::size_t>(keep_) + 1);
+  kept_.reserve(checkpoint_ring(model.params(), settings));
   name_.reserve(path_.size() + 16);
 }
 

@@ -13,7 +13,7 @@ matplotlib.use("Agg")
 from twolayer import plane, plot_run, recipes, twins  # noqa: E402
 from twolayer.simulator import execute  # noqa: E402
 
-FREE = dict(stream=0.0, source_strength=0.0, window="off")
+FREE = dict(stream=0.0, source_strength=0.0, window="off", filter="off")  # the small grids measure the waves, not the filter
 SETUP = "period=20,upper_depth=0.1,lower_depth=0.2,upper_density=1000,lower_density=1030"
 
 
