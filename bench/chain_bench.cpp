@@ -237,7 +237,7 @@ CHAIN_BENCHMARK(VELO, VELO(P, WKTAB, m.C.upper, m.powers.ETAPOW, m.values.VSURF,
 CHAIN_BENCHMARK(RIGHTS, RIGHTS(P, WKTAB, m.model.forcing(), m.TIME, m.S, m.values, m.rates, m.ws));
 CHAIN_BENCHMARK(SUMA_UPFR, {
   SUMA(P, 2, m.stages, m.S);
-  UPFR(P, 2, m.rates, m.stages);
+  UPFR(P, P.DT, 2, m.rates, m.stages);
 });
 CHAIN_BENCHMARK(evaluate_rates, m.model.evaluate_rates(m.S, m.TIME));
 

@@ -37,6 +37,7 @@ const std::array kOptions{
     CarriedOption{"--length-y", false, false, [](S s) { return real(s.length_y); }, true},
     CarriedOption{"--order", false, false, [](S s) { return std::to_string(s.order); }},
     CarriedOption{"--scheme", false, false, [](S s) { return s.scheme; }},
+    CarriedOption{"--adaptive", false, false, [](S s) { return s.adaptive > 0.0 ? real(s.adaptive) : std::string(); }},
     CarriedOption{"--filter", false, false, [](S s) { return std::string(filter_shape_name(s.filter.shape)); }},
     CarriedOption{"--filter-cut", false, false, [](S s) { return real(s.filter.cut); }},
     CarriedOption{"--interfacial-tension", false, false, [](S s) { return real(s.interfacial_tension); }},

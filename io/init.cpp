@@ -109,7 +109,7 @@ std::optional<LayerCrossing> layers_crossing(const Params& P, const GridFields& 
   return found;
 }
 
-DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Scheme scheme) {
+DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Scheme scheme, bool step_adapts) {
   DeckContents contents;
   Params& P = contents.P;
   double& TREF = contents.TREF;
@@ -142,8 +142,8 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Sch
   if (!(TREF > 0.0)) refuse(deck, record3, "TREF = " + number_text(TREF) + " must be positive");
   P.DT = TREF / static_cast<double>(P.NDIV);
   // The stepper's limit where the header decides it (order 1); at order >= 2 it needs the state and
-  // the run asks it once the state exists.
-  if (limit_known_before_state(P.order())) {
+  // the run asks it once the state exists. A run whose step adapts takes DT as its largest step.
+  if (limit_known_before_state(P.order()) && !step_adapts) {
     const StepFigures figures{P.points(), P.order(), F.USTRM, P.points() / 4.0, 0.0};
     const StepLimit limit = step_limit(scheme, figures);
     if (!limit.holds(P.DT)) {

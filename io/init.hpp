@@ -32,7 +32,9 @@ struct DeckContents {
 // interface). The time step is held to the limit of the run's scheme where the deck alone decides
 // it (model/time_step_limit.hpp: order 1); at higher orders the run checks it on the initial state.
 // Throws RunError with the reason when the deck is refused, short or malformed.
-DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Scheme scheme = Scheme::rk4);
+// step_adapts: the run adapts its step (--adaptive), DT is its largest step and no refusal.
+DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Scheme scheme = Scheme::rk4,
+                  bool step_adapts = false);
 
 // Where the layers of `grid` cross: the free surface below the interface (eta < -HUPPER + zeta),
 // or the bottom above it (-(HUPPER + HLOWER) + b > -HUPPER + zeta). A layer of zero thickness is

@@ -106,6 +106,7 @@ std::string manifest_head(const Params& P, double TREF, const ManifestOrigin& or
       .add("initial", json_string(s.initial))
       .add("order", std::to_string(s.order))
       .add("scheme", json_string(s.scheme))
+      .add("adaptive", number(s.adaptive))
       .add("stream", number(f.USTRM))
       .add("omega", number(f.OMEGA))
       .add("source_strength", number(f.QSRC))
@@ -161,6 +162,8 @@ std::string manifest_head(const Params& P, double TREF, const ManifestOrigin& or
   // The run's last step is recorded whatever the schedule; the initial state is the NetCDF file's
   // first grid record (the text units start with the first recorded step).
   schedule.add("last_step", "true").add("initial_state", truth(!s.netcdf.empty() && origin.initial_state));
+  // A run whose step adapts: its steps vary, and its records' times are those listed.
+  if (s.adaptive > 0.0) schedule.add("adaptive_step", number(s.adaptive));
 
   Members head(2);
   head.add("format", "1")

@@ -45,6 +45,9 @@ std::string settings_problem(const RunSettings& s) {
   for (double v : {f.USTRM, f.OMEGA, f.QSRC, f.XSRC, f.YSRC})
     if (!std::isfinite(v)) return "the forcing constants must be finite numbers";
   if (s.scheme != "rk4" && s.scheme != "etdrk4") return "the scheme must be rk4 or etdrk4, not " + s.scheme;
+  if (!std::isfinite(s.adaptive) || s.adaptive < 0.0 || s.adaptive > 1.0)
+    return "the share of the time-step limit an adaptive step takes (--adaptive F) must be above 0 and at most 1, "
+           "not " + std::to_string(s.adaptive);
   if (!std::isfinite(s.filter.cut) || s.filter.cut < 0.0)
     return "the filter cut must be a positive wavenumber (0 for the default), not " + std::to_string(s.filter.cut);
   if (!std::isfinite(s.interfacial_tension) || s.interfacial_tension < 0.0)

@@ -46,6 +46,9 @@ struct RunSettings {
   bool energy = false;  // follow the run with the mass and energy diagnostic
   std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units
   std::string scheme = "rk4";  // time stepping: "rk4" (classical Runge-Kutta) or "etdrk4" (exponential)
+  // --adaptive F: each step takes F of the stepper's limit for the state it meets, at most the
+  // deck's DT, and the run ends at the model time NSTEP DT (run/adaptive_step.hpp); 0: steps of DT.
+  double adaptive = 0.0;
   bool budget = false;  // the two-layer energy and volume budget on unit 13
   FilterSettings filter{};
   double interfacial_tension = 0.0;  // T in the interface's dynamic condition (d psi/dt += T zeta_xx)

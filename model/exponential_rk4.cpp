@@ -59,9 +59,26 @@ ExponentialRK4::ExponentialRK4(const TwoLayerModel& model, double stream, Clock 
       Nc_(start_),
       clock_(start) {
   const Params& P = model.params();
+  h_ = P.DT;
   const std::span<const double> classic = model.window();
-  const double power = P.DT / time_step_limit(P.points_x(), stream);
-  for (double f : classic) window_.push_back(std::pow(f, power));
+  classic_window_.assign(classic.begin(), classic.end());
+  window_.resize(classic_window_.size());
+  window_reference_ = time_step_limit(P.points_x(), stream);
+  raise_window(h_);
+}
+
+void ExponentialRK4::raise_window(double h) {
+  const double power = h / window_reference_;
+  for (std::size_t i = 0; i < window_.size(); ++i) window_[i] = std::pow(classic_window_[i], power);
+}
+
+void ExponentialRK4::resize(double h) {
+  h_ = h;
+  // A step that differs by rounding alone (the two halves of a step shortened to reach a record)
+  // keeps the propagators: they are exact for h to that rounding.
+  if (std::abs(h - propagators_.step()) <= 1e-12 * propagators_.step()) return;
+  propagators_.form(h);
+  raise_window(h);
 }
 
 void ExponentialRK4::nonlinear_part(TwoLayerModel& model, const State& y, double t, State& n) {
@@ -98,7 +115,7 @@ void ExponentialRK4::half_step(const Params& P, const State& from, const State& 
 
 void ExponentialRK4::step(TwoLayerModel& model, State& y) {
   const Params& P = model.params();
-  const double h = P.DT;
+  const double h = propagators_.step();
   const double t = clock_.time;
   model.condition_with(y, window_);
   make_hermitian(P, y);
@@ -137,6 +154,7 @@ void ExponentialRK4::step(TwoLayerModel& model, State& y) {
   model.filter(y);  // once per step; nothing when the run has no filter
   clock_.time += 0.5 * h;
   clock_.time += 0.5 * h;
+  land(clock_);
   ++clock_.step;
 }
 

@@ -40,6 +40,13 @@ class ExponentialRK4 final : public Stepper {
   // frequency the stages integrate explicitly (the stream's is in the exact part); none at order 1.
   static StepLimit limit_for(const StepFigures& figures);
   StepLimit limit(const StepFigures& figures) const override { return limit_for(figures); }
+  // Forms the propagators and the window's powers for h, in place, when h differs from the step
+  // they hold by more than rounding.
+  void resize(double h) override;
+  // A run that adapts keeps its step within this relative change: forming the propagators anew
+  // costs about as much as a few steps.
+  double resize_tolerance() const override { return kResizeTolerance; }
+  static constexpr double kResizeTolerance = 0.1;
 
   // The window factors it applies once per step.
   const std::vector<double>& window() const { return window_; }
@@ -51,7 +58,12 @@ class ExponentialRK4 final : public Stepper {
   // N(y, t) into n: the model's rates less the linear part.
   void nonlinear_part(TwoLayerModel& model, const State& y, double t, State& n);
 
+  // The window's factors raised to the power h/h_ref.
+  void raise_window(double h);
+
   LinearPropagators propagators_;
+  std::vector<double> classic_window_;  // the classic window's factors (empty: none)
+  double window_reference_ = 0.0;       // h_ref: the classical limit of the grid
   std::vector<double> window_;
   State start_, a_, b_, c_, Nu_, Na_, Nb_, Nc_;
   Clock clock_;

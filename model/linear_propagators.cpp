@@ -1,5 +1,6 @@
 #include "model/linear_propagators.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -118,19 +119,28 @@ std::array<double, 2> squared_frequencies(const Params& P, const ModeCoupling& c
 }
 
 LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension,
-                                     std::span<const double> damping) {
-  // The modes of half the spectrum: their elements, |k| and kx.
-  std::vector<double> wavenumber, along;
+                                     std::span<const double> damping)
+    : P_(P), stream_(stream), tension_(tension) {
+  // The modes of half the spectrum: their elements, |k|, kx and the rate filter's damping.
   for_each_kept_row(P, [&](int r, int) {
     for (int c = 0; c <= P.kmax(); ++c) {
       element.push_back(r * P.points_x() + c);
-      along.push_back(c);
-      wavenumber.push_back(P.plane() ? std::hypot(static_cast<double>(c), 2.0 * std::numbers::pi / P.LY * wavenumber_y(P, r))
-                                     : static_cast<double>(c));
+      along_.push_back(c);
+      wavenumber_.push_back(P.plane() ? std::hypot(static_cast<double>(c), 2.0 * std::numbers::pi / P.LY * wavenumber_y(P, r))
+                                      : static_cast<double>(c));
+      nu_.push_back(damping.empty() ? 0.0 : damping[static_cast<std::size_t>(element.back())]);
     }
   });
+  for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) table->assign(element.size(), ModeMatrix{});
+  form(h);
+}
+
+void LinearPropagators::form(double h) {
+  h_ = h;
+  const Params& P = P_;
+  const double stream = stream_, tension = tension_;
   const int modes = static_cast<int>(element.size());
-  for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) table->assign(static_cast<std::size_t>(modes), ModeMatrix{});
+  for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) std::fill(table->begin(), table->end(), ModeMatrix{});
   const ModeMatrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   // The mean mode: no linear part; the scheme is then classical Runge-Kutta for it.
@@ -142,14 +152,14 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
 
   for (int k = 1; k < modes; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    const double q = wavenumber[i];
+    const double q = wavenumber_[i];
     const ModeCoupling coupling = mode_coupling(P, q, tension);
     const auto& K = coupling.K;
     const auto& G = coupling.G;
-    const double doppler = along[i] * stream;  // kx U
+    const double doppler = along_[i] * stream;  // kx U
     // The rate filter's damping: a multiple of the identity, so it commutes with A and moves both
     // branches' points z+- by -h nu alike.
-    const double nu = damping.empty() ? 0.0 : damping[static_cast<std::size_t>(element[i])];
+    const double nu = nu_[i];
 
     ModeMatrix A{};
     for (int a = 0; a < 2; ++a)

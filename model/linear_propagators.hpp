@@ -39,8 +39,19 @@ struct LinearPropagators {
   // damping: nu per element (empty: none).
   LinearPropagators(const Params& P, double stream, double h, double tension = 0.0,
                     std::span<const double> damping = {});
+  // Forms the matrices anew for a step h, in the storage taken at construction (nothing allocated):
+  // what a run whose step adapts calls when its step changes.
+  void form(double h);
+  double step() const { return h_; }
+
   std::vector<ModeMatrix> L, E, E2, Q, F1, F2, F3;
   std::vector<int> element;
+
+ private:
+  Params P_;
+  std::vector<double> wavenumber_, along_, nu_;  // |k|, kx and the filter's damping of each mode
+  double stream_ = 0.0, tension_ = 0.0;
+  double h_ = 0.0;
 };
 
 // The order-1 coupling of one mode of wavenumber q >= 0 (q > 0 for K): K, the vertical velocities

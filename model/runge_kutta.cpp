@@ -40,33 +40,37 @@ void SUMA(const Params& P, int ISTAGE, RungeKuttaStages& stages, State& y) {
   }
 }
 
-void UPFR(const Params& P, int ISTAGE, const State& rates, RungeKuttaStages& stages) {
+void UPFR(const Params& P, double DT, int ISTAGE, const State& rates, RungeKuttaStages& stages) {
   assert(ISTAGE >= 1 && ISTAGE <= 4);
   State& k = stages.increments[ISTAGE - 1];
   const int n = P.points();
   for (int i = 0; i < n; ++i) {
-    k.ETA[i] = P.DT * rates.ETA[i];
-    k.POTFS[i] = P.DT * rates.POTFS[i];
-    k.ZETA[i] = P.DT * rates.ZETA[i];
-    k.PSI[i] = P.DT * rates.PSI[i];
+    k.ETA[i] = DT * rates.ETA[i];
+    k.POTFS[i] = DT * rates.POTFS[i];
+    k.ZETA[i] = DT * rates.ZETA[i];
+    k.PSI[i] = DT * rates.PSI[i];
   }
 }
 
 RungeKutta4::RungeKutta4(const Params& P, Clock start)
-    : stages_(static_cast<std::size_t>(P.points())), clock_(start) {}
+    : stages_(static_cast<std::size_t>(P.points())), clock_(start) {
+  h_ = P.DT;
+}
 
 void RungeKutta4::step(TwoLayerModel& model, State& y) {
   const Params& P = model.params();
+  const double DT = h_;
   work_ = {};
   for (int ISTAGE = 1; ISTAGE <= 4; ++ISTAGE) {
     model.condition(y, ISTAGE == 1);
-    if (ISTAGE == 2 || ISTAGE == 4) clock_.time += P.DT * 0.5;
+    if (ISTAGE == 2 || ISTAGE == 4) clock_.time += DT * 0.5;
     SUMA(P, ISTAGE, stages_, y);
-    UPFR(P, ISTAGE, model.evaluate_rates(y, clock_.time), stages_);
-    add_work(model, P.DT * kStageWeights[ISTAGE - 1]);
+    UPFR(P, DT, ISTAGE, model.evaluate_rates(y, clock_.time), stages_);
+    add_work(model, DT * kStageWeights[ISTAGE - 1]);
   }
   SUMA(P, 5, stages_, y);
   model.filter(y);  // once per step; nothing when the run has no filter
+  land(clock_);
   ++clock_.step;
 }
 

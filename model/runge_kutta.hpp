@@ -25,8 +25,8 @@ struct RungeKuttaStages {
 void SUMA(const Params& P, int ISTAGE, RungeKuttaStages& stages, State& y);
 
 // Stores DT times the rates as the increment of stage ISTAGE = 1..4, at every index of the grid
-// (the truncated band included).
-void UPFR(const Params& P, int ISTAGE, const State& rates, RungeKuttaStages& stages);
+// (the truncated band included); DT is the step's length.
+void UPFR(const Params& P, double DT, int ISTAGE, const State& rates, RungeKuttaStages& stages);
 
 // The stepper: it owns the stage storage and advances the clock. A step of the model is four
 // stages, each conditioning the state (the window at the first stage only: at stages 2 to 4 SUMA
@@ -48,6 +48,8 @@ class RungeKutta4 final : public Stepper {
   // 2 sqrt(2)/(sqrt(kmax) + kmax (|U| + u)); at order 1 the classic one, kmax = N/4 and u = 0.
   static StepLimit limit_for(const StepFigures& figures);
   StepLimit limit(const StepFigures& figures) const override { return limit_for(figures); }
+  void resize(double h) override { h_ = h; }
+  double resize_tolerance() const override { return 0.0; }
 
  private:
   RungeKuttaStages stages_;

@@ -25,6 +25,17 @@ class Stepper {
   // The largest DT the scheme holds for a run of these figures (model/time_step_limit.hpp).
   virtual StepLimit limit(const StepFigures& figures) const = 0;
 
+  // The length of the steps it takes: the deck's DT, unless the run adapts it (run/adaptive_step.hpp).
+  double step_length() const { return h_; }
+  // The steps that follow are h long. Nothing is allocated; etdrk4 forms its propagators anew.
+  virtual void resize(double h) = 0;
+  // The relative change of the step below which a run that adapts keeps its step: what a change
+  // costs the scheme (0: nothing; etdrk4 forms its propagators anew).
+  virtual double resize_tolerance() const = 0;
+  // The next step ends exactly at model time `time`: the clock then reads it, not the sum of its
+  // stages, so that a record or the run's end lands on its time without rounding.
+  void land_at(double time) { landing_ = time; }
+
   // The energy the rates' terms brought in over the last step (model/two_layer_model.hpp,
   // TermPowers: their powers integrated over the step); zero unless the model keeps them.
   const TermPowers& work_of_step() const { return work_; }
@@ -40,7 +51,14 @@ class Stepper {
     work_.filter += weight * p.filter;
     work_.wavemaker += weight * p.wavemaker;
   }
+  // The clock's time at the end of a step: the landing time when one was asked for.
+  void land(Clock& clock) {
+    if (landing_ >= 0.0) clock.time = landing_;
+    landing_ = -1.0;
+  }
   TermPowers work_;
+  double h_ = 0.0;
+  double landing_ = -1.0;  // none
 };
 
 // The quadrature of the terms' work over a step of four stages at t, t + h/2, t + h/2, t + h:

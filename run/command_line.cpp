@@ -18,6 +18,7 @@
 #include "io/option_suggestion.hpp"
 #include "io/state_file.hpp"
 #include "io/version.hpp"
+#include "run/adaptive_step.hpp"
 #include "spectral/plane_transform.hpp"
 
 namespace twolayer {
@@ -85,6 +86,7 @@ struct Parsed {
   std::string filter = "auto";
   std::string text = "on";
   std::vector<std::string> netcdf_fields;
+  std::vector<std::string> adaptive;  // --adaptive [F]: one word, empty when F is not given
   std::string wavemaker;  // BRANCH:K:AMPLITUDE
 };
 
@@ -197,6 +199,21 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
                  "exact, no stiffness limit on DT)")
       ->check(CLI::IsMember({"rk4", "etdrk4"}))
       ->capture_default_str();
+  app.add_option("--adaptive", parsed.adaptive,
+                 "adapt the time step: each step takes F (default " + number_text(kAdaptiveFraction) +
+                     ") of the scheme's limit for the state it meets, at most the deck's DT; records land on their "
+                     "times and the run ends at model time NSTEP DT (docs/time-stepping.md)")
+      ->expected(0, 1)
+      ->type_name("[F]")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            double value = 0.0;
+            if (text.empty()) return std::string();
+            if (!CLI::detail::lexical_cast(text, value) || !(value > 0.0 && value <= 1.0))
+              return "must be a share of the limit above 0 and at most 1, not " + text;
+            return std::string();
+          },
+          ""));
   app.add_option("--filter", filter,
                  "low-pass filter of the four fields: rate (a damping per unit time in the stages, nothing below "
                  "kc/2, a fifth of the wave's frequency from kc), or once per step smooth exp(-36 (|k|/kc)^36) or "
@@ -319,6 +336,8 @@ void finish(const CLI::App& app, Parsed& p) {
   settings.sponge.on = p.window == "sponge";
   settings.filter.shape = filter_shape_named(p.filter);
   settings.text = p.text == "on";
+  if (!p.adaptive.empty())
+    settings.adaptive = p.adaptive.front().empty() ? kAdaptiveFraction : std::stod(p.adaptive.front());
   if (!p.wavemaker.empty()) read_wavemaker(p.wavemaker, settings.wavemaker);  // checked by kWavemaker
   for (const std::string& field : p.netcdf_fields) {
     settings.netcdf_options.potentials |= field == "potentials";

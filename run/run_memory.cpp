@@ -6,6 +6,7 @@
 #include "io/run_manifest.hpp"
 #include "model/memory_estimate.hpp"
 #include "model/spectral_filter.hpp"
+#include "run/adaptive_step.hpp"
 #include "run/output_schedule.hpp"
 
 namespace twolayer {
@@ -39,16 +40,29 @@ double checkpoint_ring_bytes(const Params& P, const RunSettings& s) {
 
 }  // namespace
 
+long most_run_steps(const Params& P, const RunSettings& s) {
+  if (s.adaptive <= 0.0) return std::max(P.NSTEP, 0);
+  if (P.NSTEP <= 0) return 0;
+  // A continuation's span reaches at most a millionth of DT beyond NSTEP DT (adaptive_end_time).
+  const double span = (P.NSTEP + 1.0) * P.DT;
+  const long records =
+      s.output_interval > 0.0 ? static_cast<long>(std::min(span / s.output_interval, 1e15)) + 2 : 0;
+  return AdaptiveStep::most_steps(span, P.DT, records);
+}
+
 std::size_t manifest_records(const Params& P, const RunSettings& s) {
   if (!s.text && s.netcdf.empty()) return 0;  // as the run makes its record writers
   // The count depends on the schedule alone, not on where it starts (nor on the records' times).
-  const long most = OutputSchedule(s, Clock{}, 0, P.DT, 1).most_records(P.NSTEP, P.DT);
+  const long most = s.adaptive > 0.0
+                        ? OutputSchedule::ending_at(s, Clock{}, 0.0).most_records_over((P.NSTEP + 1.0) * P.DT,
+                                                                                         most_run_steps(P, s))
+                        : OutputSchedule(s, Clock{}, 0, P.DT, 1).most_records(P.NSTEP, P.DT);
   return static_cast<std::size_t>(std::max(most, 0L));
 }
 
 std::size_t checkpoint_ring(const Params& P, const RunSettings& s) {
   if (s.save_every <= 0 || s.save_state.empty()) return 0;
-  const long made = static_cast<long>(std::max(P.NSTEP, 0) / s.save_every) + 1;
+  const long made = most_run_steps(P, s) / s.save_every + 1;
   return static_cast<std::size_t>(std::min(static_cast<long>(s.save_keep) + 1, made));
 }
 

@@ -13,6 +13,10 @@
 
 namespace twolayer {
 
+// The most steps the run takes: NSTEP, or for a run that adapts its step (--adaptive) the bound of
+// AdaptiveStep::most_steps over its span of model time (at most NSTEP DT and a step more).
+long most_run_steps(const Params& P, const RunSettings& settings);
+
 // The most records the run's manifest lists (OutputSchedule::most_records; none when the run writes
 // no result records): its record list is taken whole before step 1.
 std::size_t manifest_records(const Params& P, const RunSettings& settings);

@@ -38,6 +38,7 @@
 #include "model/runge_kutta.hpp"
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
+#include "run/adaptive_step.hpp"
 #include "run/budget_records.hpp"
 #include "run/continuation.hpp"
 #include "run/interrupt.hpp"
@@ -58,14 +59,16 @@ namespace {
 DeckContents read_deck(const RunSettings& settings, SavedState& saved) {
   if (settings.restart.empty()) {
     ListReader deck = ListReader::open(unit_path(10), "deck " + path_text(unit_path(10)));
-    DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
+    DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme),
+                                 settings.adaptive > 0.0);
     extend_across(contents, settings.points_y, settings.length_y, settings.threads);
     if (!settings.initial.empty()) read_initial_fields(settings.initial, contents);
     return contents;
   }
   const std::string text = settings.restart_text.empty() ? read_state_text(settings.restart) : settings.restart_text;
   ListReader deck = ListReader::from_text(text, "restart file " + path_text(settings.restart));
-  DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme));
+  DeckContents contents = INIT(deck, settings.points, settings.order, settings.forcing, scheme_named(settings.scheme),
+                                 settings.adaptive > 0.0);
   // A plane's rows (the carried --points-y and --length-y): row 0 is the deck's, the bottom of the
   // other rows follows the options.
   extend_across(contents, settings.points_y, settings.length_y, settings.threads);
@@ -189,6 +192,8 @@ RunWriters make_writers(const DeckContents& deck, const RunSettings& settings, R
   // Both within int: the step count was checked against its bound.
   const int first_step = saved.clock.step + 1;
   const int last_step = saved.clock.step + std::max(P.NSTEP, 0);
+  // A run that adapts its step ends at a model time instead (run/output_schedule.hpp).
+  const double end_time = settings.adaptive > 0.0 ? adaptive_end_time(saved.clock, P.NSTEP, P.DT) : -1.0;
   RunWriters w;
   w.records = make_records(P, settings, deck, model, memory.state, initial_time, append);
   if (settings.energy) w.every_step.push_back(std::make_unique<EnergyRecords>(model, unit_path(12), append[kUnit12]));
@@ -203,9 +208,9 @@ RunWriters make_writers(const DeckContents& deck, const RunSettings& settings, R
     w.every_step.push_back(std::make_unique<ProbeRecords>(P, settings.probes, unit_path(17), append[kUnit17]));
   if (!settings.save_state.empty())
     w.every_step.push_back(std::make_unique<StateSaver>(model, deck.TREF, deck.grid.bottom, settings, first_step,
-                                                        w.budget, saved.totals));
+                                                        w.budget, saved.totals, end_time));
   if (!settings.quiet && ::isatty(STDERR_FILENO) == 1)
-    w.every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, last_step));
+    w.every_step.push_back(std::make_unique<ProgressLine>(stderr, first_step, last_step, end_time));
   return w;
 }
 
@@ -291,9 +296,19 @@ void run_simulation(const RunSettings& given) {
   if (settings.sponge.on && !settings.sponge_width_given && settings.restart.empty())
     fit_sponge_width(deck, settings);
   const Params& P = deck.P;
-  if (const std::string problem = OutputSchedule::interval_problem(settings.output_interval, P.DT); !problem.empty())
+  // A run that adapts its step shortens the steps that would pass a record: any interval is kept.
+  const bool adaptive = settings.adaptive > 0.0;
+  if (const std::string problem = OutputSchedule::interval_problem(settings.output_interval, P.DT);
+      !problem.empty() && !adaptive)
     throw RunError(problem);
   const bool restart = !settings.restart.empty();
+  // A run that adapts its step ends at a model time, in at most most_steps steps.
+  const double end_time = adaptive ? adaptive_end_time(saved.clock, P.NSTEP, P.DT) : -1.0;
+  const long most_steps = most_run_steps(P, settings);
+  if (adaptive && static_cast<long long>(saved.clock.step) + most_steps > INT_MAX)
+    throw RunError("a run that adapts its step may take " + std::to_string(most_steps) +
+                   " steps over its span of model time (steps down to DT/64): step numbers would count past " +
+                   std::to_string(INT_MAX) + ", the last a run numbers; give fewer steps (NSTEP) or a larger DT");
   if (restart && static_cast<long long>(saved.clock.step) + std::max(P.NSTEP, 0) > INT_MAX)
     throw RunError("restart file " + path_text(settings.restart) + " ends at step " + std::to_string(saved.clock.step) +
                    ": " + std::to_string(P.NSTEP) + " more steps would count past step " + std::to_string(INT_MAX) +
@@ -311,7 +326,10 @@ void run_simulation(const RunSettings& given) {
   const std::array<bool, kResultFiles> append = appended_files(settings, saved);
   const int first_step = saved.clock.step + 1;
   const long last_step = static_cast<long>(first_step) + P.NSTEP - 1;
-  OutputSchedule schedule(settings, saved.clock, last_step, deck.TREF, P.NDIV);  // in model time from the saved clock
+  // In model time from the saved clock; a run that adapts its step ends at end_time (its manifest's
+  // NSTEP the deck's steps of DT that span it).
+  OutputSchedule schedule = adaptive ? OutputSchedule::ending_at(settings, saved.clock, end_time)
+                                     : OutputSchedule(settings, saved.clock, last_step, deck.TREF, P.NDIV);
   // Before anything is made: a continuation whose earlier records cannot be described is refused.
   const DescribedRun described =
       described_run(settings, saved, append, schedule, std::max(last_step, static_cast<long>(saved.clock.step)));
@@ -335,7 +353,19 @@ void run_simulation(const RunSettings& given) {
   if (settings.scheme == "etdrk4")
     for (const std::string& warning : exponential_step_warnings(P, settings))
       std::fprintf(stderr, "%s\n", warning.c_str());
-  if (!dt_limit.holds(P.DT)) throw RunError(time_step_refusal(dt_limit, P.DT));
+  // A run that adapts its step takes DT as its largest step; it is refused only when even its first
+  // step would fall below DT/64 (run/adaptive_step.hpp).
+  AdaptiveStep adapt(settings.adaptive, P.DT, stepper.resize_tolerance());
+  if (!adaptive && !dt_limit.holds(P.DT)) throw RunError(time_step_refusal(dt_limit, P.DT));
+  if (adaptive && !(settings.adaptive * dt_limit.dt >= P.DT * kSmallestStepFraction))
+    throw RunError("--adaptive " + number_text(settings.adaptive) + " takes steps of " +
+                   number_text(settings.adaptive * dt_limit.dt) + " for the initial state (its limit " +
+                   dt_limit.rule + " = " + dt_limit.value_text() + " with " + dt_limit.figures() +
+                   "), below DT/64 = " + number_text(P.DT * kSmallestStepFraction) +
+                   ", the smallest step of a run that adapts: give a DT at most 64 times the steps the flow allows");
+  if (adaptive && settings.window && settings.scheme == "rk4")
+    std::fprintf(stderr, "twolayer: warning: the classic window acts once per step, so its damping follows the "
+                         "adapted step; --window sponge damps at a rate per unit time\n");
   if (settings.sponge.on && settings.sponge.rate * P.DT > kSpongeRateTimesStep)
     std::fprintf(stderr,
                  "twolayer: warning: the sponge's peak rate %s times DT = %s is %s, above %s: the explicit stages "
@@ -445,14 +475,32 @@ void run_simulation(const RunSettings& given) {
   // The loop allocates nothing: the model, the stepper's stages, the transform and the writers'
   // buffers all exist already. A stop says so in the manifest; any other failure leaves it saying
   // "failed" (RunManifest's destructor).
-  for (int done = 0; done < P.NSTEP; ++done) {
-    const int ISTEP = first_step + done;  // counted so that step 2147483647 can be the last
+  // A run that adapts its step runs until its clock reaches the end time, each step set before it
+  // from the stepper's limit for the state it starts from and landing on the next record's time.
+  const auto going = [&](long done) { return adaptive ? stepper.clock().time < end_time : done < P.NSTEP; };
+  for (long done = 0; going(done); ++done) {
+    const int ISTEP = first_step + static_cast<int>(done);  // counted so that step 2147483647 can be the last
     try {
       announce_step(ISTEP);
     } catch (const RunError& e) {
       close_all();
       manifest->stop(schedule.record_clock(stepper.clock()), "failed", e.what());
       throw;
+    }
+    // The step that adapts: from the stepper's limit for the state it starts from, landing on the
+    // next record's time or the end. A flow that would need a step below DT/64 stops the run.
+    if (adaptive) {
+      try {
+        if (done == most_steps)
+          throw RunError("the run took " + std::to_string(most_steps) + " steps without reaching its end at t = " +
+                         number_text(end_time) + " (model time " + number_text(stepper.clock().time) + ")");
+        adapt.prepare(stepper, stepper.limit(step_figures(model, settings.forcing.USTRM, state)),
+                      stepper.clock().time, std::min(schedule.next_time(), end_time));
+      } catch (const RunError& e) {
+        close_all();
+        manifest->stop(schedule.record_clock(stepper.clock()), "stopped", e.what());
+        throw;
+      }
     }
     const double start_time = stepper.clock().time;
     const double record_start = schedule.record_time(stepper.clock());

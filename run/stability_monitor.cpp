@@ -154,7 +154,8 @@ void StabilityMonitor::watch_flow(const StepView& step) const {
   if (calm) calm_speeds_ = speeds_;
 
   const StepLimit limit = limit_at(speeds_.surface);
-  if (!warned_time_step_ && !limit.holds(P.DT)) {
+  const double DT = stepper_.step_length();  // the deck's, or the step the run adapted to
+  if (!warned_time_step_ && !limit.holds(DT)) {
     warned_time_step_ = true;
     time_step_warned_at_ = step.clock.step;
     warned_limit_ = limit.dt;
@@ -163,7 +164,7 @@ void StabilityMonitor::watch_flow(const StepView& step) const {
                  "twolayer: warning: after time step %d (model time %.6g) the surface velocity u = %.4g puts DT above "
                  "the time-step limit of the carried waves, %s: short surface waves may grow; %s%s keeps them "
                  "(docs/nonlinear.md)\n",
-                 step.clock.step, step.clock.time, speeds_.surface, limit.exceeded_by(P.DT).c_str(),
+                 step.clock.step, step.clock.time, speeds_.surface, limit.exceeded_by(DT).c_str(),
                  ndiv_remedy(P, limit.dt).c_str(),
                  // The rate filter carries the whole band: its cut does not change the limit.
                  model_.spectral_filter().damps() ? "" : " or a lower --filter-cut");
@@ -335,21 +336,22 @@ std::string StabilityMonitor::diagnosis(const StepView& step) const {
   const int length = std::snprintf(text, sizeof text, "%s grew first, at |k| from %.3g to %.3g of the carried kmax = %.6g, from time step %d; ",
                                    kFieldNames[field], kBandEdges[band], kBandEdges[band + 1], kmax_, first);
   std::string line(text, static_cast<std::size_t>(length));
-  if (field < 2 && limit_at(calm_speeds_.surface).holds(P.DT)) {
+  const double DT = stepper_.step_length();  // the deck's, or the last step the run adapted to
+  if (field < 2 && limit_at(calm_speeds_.surface).holds(DT)) {
     // Within the stepper's limit the time step is not the cause: say so rather than ask for a DT
     // the run already has.
     const StepLimit limit = limit_at(calm_speeds_.surface);
     std::snprintf(text, sizeof text,
                   "not the time step: DT = %.6g is within the limit %.6g for the surface flow u = %.4g before the "
                   "growth; a lower filter cut, a lower order or smaller waves; see docs/nonlinear.md",
-                  P.DT, limit.dt, calm_speeds_.surface);
+                  DT, limit.dt, calm_speeds_.surface);
   } else if (field < 2) {
     const StepLimit limit = limit_at(calm_speeds_.surface);
     std::snprintf(text, sizeof text,
                   "likely the time step: short surface waves Doppler-shifted by the stream (U = %.4g) and the surface "
                   "flow (u = %.4g) leave the stepper's stability region; DT = %.6g should be below %.6g "
                   "(%s) or the filter cut lower; see docs/nonlinear.md",
-                  stream_, calm_speeds_.surface, P.DT, limit.dt, ndiv_remedy(P, limit.dt).c_str());
+                  stream_, calm_speeds_.surface, DT, limit.dt, ndiv_remedy(P, limit.dt).c_str());
   } else {
     const double k_kh = kelvin_helmholtz_wavenumber(P.RHOR, calm_speeds_.jump, model_.interfacial_tension());
     const InterfaceRemedy remedy =

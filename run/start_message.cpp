@@ -7,6 +7,7 @@
 
 #include "io/number_text.hpp"
 #include "io/units.hpp"
+#include "run/output_schedule.hpp"
 #include "spectral/plane_transform.hpp"
 #include "spectral/wavenumbers.hpp"
 
@@ -79,12 +80,18 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
                                            threads_text(plane_threads(P.points_x(), P.points_y(), P.THREADS)) + ")"
                                      : std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
                                            ", kept |k| <= " + std::to_string(n / 4) + ")";
-  std::string first = "twolayer: " + grid + ", order " + std::to_string(P.order()) +
-                      ", DT = " + number_text(P.DT) + " (limit " + dt_limit.value_text() + "), " +
-                      (accuracy.any ? "omega DT up to " + shortest_of(accuracy.omega_dt) + " (at |k| " +
-                                          shortest_of(accuracy.k) + ") among the energetic waves, "
-                                    : std::string()) +
-                      std::to_string(P.NSTEP) + " steps from step " + std::to_string(start.step + 1) +
+  // A run that adapts its step says so, with the share of the limit, the largest step and the end.
+  const std::string accurate = accuracy.any ? "omega DT up to " + shortest_of(accuracy.omega_dt) + " (at |k| " +
+                                                  shortest_of(accuracy.k) + ") among the energetic waves, "
+                                            : std::string();
+  const std::string steps =
+      s.adaptive > 0.0
+          ? "DT adapts: " + number_text(s.adaptive) + " of the limit (" + dt_limit.value_text() +
+                " now) for the state each step meets, at most DT = " + number_text(P.DT) + ", to t = " +
+                number_text(adaptive_end_time(start, P.NSTEP, P.DT)) + " from step " + std::to_string(start.step + 1)
+          : "DT = " + number_text(P.DT) + " (limit " + dt_limit.value_text() + "), " + accurate +
+                std::to_string(P.NSTEP) + " steps from step " + std::to_string(start.step + 1);
+  std::string first = "twolayer: " + grid + ", order " + std::to_string(P.order()) + ", " + steps +
                       " (t = " + number_text(start.time) + "), HUPPER " + number_text(P.HUPPER) + ", HLOWER " +
                       number_text(P.HLOWER) + ", RHOR " + number_text(P.RHOR) + "\n";
   const char* layer = std::abs(F.YSRC) < P.HUPPER ? "upper" : "lower";
@@ -121,18 +128,29 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
   return first + second + "\n";
 }
 
-ProgressLine::ProgressLine(std::FILE* out, int first_step, int last_step)
-    : out_(out), first_step_(first_step), last_step_(last_step), started_(std::chrono::steady_clock::now()),
+ProgressLine::ProgressLine(std::FILE* out, int first_step, int last_step, double end_time)
+    : out_(out), first_step_(first_step), last_step_(last_step), end_time_(end_time), started_(std::chrono::steady_clock::now()),
       drawn_(started_) {}
 
 void ProgressLine::write(const StepView& step) {
   const Time now = std::chrono::steady_clock::now();
-  const bool last = step.clock.step >= last_step_;
+  const bool by_time = end_time_ >= 0.0;
+  if (start_time_ < 0.0) start_time_ = step.start_time;
+  const bool last = by_time ? step.clock.time >= end_time_ : step.clock.step >= last_step_;
   if (!last && now - drawn_ < std::chrono::milliseconds(250)) return;
   drawn_ = now;
   const double seconds = std::chrono::duration<double>(now - started_).count();
   const int done = step.clock.step - first_step_ + 1;
   const double rate = seconds > 0.0 ? done / seconds : 0.0;
+  if (by_time) {
+    const double done_time = step.clock.time - start_time_;
+    const double left = done_time > 0.0 ? seconds * (end_time_ - step.clock.time) / done_time : 0.0;
+    std::fprintf(out_, "\r step %d, t = %.6g/%.6g, %.3g steps/s, %.0f s left   ", step.clock.step, step.clock.time,
+                 end_time_, rate, left);
+    std::fflush(out_);
+    shown_ = true;
+    return;
+  }
   const double left = rate > 0.0 ? (last_step_ - step.clock.step) / rate : 0.0;
   std::fprintf(out_, "\r step %d/%d, t = %.6g, %.3g steps/s, %.0f s left   ", step.clock.step, last_step_,
                step.clock.time, rate, left);

@@ -22,10 +22,11 @@ std::string start_message(const Params& P, const RunSettings& settings, const Cl
                           const StepLimit& dt_limit, const WaveStepAccuracy& accuracy = {});
 
 // "\r step n/N, t = ..., S steps/s, R s left" on `out`, redrawn at most four times a second and
-// at the last step; close() ends the line.
+// at the last step; close() ends the line. A run that adapts its step (end_time >= 0) counts its
+// progress in model time: "\r step n, t = .../T, ...".
 class ProgressLine final : public StepWriter {
  public:
-  ProgressLine(std::FILE* out, int first_step, int last_step);
+  ProgressLine(std::FILE* out, int first_step, int last_step, double end_time = -1.0);
   void write(const StepView& step) override;
   void close() override;
 
@@ -33,6 +34,7 @@ class ProgressLine final : public StepWriter {
   using Time = std::chrono::steady_clock::time_point;
   std::FILE* out_;
   int first_step_, last_step_;
+  double start_time_ = -1.0, end_time_;
   Time started_, drawn_;
   bool shown_ = false;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "run/continuation.hpp"
+#include "run/output_schedule.hpp"
 #include "run/run_memory.hpp"
 
 namespace twolayer {
@@ -22,7 +23,7 @@ bool finite(const State& y) {
 
 StateSaver::StateSaver(TwoLayerModel& model, double TREF, std::span<const double> bottom,
                        const RunSettings& settings, int first_step, const BudgetRecords* budget,
-                       const RunningTotals& totals)
+                       const RunningTotals& totals, double end_time)
     : model_(model),
       settings_(settings),
       file_(model.params(), TREF, bottom, settings),
@@ -31,7 +32,8 @@ StateSaver::StateSaver(TwoLayerModel& model, double TREF, std::span<const double
       path_(settings.save_state),
       every_(settings.save_every),
       keep_(settings.save_keep),
-      last_step_(first_step - 1 + model.params().NSTEP) {
+      last_step_(first_step - 1 + model.params().NSTEP),
+      end_time_(end_time) {
   kept_.reserve(checkpoint_ring(model.params(), settings));
   name_.reserve(path_.size() + 16);
 }
@@ -46,7 +48,9 @@ const char* StateSaver::checkpoint_name(int step) {
 }
 
 void StateSaver::save(const char* path, const Clock& clock, const State& y, const ResultSizes& sizes) {
-  file_.save(path, clock, y, last_step_ - clock.step, budget_ != nullptr ? budget_->totals() : totals_, sizes,
+  const int steps_left =
+      end_time_ >= 0.0 ? adaptive_steps_left(clock, end_time_, model_.params().DT) : last_step_ - clock.step;
+  file_.save(path, clock, y, steps_left, budget_ != nullptr ? budget_->totals() : totals_, sizes,
              model_.workspace().fft);
 }
 

@@ -21,8 +21,10 @@ class StateSaver final : public StepWriter {
   // first_step: the step the run starts with (1, or one past the restart's); NSTEP: its steps.
   // budget: the writer whose running totals the file carries, or null (then `totals` are carried
   // as they came).
+  // end_time >= 0: the run adapts its step and ends at that model time; the file's NSTEP is then the
+  // deck's steps that bring its continuation there (adaptive_steps_left).
   StateSaver(TwoLayerModel& model, double TREF, std::span<const double> bottom, const RunSettings& settings,
-             int first_step, const BudgetRecords* budget, const RunningTotals& totals);
+             int first_step, const BudgetRecords* budget, const RunningTotals& totals, double end_time = -1.0);
   void write(const StepView& step) override;
   void close() override;
 
@@ -38,6 +40,7 @@ class StateSaver final : public StepWriter {
   std::string path_;
   int every_, keep_;
   int last_step_;             // the step the run ends with when it is not stopped
+  double end_time_;           // >= 0: the model time a run that adapts its step ends at
   std::vector<int> kept_;     // steps of the checkpoints on disk, oldest first
   std::string name_;          // FILE.<step>, formed in place
   const Clock* clock_ = nullptr;

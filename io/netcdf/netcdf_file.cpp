@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -166,8 +167,9 @@ class NetcdfFile final : public NetcdfWriter {
   // Finds the variables of an existing file of the continued run and its records so far; refuses a
   // file of another layout.
   void attach(const RunSettings& settings);
-  // The records of one sync period and the most records this run hands to the file.
-  void size_room(const Params& P, const NetcdfOptions& options);
+  // The records of one sync period and the most records this run hands to the file (adaptive: the
+  // run adapts its step, so that NSTEP does not bound them).
+  void size_room(const Params& P, const NetcdfOptions& options, bool adaptive);
   void set_cache(int var, std::size_t values, const NetcdfOptions& options);
   // Throws RunError for a failed library call: `what` failed. A full disk or a file-size limit is
   // named as such (the library itself says "HDF error").
@@ -243,7 +245,7 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
     try {
       reserve_ = std::make_unique<DiskReserve>(path_);
       attach(settings);
-      size_room(P, settings.netcdf_options);
+      size_room(P, settings.netcdf_options, settings.adaptive > 0.0);
       make_room();
     } catch (...) {
       nc_close(ncid_);
@@ -366,6 +368,9 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
     if (!settings.wavemaker.spectrum.empty()) text(NC_GLOBAL, "wavemaker_spectrum", settings.wavemaker.spectrum);
   }
   text(NC_GLOBAL, "scheme", settings.scheme);
+  // A run whose step adapts: the share of the limit each step takes; its steps vary, and the
+  // record times are in the time variables.
+  if (settings.adaptive > 0.0) real("adaptive", settings.adaptive);
   text(NC_GLOBAL, "filter", filter_shape_name(settings.filter.shape));
   real("filter_cut", settings.filter.cut);
   real("interfacial_tension", settings.interfacial_tension);
@@ -514,7 +519,7 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   if (probes > 0) check(nc_put_var_double(id, probe_var, settings.probes.data()), "write probe");
   if (probe_y_var >= 0) check(nc_put_var_double(id, probe_y_var, settings.probes_y.data()), "write probe_y");
 
-  size_room(P, options);
+  size_room(P, options, settings.adaptive > 0.0);
 }
 
 void NetcdfFile::set_cache(int var, std::size_t values, const NetcdfOptions& options) {
@@ -525,10 +530,11 @@ void NetcdfFile::set_cache(int var, std::size_t values, const NetcdfOptions& opt
   check(nc_set_var_chunk_cache(ncid_, var, bytes, 3, 1.0f), "set the chunk cache");
 }
 
-void NetcdfFile::size_room(const Params& P, const NetcdfOptions& options) {
+void NetcdfFile::size_room(const Params& P, const NetcdfOptions& options, bool adaptive) {
   // A sync period writes sync_every records (one more when a stop writes its step's records).
   period_ = static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : netcdf_chunk_records(n_)) + 1;
-  most_records_ = static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 1;
+  most_records_ = adaptive ? std::numeric_limits<std::uint64_t>::max()
+                           : static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 1;
   first_record_ = grid_axis_.written;
   deflated_ = options.deflate > 0;
 }

@@ -323,8 +323,9 @@ def member_problem(summary, settings, inputs=None):
         return f"its file holds {dimensions['x']} grid points, the member's run {settings['points']}"
     steps = settings.get("steps", settings.get("nstep"))
     # Records of every step (the default schedule) from step 1: a time per step and the initial one.
+    # A run whose step adapts (adaptive) takes as many steps as its flow asks, not NSTEP.
     plain = settings.get("output_every") in (None, 1) and not settings.get("output_interval") and not settings.get(
-        "restart")
+        "restart") and not settings.get("adaptive")
     if steps is not None and plain and dimensions["time"] != int(steps) + 1:
         return f"its file holds {dimensions['time']} times, the member's run writes {int(steps) + 1}"
     if inputs is None:

@@ -166,6 +166,36 @@ TEST(ExponentialRK4, ConvergesAtFourthOrderOnNonlinearWaves) {
   }
 }
 
+// A run whose step adapts resizes the stepper in place: made for one step and resized to another
+// (its propagators and the classic window's powers formed anew), it advances the state bit for bit
+// as a stepper made for that step; resized back, as one made for the first.
+TEST(ExponentialRK4, ResizedStepperEqualsOneMadeForTheStep) {
+  const double U = 0.035;
+  Params P = grid_params(4, 2, 1.0, 2.0, 0.8);  // N = 32
+  const std::vector<double> flat(32);
+  const double first = 0.3, second = 0.1;
+  auto run = [&](double made_for, std::vector<double> steps) {
+    Params Q = P;
+    Q.DT = made_for;
+    TwoLayerModel model(Q, stream_only(U), true, flat);
+    State y = random_state(Q, 5, 0.02);
+    ExponentialRK4 stepper(model, U);
+    for (double h : steps) {
+      stepper.resize(h);
+      stepper.step(model, y);
+    }
+    return y;
+  };
+  const State resized = run(first, {first, second, second});
+  const State made = run(second, {first, second, second});  // the first step resized from its own
+  const State fixed = run(first, {first});
+  const State back = run(second, {first});
+  for (std::size_t f = 0; f < 4; ++f) {
+    EXPECT_EQ(*resized.fields()[f], *made.fields()[f]) << f;
+    EXPECT_EQ(*fixed.fields()[f], *back.fields()[f]) << f;
+  }
+}
+
 // The rate filter is in the exact linear part: at order 1, at 10 times the classical limit, the
 // scheme advances every mode by exp(t L) of the undamped operator times exp(-nu t), its damping
 // (which commutes with L, being the same on the four fields).

@@ -40,7 +40,7 @@ struct Stepper {
     rates.POTFS = d[1];
     rates.ZETA = d[2];
     rates.PSI = d[3];
-    UPFR(P, s, rates, stages);
+    UPFR(P, P.DT, s, rates, stages);
   }
 
   // One classical step of dy/dt = f(y) with the driver's call order.

@@ -126,3 +126,24 @@ def test_probes_and_budget_in_both_kinds_of_run(tmp_path):
     # Unit 17 holds every step; the datasets its rows of the recorded steps 3, 6 and 7.
     unit17 = np.loadtxt(folder / "fort.17", skiprows=1)
     assert np.array_equal(nc["eta_probe"].values[1:, 1], unit17[[2, 5, 6], 4])
+
+
+# A step that adapts (--adaptive): the records of an interval schedule land on its multiples and the
+# last on NSTEP DT, to the bit, alike in the folder's records and the NetCDF file; the steps between
+# them vary and none exceeds the deck's DT. 32 points, DT = 1 (above rk4's limit for the flow at
+# order 2), 3 deck steps.
+def test_adaptive_records_land_on_their_times(tmp_path):
+    folder = tmp_path / "run"
+    deck = wave_deck(3, ndiv=1)
+    ds = run(deck, folder, netcdf="r.nc", order=2, adaptive=True, output_interval=0.4, **FREE)
+    listed = manifest(folder)
+    assert listed["schedule"]["adaptive_step"] == 0.25
+    times = listed["records"]["times"]
+    assert times == [0.4 * n for n in range(1, 8)] + [3.0]
+    steps = np.array(times) - np.array(listed["records"]["start_times"])
+    assert np.all(steps <= 1.0) and np.all(steps > 0)
+    assert listed["records"]["steps"][-1] > 3  # the flow's limit made the steps more than the deck's
+    assert np.array_equal(ds["time"].values, [0.0] + times)
+    file_ds = open_run(folder / "r.nc")
+    assert file_ds.attrs["adaptive"] == 0.25
+    assert_same_records(ds, file_ds)

@@ -269,3 +269,12 @@ def test_a_simulator_killed_by_a_signal_is_reported_by_the_signal(tmp_path, monk
     with pytest.raises(SimulatorError, match="^the simulator was killed by SIGKILL$") as raised:
         run(small_deck(), tmp_path / "run")
     assert raised.value.status == -9
+
+
+def test_an_adaptive_members_records_are_not_counted_by_its_steps():
+    """A member whose step adapts writes a record per step it takes, not per deck step: its file is
+    complete with more times than NSTEP + 1; a fixed-step member's is not."""
+    from twolayer.sweep_members import member_problem
+    summary = {"dimensions": {"time": 12, "x": 32}, "attributes": {"NSTEP": 4}}
+    assert member_problem(summary, {"nstep": 4, "adaptive": 0.25}) is None
+    assert "writes 5" in member_problem(summary, {"nstep": 4})

@@ -39,7 +39,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-long allocations_of_run(int nstep, const fs::path& dir, bool checkpoints = false) {
+// adaptive: the step adapts (--adaptive 0.25) under `scheme`, records every 0.05 of model time (the
+// steps before them shortened, etdrk4's propagators formed anew).
+long allocations_of_run(int nstep, const fs::path& dir, bool checkpoints = false, bool adaptive = false,
+                        const char* scheme = "rk4") {
   testing::DeckHeader h;
   h.m = 4;
   h.nstep = nstep;
@@ -70,6 +73,12 @@ long allocations_of_run(int nstep, const fs::path& dir, bool checkpoints = false
     settings.wavemaker.on = true;
     settings.wavemaker.wavenumber = 4.0;
     settings.wavemaker.amplitude = 0.01;
+  }
+  if (adaptive) {
+    settings.adaptive = 0.25;
+    settings.scheme = scheme;
+    settings.output_interval = 0.05;
+    settings.window = false;  // the classic window acts per step: warned of with --adaptive
   }
   const long before = allocations.load();
   run_simulation(settings);
@@ -102,6 +111,22 @@ TEST(TimeLoop, CheckpointsAndProbesAllocateNothing) {
   fs::remove_all(dir);
   EXPECT_GT(one, 0);
   EXPECT_EQ(five, one);
+}
+
+// A step that adapts allocates nothing either: the limit measured, the step resized, the steps
+// landing on the records.
+TEST(TimeLoop, AdaptingTheStepAllocatesNothing) {
+  std::string pattern = (fs::temp_directory_path() / "twolayer_alloc_XXXXXX").string();
+  const fs::path dir = ::mkdtemp(pattern.data());
+  std::fflush(stdout);
+  for (const char* scheme : {"rk4", "etdrk4"}) {
+    allocations_of_run(1, dir, false, true, scheme);
+    const long one = allocations_of_run(1, dir, false, true, scheme);
+    const long five = allocations_of_run(5, dir, false, true, scheme);
+    EXPECT_GT(one, 0) << scheme;
+    EXPECT_EQ(five, one) << scheme;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

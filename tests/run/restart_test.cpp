@@ -362,7 +362,7 @@ TEST(PlaneStateFile, ContinuesAndKeepsItsGrid) {
 // row's words leave out the plane's options; a plane's carry them.
 TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
   const std::vector<std::string> common{
-      "twolayer", "--points", "128", "--order", "3", "--scheme", "etdrk4", "--filter", "sharp", "--filter-cut",
+      "twolayer", "--points", "128", "--order", "3", "--scheme", "etdrk4", "--adaptive", "0.3", "--filter", "sharp", "--filter-cut",
       "10.5", "--interfacial-tension", "0.1", "--stream", "0.3", "--omega", "2.5", "--source-strength", "0.25",
       "--source-x", "1.1", "--source-z", "-0.7", "--window", "sponge", "--sponge-width", "0.7",
       "--sponge-rate", "1.5", "--energy", "--budget",
