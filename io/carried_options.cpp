@@ -38,7 +38,9 @@ const std::array kOptions{
     CarriedOption{"--order", false, false, [](S s) { return std::to_string(s.order); }},
     CarriedOption{"--scheme", false, false, [](S s) { return s.scheme; }},
     CarriedOption{"--adaptive", false, false, [](S s) { return s.adaptive > 0.0 ? real(s.adaptive) : std::string(); }},
-    CarriedOption{"--filter", false, false, [](S s) { return std::string(filter_shape_name(s.filter.shape)); }},
+    // The shape in force, never "auto": what auto means has changed between versions (docs/nonlinear.md).
+    CarriedOption{"--filter", false, false,
+                  [](S s) { return std::string(filter_shape_name(resolved_filter(s.filter, s.points, s.order).shape)); }},
     CarriedOption{"--filter-cut", false, false, [](S s) { return real(s.filter.cut); }},
     CarriedOption{"--interfacial-tension", false, false, [](S s) { return real(s.interfacial_tension); }},
     CarriedOption{"--stream", false, false, [](S s) { return real(s.forcing.USTRM); }},
@@ -108,6 +110,18 @@ std::vector<std::string> option_words(const RunSettings& settings) {
     }
   }
   return words;
+}
+
+void read_earlier_meanings(std::vector<std::string>& words) {
+  const auto value_of = [&](std::string_view option) -> std::string* {
+    for (std::size_t w = 0; w + 1 < words.size(); ++w)
+      if (words[w] == option) return &words[w + 1];
+    return nullptr;
+  };
+  std::string* filter = value_of("--filter");
+  if (filter == nullptr || *filter != "auto") return;
+  const std::string* order = value_of("--order");
+  *filter = order != nullptr && *order != "1" ? "smooth" : "off";
 }
 
 bool same_schedule_group(std::string_view a, std::string_view b) {

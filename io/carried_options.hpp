@@ -38,6 +38,11 @@ const CarriedOption* carried_option(std::string_view name);
 // options that are not set (empty text, a flag that is off) are left out.
 std::vector<std::string> option_words(const RunSettings& settings);
 
+// The options of a state file read with the meaning they had when it was written: `--filter auto`,
+// which a state file holds only from before the rate filter became the default at order >= 2, is
+// the per-step smooth filter there (off at order 1), so that a continuation keeps its filter.
+void read_earlier_meanings(std::vector<std::string>& words);
+
 // The two options of the output schedule exclude each other: giving one replaces both.
 bool same_schedule_group(std::string_view a, std::string_view b);
 

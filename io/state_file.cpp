@@ -404,6 +404,7 @@ SavedState read_trailer(const std::string& text, const std::string& name, long f
     if (!known->flag) saved.option_words.push_back(value);
     saved.option_lines.emplace_back(option, t.line());
   }
+  read_earlier_meanings(saved.option_words);
   // The grid of the saved state: the deck's row and the rows its options give.
   Params G = P;
   G.NY = saved_rows(saved, n, name);

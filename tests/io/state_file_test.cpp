@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "io/carried_options.hpp"
 #include "io/io_error.hpp"
 #include "io/run_settings.hpp"
 #include "io/state_file.hpp"
@@ -77,6 +79,30 @@ TEST(StateFile, ReadsBackWhatWasSaved) {
   const auto tension = std::find(w.begin(), w.end(), "--interfacial-tension");
   ASSERT_NE(tension, w.end());
   EXPECT_EQ(*(tension + 1), "0.001");
+}
+
+// The filter is carried as the shape in force; a `--filter auto` of a file from before the rate
+// filter became the default at order >= 2 keeps the per-step smooth filter it meant then.
+TEST(StateFile, FilterIsCarriedAsTheShapeInForce) {
+  const std::vector<std::string> w = read_saved_options(state_text(), "r.deck").option_words;  // order 2
+  const auto filter = std::find(w.begin(), w.end(), "--filter");
+  ASSERT_NE(filter, w.end());
+  EXPECT_EQ(*(filter + 1), "rate");
+  const struct {
+    std::vector<std::string> saved;
+    const char* meant;
+  } cases[] = {
+      {{"--order", "3", "--filter", "auto", "--filter-cut", "0"}, "smooth"},
+      {{"--points", "16", "--filter", "auto"}, "off"},  // order 1
+      {{"--order", "1", "--filter", "auto"}, "off"},
+      {{"--order", "3", "--filter", "rate"}, "rate"},
+      {{"--order", "3", "--filter", "sharp"}, "sharp"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = c.saved;
+    read_earlier_meanings(words);
+    EXPECT_EQ(*(std::find(words.begin(), words.end(), "--filter") + 1), c.meant) << c.saved[1];
+  }
 }
 
 // Fields out of their range, each refused with the file, the line and the reason. Line 4 + 16 + 1
