@@ -50,6 +50,13 @@ const std::array kOptions{
     CarriedOption{"--sponge-width", false, false, [](S s) { return s.sponge.on ? real(s.sponge.width) : ""; }},
     CarriedOption{"--sponge-rate", false, false, [](S s) { return s.sponge.on ? real(s.sponge.rate) : ""; }},
     CarriedOption{"--sponge-y", true, false, [](S s) { return on_off(s.sponge.across); }, true},
+    CarriedOption{"--wavemaker", false, false, [](S s) { return s.wavemaker.on ? wavemaker_text(s.wavemaker) : ""; }},
+    CarriedOption{"--wavemaker-x", false, false, [](S s) { return s.wavemaker.on ? real(s.wavemaker.x) : ""; }},
+    CarriedOption{"--wavemaker-width", false, false,
+                  [](S s) { return s.wavemaker.on && s.wavemaker.width > 0.0 ? real(s.wavemaker.width) : ""; }},
+    CarriedOption{"--wavemaker-spectrum", false, false, [](S s) { return s.wavemaker.on ? s.wavemaker.spectrum : ""; }},
+    CarriedOption{"--wavemaker-heading", false, false,
+                  [](S s) { return s.wavemaker.on ? real(s.wavemaker.heading) : ""; }, true},
     // The records every step writes: appended to, so their columns stay.
     CarriedOption{"--energy", true, false, [](S s) { return on_off(s.energy); }},
     CarriedOption{"--budget", true, false, [](S s) { return on_off(s.budget); }},

@@ -38,6 +38,7 @@ inline CLI::Validator whole_number_from(int least) {
   return CLI::Validator(
       [least](std::string& text) {
         long long value = 0;
+        if (text.empty()) return std::string("must be a whole number (it is empty)");
         if (!CLI::detail::lexical_cast(text, value)) return std::string("must be a whole number, not " + text);
         if (value < least) return "must be at least " + std::to_string(least) + ", not " + text;
         if (value > INT_MAX) return "must be at most " + std::to_string(INT_MAX) + ", not " + text;

@@ -77,6 +77,38 @@ bool written_nonzero(const std::string& text) {
 
 }  // namespace
 
+std::optional<LayerCrossing> layers_crossing(const Params& P, const GridFields& grid) {
+  std::optional<LayerCrossing> found;
+  for (std::size_t i = 0; i < grid.eta.size(); ++i) {
+    const double surface = grid.eta[i], interface = -P.HUPPER + grid.zeta[i],
+                 bottom = -(P.HUPPER + P.HLOWER) + grid.bottom[i];
+    const bool upper = surface < interface, lower = bottom > interface;
+    if (!upper && !lower) continue;
+    if (found) {
+      ++found->more;
+      continue;
+    }
+    const std::string at_surface = "the free surface z = eta = " + number_text(surface);
+    const std::string at_interface = "the interface z = -HUPPER + zeta = " + number_text(interface);
+    const std::string at_bottom = "the bottom z = -(HUPPER + HLOWER) + b = " + number_text(bottom);
+    std::string what;
+    if (upper) {
+      what = at_surface + " lies below " + at_interface;
+      if (surface < bottom) what += " and below " + at_bottom;
+    } else {
+      what = at_bottom + " lies above " + at_interface;
+      if (bottom > surface) what += " and above " + at_surface;
+    }
+    found = LayerCrossing{i, 0, what};
+  }
+  if (found) {
+    if (found->more > 0)
+      found->what += " (and at " + std::to_string(found->more) + " more grid point" + (found->more == 1 ? ")" : "s)");
+    found->what += "; the layers must not cross: eta >= -HUPPER + zeta >= -(HUPPER + HLOWER) + b at every point";
+  }
+  return found;
+}
+
 DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Scheme scheme) {
   DeckContents contents;
   Params& P = contents.P;
@@ -148,6 +180,11 @@ DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Sch
     grid.zeta[i] = v[2];
     grid.psi[i] = v[3];
     grid.bottom[i] = v[4];
+  }
+  if (const auto crossing = layers_crossing(P, grid)) {
+    const std::size_t i = crossing->point;
+    throw RunError(deck.name() + ", record " + std::to_string(kHeaderRecords + 1 + i) + " (grid point " +
+                   std::to_string(i + 1) + "): " + crossing->what);
   }
   return contents;
 }

@@ -6,6 +6,10 @@
 // DT = TREF/NDIV; 4 (HUPPER, HLOWER, RHOR); then N records of grid values (eta, phi, zeta, psi, b)
 // at the grid points x = 2 pi (i-1)/N, i = 1..N. Each check runs before the next record is read.
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
 #include "io/list_input.hpp"
 #include "model/time_step_limit.hpp"
 #include "model/two_layer_model.hpp"
@@ -29,6 +33,16 @@ struct DeckContents {
 // it (model/time_step_limit.hpp: order 1); at higher orders the run checks it on the initial state.
 // Throws RunError with the reason when the deck is refused, short or malformed.
 DeckContents INIT(ListReader& deck, int points, int order, const Forcing& F, Scheme scheme = Scheme::rk4);
+
+// Where the layers of `grid` cross: the free surface below the interface (eta < -HUPPER + zeta),
+// or the bottom above it (-(HUPPER + HLOWER) + b > -HUPPER + zeta). A layer of zero thickness is
+// allowed; one of negative thickness has no flow the expansion could describe.
+struct LayerCrossing {
+  std::size_t point = 0;  // the first grid point (row after row) where they cross
+  std::size_t more = 0;   // the points after it where they cross too
+  std::string what;       // what crosses what there, with their heights z, and what the layers must be
+};
+std::optional<LayerCrossing> layers_crossing(const Params& P, const GridFields& grid);
 
 // The deck's run on a plane grid of `points_y` rows over the period `length_y` (its transforms on
 // `threads` threads): every field the same on every row, uniform in y. One row leaves it as it is.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "io/io_error.hpp"
@@ -17,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kind_of(mode_t mode) {
+}  // namespace
+
+const char* file_kind(unsigned mode) {
   if (S_ISREG(mode)) return nullptr;
   if (S_ISLNK(mode)) return "a symbolic link";
   if (S_ISCHR(mode)) return "a character device";
@@ -28,7 +31,14 @@ const char* kind_of(mode_t mode) {
   return "not a regular file";
 }
 
-constexpr const char* kOnlyRegular = "; a state file takes a free name or replaces a regular file";
+namespace {
+
+// What a file replaced whole may replace, said of the file `name` names: the manifest's or the state
+// file's names (with their temporaries and checkpoints).
+std::string only_regular(std::string_view name) {
+  const char* kind = name.find("manifest") != std::string_view::npos ? "a manifest" : "a state file";
+  return std::string("; ") + kind + " takes a free name or replaces a regular file";
+}
 
 std::string refusal(const RunFile& file, const std::string& reason) {
   const std::string shown = file.numbered ? file.path + ".<step>" : file.path;
@@ -51,7 +61,7 @@ void check_folder(const RunFile& file) {
 void check_name(const RunFile& file, const std::string& path) {
   if (const char* kind = unreplaceable_kind(path.c_str()); kind != nullptr)
     throw RunError(refusal(file, (path == file.path ? std::string("it") : path_text(path)) + " is " + kind +
-                                     kOnlyRegular));
+                                     only_regular(file.name)));
 }
 
 }  // namespace
@@ -59,7 +69,7 @@ void check_name(const RunFile& file, const std::string& path) {
 const char* unreplaceable_kind(const char* path) {
   struct stat info {};
   if (::lstat(path, &info) != 0) return nullptr;  // free (or unreachable, which the write reports)
-  return kind_of(info.st_mode);
+  return file_kind(info.st_mode);
 }
 
 void check_replace_targets(const std::vector<RunFile>& files) {
@@ -93,7 +103,7 @@ void FileReplacer::replace(const char* path, const char* data, std::size_t size,
   };
   for (const char* name : {path, temporary_.c_str()})
     if (const char* kind = unreplaceable_kind(name); kind != nullptr)
-      fail((std::string(name == path ? "it" : path_text(name)) + " is " + kind + kOnlyRegular).c_str(), false);
+      fail((std::string(name == path ? "it" : path_text(name)) + " is " + kind + only_regular(what)).c_str(), false);
 
   // A stale temporary of a save that was cut off is removed, never written through: it may be
   // another name (a hard link) of a file the run does not own.
@@ -120,7 +130,7 @@ void FileReplacer::replace(const char* path, const char* data, std::size_t size,
   }
   if (::close(fd) != 0) fail(std::strerror(errno), true);
   if (const char* kind = unreplaceable_kind(path); kind != nullptr)
-    fail((std::string("it is ") + kind + kOnlyRegular).c_str(), true);
+    fail((std::string("it is ") + kind + only_regular(what)).c_str(), true);
   if (std::rename(temporary_.c_str(), path) != 0) fail(std::strerror(errno), true);
 
   // The rename itself reaches the disk with the folder.

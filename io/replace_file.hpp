@@ -17,6 +17,10 @@
 
 namespace twolayer {
 
+// What a file of this mode is, "a FIFO", "a folder", ..., or nullptr for a regular file. Does not
+// allocate.
+const char* file_kind(unsigned mode);
+
 // What the existing file at `path` is when it may not be replaced ("a symbolic link", "a
 // character device", ...), or nullptr when the name is free or holds a regular file. Does not
 // allocate.

@@ -122,6 +122,11 @@ std::string manifest_head(const Params& P, double TREF, const ManifestOrigin& or
       .add("probe", "[" + probes + "]")
       .add("probe_y", "[" + probes_y + "]")
       .add("sponge_y", truth(s.sponge.across))
+      .add("wavemaker", json_string(s.wavemaker.on ? wavemaker_text(s.wavemaker) : ""))
+      .add("wavemaker_x", number(s.wavemaker.x))
+      .add("wavemaker_width", number(s.wavemaker.width))
+      .add("wavemaker_heading", number(s.wavemaker.heading))
+      .add("wavemaker_spectrum", json_string(s.wavemaker.spectrum))
       .add("text", on_off(s.text))
       .add("netcdf", json_string(s.netcdf))
       .add("netcdf_fields", "[" + fields + "]")
@@ -186,6 +191,8 @@ RunManifest::RunManifest(const std::string& path, std::string head, const Clock&
   for (std::size_t i = 0; i < earlier.steps.size(); ++i)
     entries_.push_back({earlier.steps[i], earlier.start_times[i], earlier.times[i]});
 }
+
+std::size_t RunManifest::record_bytes() { return sizeof(Entry); }
 
 // A run that ends with the manifest still saying "running" failed before its loop could say so.
 RunManifest::~RunManifest() {

@@ -58,6 +58,8 @@ class RunManifest {
   ~RunManifest();
   RunManifest(const RunManifest&) = delete;
   RunManifest& operator=(const RunManifest&) = delete;
+  // The bytes the record list takes for each record it can hold.
+  static std::size_t record_bytes();
 
   // Writes the manifest with no record yet, status "running". Throws RunError naming the file.
   void create();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "spectral/plane_transform.hpp"
+
 namespace twolayer {
 
 std::string settings_problem(const RunSettings& s) {
@@ -21,6 +23,10 @@ std::string settings_problem(const RunSettings& s) {
   if (!std::isfinite(s.length_y) || s.length_y <= 0.0)
     return "the period in y (--length-y) must be a finite number above 0";
   if (s.threads < 0) return "--threads must be 0 (every core) or more, not " + std::to_string(s.threads);
+  if (const int most = most_plane_threads(); s.threads > most)
+    return "--threads " + std::to_string(s.threads) + " is more than " + std::to_string(most) +
+           ", 4 times the cores of this machine (more threads than cores only wait on each other): give at most " +
+           std::to_string(most) + ", or 0 for every core";
   if (s.sponge.across && (!s.sponge.on || s.points_y == 1))
     return "--sponge-y needs --window sponge and a plane grid (--points-y)";
   if (!s.initial.empty() && !s.restart.empty()) return "--initial and --restart both give the initial state: give one";
@@ -49,6 +55,13 @@ std::string settings_problem(const RunSettings& s) {
            std::to_string(s.sponge.width);
   if (!std::isfinite(s.sponge.rate) || s.sponge.rate < 0.0)
     return "the sponge's peak rate must be a finite number >= 0, not " + std::to_string(s.sponge.rate);
+  if (!s.wavemaker.spectrum.empty() && !s.wavemaker.on)
+    return "--wavemaker-spectrum needs --wavemaker BRANCH:K:AMPLITUDE (K the sea's peak, AMPLITUDE the scale of its "
+           "amplitudes)";
+  if (s.wavemaker.on) {
+    if (const std::string problem = wavemaker_problem(s.wavemaker, s.points_y, s.length_y); !problem.empty())
+      return problem;
+  }
   if (s.output_every < 1) return "the output interval in steps must be at least 1, not " + std::to_string(s.output_every);
   if (!std::isfinite(s.output_interval) || s.output_interval < 0.0)
     return "the output interval in model time must be a finite number of at least 0";

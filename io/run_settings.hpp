@@ -10,6 +10,7 @@
 #include "evolution/forcing.hpp"
 #include "model/spectral_filter.hpp"
 #include "model/sponge.hpp"
+#include "model/wavemaker.hpp"
 
 namespace twolayer {
 
@@ -40,6 +41,7 @@ struct RunSettings {
   Forcing forcing{};
   bool window = true;   // the classic smooth window, applied once per step at its first stage's conditioning
   SpongeSettings sponge{};  // --window sponge: absorbing layers whose damping is a rate (window then false)
+  WavemakerSettings wavemaker{};  // --wavemaker: the zone relaxing toward a linear train (model/wavemaker.hpp)
   bool energy = false;  // follow the run with the mass and energy diagnostic
   std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units
   std::string scheme = "rk4";  // time stepping: "rk4" (classical Runge-Kutta) or "etdrk4" (exponential)

@@ -102,6 +102,21 @@ double mode_energy(const ModeCoupling& c, double r, cplx eta, cplx potfs, cplx z
                 (r * std::conj(potfs) * eta_t + std::conj(psi) * zeta_t).real());
 }
 
+std::array<double, 2> squared_frequencies(const Params& P, const ModeCoupling& c, double q) {
+  const double r = P.RHOR;
+  const double t1 = std::tanh(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
+  const double d = 1.0 + r * t1 * t2;
+  const auto& K = c.K;
+  const auto& G = c.G;
+  const double M[2][2] = {{K[0][0] * G[0], K[0][1] * G[1]}, {K[1][0] * G[0], K[1][1] * G[1]}};
+  const double half = 0.5 * (M[0][0] - M[1][1]), off = M[0][1] * M[1][0];
+  const double root = std::sqrt(half * half + off);
+  const double bs = half >= 0.0 ? (half + root > 0.0 ? off / (half + root) : 0.0) : root - half;
+  const double ws2 = M[0][0] + bs;
+  const double det = G[1] * q * q * t1 * t2 / d;  // det K G
+  return {ws2, ws2 > 0.0 ? det / ws2 : 0.0};
+}
+
 LinearPropagators::LinearPropagators(const Params& P, double stream, double h, double tension,
                                      std::span<const double> damping) {
   // The modes of half the spectrum: their elements, |k| and kx.
@@ -116,7 +131,6 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
   });
   const int modes = static_cast<int>(element.size());
   for (auto* table : {&L, &E, &E2, &Q, &F1, &F2, &F3}) table->assign(static_cast<std::size_t>(modes), ModeMatrix{});
-  const double r = P.RHOR;
   const ModeMatrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   // The mean mode: no linear part; the scheme is then classical Runge-Kutta for it.
@@ -129,8 +143,6 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
   for (int k = 1; k < modes; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const double q = wavenumber[i];
-    const double t1 = std::tanh(q * P.HUPPER), t2 = std::tanh(q * P.HLOWER);
-    const double d = 1.0 + r * t1 * t2;
     const ModeCoupling coupling = mode_coupling(P, q, tension);
     const auto& K = coupling.K;
     const auto& G = coupling.G;
@@ -148,15 +160,10 @@ LinearPropagators::LinearPropagators(const Params& P, double stream, double h, d
     L[i] = A;
     for (int f = 0; f < 4; ++f) L[i][static_cast<std::size_t>(5 * f)] += cplx(nu == 0.0 ? 0.0 : -nu, doppler);
 
-    // M = K G and N = G K, their eigenvalues w_s^2 >= w_i^2 without cancellation.
+    // M = K G and N = G K, their eigenvalues w_s^2 >= w_i^2 (squared_frequencies).
     const double M[2][2] = {{K[0][0] * G[0], K[0][1] * G[1]}, {K[1][0] * G[0], K[1][1] * G[1]}};
     const double Nm[2][2] = {{G[0] * K[0][0], G[0] * K[0][1]}, {G[1] * K[1][0], G[1] * K[1][1]}};
-    const double half = 0.5 * (M[0][0] - M[1][1]), off = M[0][1] * M[1][0];
-    const double root = std::sqrt(half * half + off);
-    const double bs = half >= 0.0 ? (half + root > 0.0 ? off / (half + root) : 0.0) : root - half;
-    const double ws2 = M[0][0] + bs;
-    const double det = G[1] * q * q * t1 * t2 / d;  // det K G
-    const double lambda[2] = {ws2, ws2 > 0.0 ? det / ws2 : 0.0};
+    const std::array<double, 2> lambda = squared_frequencies(P, coupling, q);
 
     Blocks branch[2]{};
     const bool distinct = lambda[0] - lambda[1] > 1e-14 * lambda[0];

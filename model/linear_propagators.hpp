@@ -52,6 +52,11 @@ struct ModeCoupling {
 };
 ModeCoupling mode_coupling(const Params& P, double q, double tension);
 
+// The two squared frequencies of the mode, the eigenvalues of M = K G, the surface branch's first
+// (w_s^2 >= w_i^2), formed without cancellation: what the propagators and the wavemaker's train
+// (model/wavemaker.hpp) both read.
+std::array<double, 2> squared_frequencies(const Params& P, const ModeCoupling& c, double q);
+
 // The two-layer energy of one mode in linear theory, per unit of the spectra's norm:
 //   (r |ETA|^2 + G2 |ZETA|^2 + Re(r conj(POTFS) dETA/dt + conj(PSI) dZETA/dt)) / 2,
 // the quadratic part of the Hamiltonian in the canonical pairs (ETA, r POTFS) and (ZETA, PSI).

@@ -38,6 +38,7 @@ class Stepper {
     work_.source += weight * p.source;
     work_.sponge += weight * p.sponge;
     work_.filter += weight * p.filter;
+    work_.wavemaker += weight * p.wavemaker;
   }
   TermPowers work_;
 };

@@ -17,7 +17,8 @@ void analyse_field(const Params& P, FourierTransform& T, std::span<const double>
 }
 
 TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
-                             FilterSettings filter, double interfacial_tension, SpongeSettings sponge)
+                             FilterSettings filter, double interfacial_tension, SpongeSettings sponge,
+                             const WavemakerSettings& wavemaker)
     : P_(P),
       forcing_(P, F),
       WKTAB_(P),
@@ -29,7 +30,8 @@ TwoLayerModel::TwoLayerModel(const Params& P, const Forcing& F, bool window, std
       rates_(BOTTOM_.size()),
       filter_(P, filter, F.USTRM),
       tension_(interfacial_tension),
-      sponge_(P, sponge) {
+      sponge_(P, sponge),
+      wavemaker_(P, wavemaker, F.USTRM, interfacial_tension) {
   if (window) {
     WINDOW_.resize(static_cast<std::size_t>(P.points()));
     fill_window(P, WINDOW_);
@@ -80,6 +82,8 @@ const State& TwoLayerModel::evaluate_rates(const State& y, double TIME) {
   RIGHTS(P_, WKTAB_, forcing_, TIME, y, values_, rates_, ws_, forcing);
   if (sponge_.active()) sponge_.add_rate(P_, ws_, y, rates_, keep_powers_ ? &sponge_term_ : nullptr);
   if (filter_.damps()) filter_.add_rate(P_, y, rates_, keep_powers_ ? &filter_term_ : nullptr);
+  if (wavemaker_.active())
+    wavemaker_.add_rate(P_, ws_, y, TIME, rates_, keep_powers_ ? &wavemaker_term_ : nullptr);
   if (keep_powers_) measure_term_powers(y);
   return rates_;
 }
@@ -90,6 +94,7 @@ void TwoLayerModel::keep_term_powers() {
   forcing_term_ = State(BOTTOM_.size());
   sponge_term_ = State(BOTTOM_.size());
   if (filter_.damps()) filter_term_ = State(BOTTOM_.size());
+  if (wavemaker_.active()) wavemaker_term_ = State(BOTTOM_.size());
 }
 
 // The two-layer energy E is the Hamiltonian of the free waves in the canonical pairs
@@ -103,10 +108,10 @@ void TwoLayerModel::measure_term_powers(const State& y) {
   const double r = P_.RHOR;
   const double U = forcing_.constants.USTRM;
   const std::span<const double> k = WKTAB_.kx;  // the stream advects along x
-  const bool sponge = sponge_.active();
+  const bool sponge = sponge_.active(), zone = wavemaker_.active();
   const bool damps = filter_.damps();
   const auto& vals = values_;
-  double stream = 0.0, source = 0.0, absorbed = 0.0, removed = 0.0;
+  double stream = 0.0, source = 0.0, absorbed = 0.0, removed = 0.0, fed = 0.0;
   const auto power = [&](const cplx f[4], const cplx g[4]) {
     return r * (f[0] * std::conj(g[1]) - f[1] * std::conj(g[0])).real() +
            (f[2] * std::conj(g[3]) - f[3] * std::conj(g[2])).real();
@@ -127,16 +132,19 @@ void TwoLayerModel::measure_term_powers(const State& y) {
                          sponge ? sponge_term_.ZETA[m] : cplx{}, sponge ? sponge_term_.PSI[m] : cplx{}};
     const cplx gfl[4] = {damps ? filter_term_.ETA[m] : cplx{}, damps ? filter_term_.POTFS[m] : cplx{},
                          damps ? filter_term_.ZETA[m] : cplx{}, damps ? filter_term_.PSI[m] : cplx{}};
-    const cplx f0[4] = {rates_.ETA[m] - gf[0] - gsp[0] - gfl[0], rates_.POTFS[m] - gf[1] - gsp[1] - gfl[1],
-                        rates_.ZETA[m] - gf[2] - gsp[2] - gfl[2], rates_.PSI[m] - gf[3] - gsp[3] - gfl[3]};
+    const cplx gw[4] = {zone ? wavemaker_term_.ETA[m] : cplx{}, zone ? wavemaker_term_.POTFS[m] : cplx{},
+                        zone ? wavemaker_term_.ZETA[m] : cplx{}, zone ? wavemaker_term_.PSI[m] : cplx{}};
+    const cplx f0[4] = {rates_.ETA[m] - gf[0] - gsp[0] - gfl[0] - gw[0], rates_.POTFS[m] - gf[1] - gsp[1] - gfl[1] - gw[1],
+                        rates_.ZETA[m] - gf[2] - gsp[2] - gfl[2] - gw[2], rates_.PSI[m] - gf[3] - gsp[3] - gfl[3] - gw[3]};
     const cplx gsrc[4] = {gf[0] - gs[0], gf[1] - gs[1], gf[2] - gs[2], gf[3] - gs[3]};
     stream += power(f0, gs);
     source += power(f0, gsrc);
     absorbed += power(f0, gsp);
     removed += power(f0, gfl);
+    if (zone) fed += power(f0, gw);
   });
   const double two_pi = 2.0 * 3.141592653589793;
-  powers_of_terms_ = {two_pi * stream, two_pi * source, two_pi * absorbed, two_pi * removed};
+  powers_of_terms_ = {two_pi * stream, two_pi * source, two_pi * absorbed, two_pi * removed, two_pi * fed};
 }
 
 std::span<const cplx> TwoLayerModel::surface_velocity(const State& y) {

@@ -18,6 +18,7 @@
 #include "model/boundary_powers.hpp"
 #include "model/spectral_filter.hpp"
 #include "model/sponge.hpp"
+#include "model/wavemaker.hpp"
 #include "spectral/params.hpp"
 #include "spectral/wavenumbers.hpp"
 #include "spectral/workspace.hpp"
@@ -36,9 +37,10 @@ void analyse_field(const Params& P, FourierTransform& T, std::span<const double>
 // The power of each term of the rates beyond the free waves' at one evaluation: the rate at which
 // it changes the two-layer energy (diagnostics/two_layer_budget.hpp). The uniform stream's terms,
 // the source's (the rest of the forcing flow's terms), the sponge's (negative: it absorbs) and the
-// rate filter's (negative: it removes).
+// rate filter's (negative: it removes) and the wavemaker zone's (what it feeds in less what it
+// absorbs).
 struct TermPowers {
-  double stream = 0.0, source = 0.0, sponge = 0.0, filter = 0.0;
+  double stream = 0.0, source = 0.0, sponge = 0.0, filter = 0.0, wavemaker = 0.0;
 };
 
 class TwoLayerModel {
@@ -49,10 +51,12 @@ class TwoLayerModel {
   // damping rate that is a term of the rates (its frequency counts the stream F.USTRM);
   // interfacial_tension: T >= 0 in the interface's dynamic condition, d psi/dt += T zeta_xx (its
   // linear form), which holds the interface against Kelvin-Helmholtz at short waves; sponge: the
-  // absorbing layers whose damping is a term of the rates (model/sponge.hpp), none by default.
+  // absorbing layers whose damping is a term of the rates (model/sponge.hpp), none by default;
+  // wavemaker: the zone that relaxes the fields toward a linear train (model/wavemaker.hpp), none
+  // by default.
   TwoLayerModel(const Params& P, const Forcing& F, bool window, std::span<const double> bottom,
                 FilterSettings filter = {FilterShape::off, 0.0}, double interfacial_tension = 0.0,
-                SpongeSettings sponge = {});
+                SpongeSettings sponge = {}, const WavemakerSettings& wavemaker = {});
 
   const Params& params() const { return P_; }
   const WavenumberTable& wavenumbers() const { return WKTAB_; }
@@ -86,6 +90,7 @@ class TwoLayerModel {
   const State& unfiltered_state() const { return unfiltered_; }
 
   const Sponge& sponge() const { return sponge_; }
+  const Wavemaker& wavemaker() const { return wavemaker_; }
 
   // From now on, every evaluation of the rates also gives the powers of its terms (term_powers()),
   // at the cost of two more transforms and the sponge's term kept apart. Allocates once.
@@ -138,8 +143,9 @@ class TwoLayerModel {
   bool keep_unfiltered_ = false;
   State unfiltered_;
   Sponge sponge_;
+  Wavemaker wavemaker_;
   bool keep_powers_ = false;
-  State forcing_term_, sponge_term_, filter_term_;
+  State forcing_term_, sponge_term_, filter_term_, wavemaker_term_;
   TermPowers powers_of_terms_;
 };
 

@@ -97,8 +97,11 @@ const NetcdfBudgetRecord& BudgetRecords::evaluate(const StepView& step) {
   r.removed_total += removed;
   r.absorbed = absorbed_by_window - work.sponge;
   r.absorbed_total += r.absorbed;
+  // The wavemaker zone's work is the source's kind: energy a forcing term feeds in (net of what the
+  // zone absorbs).
   r.source_work = work.source;
-  r.source_work_total += work.source;
+  if (model_.wavemaker().active()) r.source_work += work.wavemaker;
+  r.source_work_total += r.source_work;
   r.stream_work = work.stream;
   r.stream_work_total += work.stream;
   r.residual = r.energy - initial_energy_ + r.absorbed_total + r.removed_total - r.source_work_total -

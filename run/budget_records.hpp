@@ -5,16 +5,16 @@
 // Unit 13, one record per step, list-directed: time, kinetic energy of the upper and of the lower
 // layer, potential energy of the surface and of the interface, their total E, the volumes of the
 // upper and of the lower layer; then, each at this step and in all steps so far: the energy the
-// filter removed, the energy the window or the sponge absorbed, the work of the source and the
-// work of the uniform stream; last the residual
+// filter removed, the energy the window or the sponge absorbed, the work of the source (and of the
+// wavemaker's zone, net of what it absorbs) and the work of the uniform stream; last the residual
 //   E(t) - E(0) + absorbed + removed - source work - stream work   (all in all steps so far),
 // which the equations keep at zero: what is left is the time step's error and, at orders above 1,
 // the truncated expansion's own drift.
 //
 // What each is: the filter's charge is the budget of the state before the step's filtering less
 // the budget after it; the classic window's, the budget at the end of the step before less the
-// budget of the state it leaves at the start of this one; the sponge's, the source's and the
-// stream's, the powers of their terms of the rates (TwoLayerModel::term_powers) integrated over
+// budget of the state it leaves at the start of this one; the sponge's, the source's, the
+// wavemaker's and the stream's, the powers of their terms of the rates (TwoLayerModel::term_powers) integrated over
 // the step's stages by the stepper.
 //
 // The alarm: " LARGE ERROR " on the console when the residual reaches 10 % of the largest energy

@@ -18,6 +18,7 @@
 #include "io/option_suggestion.hpp"
 #include "io/state_file.hpp"
 #include "io/version.hpp"
+#include "spectral/plane_transform.hpp"
 
 namespace twolayer {
 namespace {
@@ -53,16 +54,27 @@ const CLI::Validator kOrder(
     },
     "ORDER 1.." + std::to_string(kMaxOrder));
 
-// The source row is 2 pi-periodic: a position outside [0, 2 pi) is the same source, said once.
-void wrap_source_x(Forcing& f, std::ostream& err) {
-  const double period = 2.0 * std::numbers::pi;
-  if (f.XSRC >= 0.0 && f.XSRC < period) return;
-  double x = std::fmod(f.XSRC, period);
+// A position on a periodic axis outside [0, period) is the same place as one inside: it is taken
+// there, and said once. `option` names it, `period_text` the period, `periodic` says what repeats.
+void wrap_into_period(double& value, double period, const std::string& option, const std::string& period_text,
+                      const char* periodic, std::ostream& err) {
+  if (value >= 0.0 && value < period) return;
+  double x = std::fmod(value, period);
   if (x < 0.0) x += period;
   if (x >= period) x = 0.0;
-  err << "twolayer: --source-x " << number_text(f.XSRC)
-      << " is outside [0, 2 pi): the source row is periodic, taken at " << number_text(x) << '\n';
-  f.XSRC = x;
+  err << "twolayer: " << option << ' ' << number_text(value) << " is outside [0, " << period_text << "): " << periodic
+      << ", taken at " << number_text(x) << '\n';
+  value = x;
+}
+
+// The source row is 2 pi-periodic in x; a plane is periodic in y over its --length-y.
+void wrap_positions(RunSettings& s, std::ostream& err) {
+  wrap_into_period(s.forcing.XSRC, 2.0 * std::numbers::pi, "--source-x", "2 pi", "the source row is periodic", err);
+  if (!std::isfinite(s.length_y) || s.length_y <= 0.0) return;  // refused with its reason
+  for (double& y : s.probes_y)
+    if (std::isfinite(y))
+      wrap_into_period(y, s.length_y, "--probe-y", number_text(s.length_y), "the plane is periodic in y (--length-y)",
+                       err);
 }
 
 
@@ -73,7 +85,16 @@ struct Parsed {
   std::string filter = "auto";
   std::string text = "on";
   std::vector<std::string> netcdf_fields;
+  std::string wavemaker;  // BRANCH:K:AMPLITUDE
 };
+
+// --wavemaker: BRANCH:K:AMPLITUDE as model/wavemaker.hpp reads it.
+const CLI::Validator kWavemaker(
+    [](std::string& text) {
+      WavemakerSettings s;
+      return read_wavemaker(text, s);
+    },
+    "");
 
 std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
   RunSettings& settings = parsed.settings;
@@ -100,6 +121,7 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
   app.add_option("--points-y", settings.points_y,
                  "points across, in y: 1 (the x-z model) or a power of two from 16; the deck's fields are extended "
                  "uniformly in y (NetCDF results only)")
+      ->check(whole_number_from(1))
       ->capture_default_str();
   app.add_option("--length-y", settings.length_y, "the period in y of a plane grid (x has 2 pi)")
       ->check(kFinite)
@@ -109,7 +131,10 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
                  "(written by the Python package's plane recipes)")
       ->check(kFileName)
       ->type_name("FILE");
-  app.add_option("--threads", settings.threads, "threads of a plane grid's transforms (0: every core from 512 x 512 points on, one below)")
+  app.add_option("--threads", settings.threads,
+                 "threads of a plane grid's transforms (0: every core from 512 x 512 points on, one below), at most "
+                 "4 times the cores (" + std::to_string(most_plane_threads()) + " here)")
+      ->check(whole_number_from(0))
       ->capture_default_str();
   app.add_option("--stream", forcing.USTRM, "speed of the uniform stream (toward -x)")
       ->check(kFinite)
@@ -140,6 +165,30 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->capture_default_str();
   app.add_flag("--sponge-y", settings.sponge.across,
                "on a plane grid, absorbing layers of --window sponge also at both ends of the period in y");
+  app.add_option("--wavemaker", parsed.wavemaker,
+                 "a zone relaxing the fields toward a linear train of BRANCH (surface or interface), wavenumber K "
+                 "and amplitude AMPLITUDE travelling toward +x (docs/wavemaker.md), e.g. interface:8:0.002")
+      ->check(kWavemaker)
+      ->type_name("BRANCH:K:AMPLITUDE");
+  app.add_option("--wavemaker-x", settings.wavemaker.x, "the centre of the wavemaker's zone, in x")
+      ->check(kFinite)
+      ->default_str("1.5707963267948966");
+  app.add_option("--wavemaker-width", settings.wavemaker.width,
+                 "the width in x of the wavemaker's zone (deep water: it lets through about exp(-K W/2) of what "
+                 "crosses it); default: the width that lets through 0.2 % (two wavelengths in deep water, four "
+                 "for long waves), at most pi")
+      ->check(positive_number())
+      ->type_name("W");
+  app.add_option("--wavemaker-spectrum", settings.wavemaker.spectrum,
+                 "an irregular sea through the wavemaker's zone (a row's): FILE's lines \"K AMPLITUDE PHASE\", each a "
+                 "train of the branch, their amplitudes times --wavemaker's AMPLITUDE; its K sets the zone's width "
+                 "and switch-on (twolayer.ocean.jonswap_sea writes one)")
+      ->check(kFileName)
+      ->type_name("FILE");
+  app.add_option("--wavemaker-heading", settings.wavemaker.heading,
+                 "on a plane grid, the train's direction in degrees from +x toward +y, between -90 and 90")
+      ->check(kFinite)
+      ->capture_default_str();
   app.add_option("--scheme", settings.scheme,
                  "time stepping: rk4 (classical Runge-Kutta, the classic scheme) or etdrk4 (exponential: linear waves "
                  "exact, no stiffness limit on DT)")
@@ -245,6 +294,7 @@ void finish(Parsed& p) {
   settings.sponge.on = p.window == "sponge";
   settings.filter.shape = filter_shape_named(p.filter);
   settings.text = p.text == "on";
+  if (!p.wavemaker.empty()) read_wavemaker(p.wavemaker, settings.wavemaker);  // checked by kWavemaker
   for (const std::string& field : p.netcdf_fields) {
     settings.netcdf_options.potentials |= field == "potentials";
     settings.netcdf_options.interface_spectrum |= field == "interface_spectrum";
@@ -303,18 +353,6 @@ std::string continue_saved_run(const CLI::App& given, int argc, const char* cons
       if (same_schedule_group(o.name, option) && given.count(o.name) > 0) return true;
     return false;
   };
-  std::vector<std::string> notes;
-  for (const CarriedOption& o : carried_options()) {
-    if (given.count(o.name) == 0) continue;
-    const std::string was = o.text(before.settings), now = o.text(line.settings);
-    if (was == now) continue;
-    const std::string saved_text = was.empty() ? "none" : was;
-    if (!o.may_change)
-      return "twolayer: " + std::string(o.name) + " " + now + " differs from " + std::string(o.name) + " " +
-             saved_text + " of the run saved in " + name + ": a continued run keeps it (start a new run to change it)";
-    notes.push_back(std::string(o.name) + " " + (now.empty() ? "none" : now) + " (the saved run's: " + saved_text +
-                    ")");
-  }
   std::vector<std::string> merged{argc > 0 ? argv[0] : "twolayer"};
   for (std::size_t w = 0; w < words.size();) {
     const CarriedOption* option = carried_option(words[w]);
@@ -326,6 +364,20 @@ std::string continue_saved_run(const CLI::App& given, int argc, const char* cons
   for (int i = 1; i < argc; ++i) merged.emplace_back(argv[i]);
   Parsed continued;
   if (const auto error = parse_words(merged, continued)) return std::string("twolayer: ") + error->what();
+  std::vector<std::string> notes;
+  for (const CarriedOption& o : carried_options()) {
+    if (given.count(o.name) == 0) continue;
+    // The value in force: a given value read with the options it depends on (--sponge-rate with the
+    // saved --window sponge).
+    const std::string was = o.text(before.settings), now = o.text(continued.settings);
+    if (was == now) continue;
+    const std::string saved_text = was.empty() ? "none" : was, now_text = now.empty() ? "none" : now;
+    if (!o.may_change)
+      return "twolayer: " + std::string(o.name) + " " + now_text + " differs from " + std::string(o.name) + " " +
+             saved_text + " of the run saved in " + name + ": a continued run keeps it (start a new run to change it)";
+    notes.push_back(std::string(o.name) + " " + now_text + " (the saved run's: " + saved_text +
+                    ")");
+  }
   line = std::move(continued);
   line.settings.continued_manifest = before.settings.manifest;
   // A copy of the state (or a checkpoint) continued elsewhere: its files where it runs.
@@ -369,7 +421,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::ostream& 
   }
   line.settings = std::move(parsed.settings);
   RunSettings& settings = line.settings;
-  wrap_source_x(settings.forcing, err);
+  wrap_positions(settings, err);
   if (const std::string problem = settings_problem(settings); !problem.empty()) {
     err << "twolayer: " << problem << '\n';
     line.exit_status = kUsageError;

@@ -108,7 +108,7 @@ struct RunMemory {
   RunMemory(const DeckContents& deck, const RunSettings& settings, SavedState& saved)
       : model(deck.P, settings.forcing, settings.window, deck.grid.bottom,
               resolved_filter(settings.filter, deck.P.points_x(), deck.P.order()), settings.interfacial_tension,
-              settings.sponge),
+              settings.sponge, settings.wavemaker),
         state(settings.restart.empty() ? model.analyse(deck.grid) : std::move(saved.state)) {
     if (settings.scheme == "etdrk4") {
       stepper = std::make_unique<ExponentialRK4>(model, settings.forcing.USTRM, saved.clock);
@@ -219,15 +219,13 @@ TakenMemory take_memory(const DeckContents& deck, const RunSettings& settings, S
 // The run's manifest, its record list sized for the schedule's records (after the earlier parts'
 // of the run it describes); `also`: the other manifests of these files it replaces.
 std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const RunSettings& settings,
-                                           const std::vector<RunFile>& files, const OutputSchedule& schedule,
-                                           const DescribedRun& described, const std::vector<std::string>& also) {
+                                           const std::vector<RunFile>& files, const DescribedRun& described,
+                                           const std::vector<std::string>& also) {
   const int refresh = settings.netcdf_options.sync_every > 0 ? settings.netcdf_options.sync_every
                                                              : netcdf_chunk_records(P.points());
-  const bool has_records = settings.text || !settings.netcdf.empty();  // as make_records makes them
-  const long capacity = has_records ? schedule.most_records(P.NSTEP, P.DT) : 0;
   try {
     return std::make_unique<RunManifest>(settings.manifest, manifest_head(P, TREF, described.origin, settings, files),
-                                         described.origin.start, static_cast<std::size_t>(capacity),
+                                         described.origin.start, manifest_records(P, settings),
                                          static_cast<std::size_t>(refresh), described.earlier, also);
   } catch (const std::bad_alloc&) {
     throw RunError(memory_refusal(P, settings));
@@ -236,20 +234,20 @@ std::unique_ptr<RunManifest> make_manifest(const Params& P, double TREF, const R
 
 }  // namespace
 
-void run_simulation(const RunSettings& settings) {
-  if (const std::string problem = settings_problem(settings); !problem.empty()) throw RunError(problem);
+void run_simulation(const RunSettings& given) {
+  if (const std::string problem = settings_problem(given); !problem.empty()) throw RunError(problem);
   // Loading the NetCDF library stack takes longer than reading the deck and building the model:
   // it runs alongside them.
   std::jthread netcdf_preload;
-  if (!settings.netcdf.empty()) netcdf_preload = std::jthread(preload_netcdf_module);
+  if (!given.netcdf.empty()) netcdf_preload = std::jthread(preload_netcdf_module);
   // Nothing is opened for writing before the files are known to be distinct and the run holds the
   // lock of their folders; nothing is created before the deck is accepted and the memory taken.
-  std::vector<RunFile> files = run_files(settings);
+  std::vector<RunFile> files = run_files(given);
   // Another manifest of the folder (or the continued run's, when this one goes elsewhere) that
   // lists a file this run writes would go on describing it as that run's: it is replaced by this
   // run's manifest, and is this run's to lock and to keep apart from its other files.
   const std::vector<std::string> superseded =
-      manifests_of_these_files({kDefaultManifest, settings.continued_manifest}, files, settings.manifest);
+      manifests_of_these_files({kDefaultManifest, given.continued_manifest}, files, given.manifest);
   for (const std::string& path : superseded) {
     files.push_back({"an earlier run's manifest of these files", path, FileUse::replaced});
     files.push_back({"its temporary", path + ".tmp", FileUse::temporary});
@@ -258,8 +256,22 @@ void run_simulation(const RunSettings& settings) {
   check_replace_targets(files);
   RunLock lock(files);
   SavedState saved;
-  DeckContents deck = read_deck(settings, saved);
-  if (settings.steps >= 0) deck.P.NSTEP = settings.steps;  // --steps in place of the deck's NSTEP
+  DeckContents deck = read_deck(given, saved);
+  if (given.steps >= 0) deck.P.NSTEP = given.steps;  // --steps in place of the deck's NSTEP
+  // The wavemaker's zone, when its width is not given, as wide as the train on these layers needs:
+  // every record, the manifest and a state file name the width it has.
+  RunSettings settings = given;
+  if (settings.wavemaker.on) {
+    if (!settings.wavemaker.spectrum.empty()) {
+      if (const std::string problem = read_sea_components(settings.wavemaker.spectrum, settings.wavemaker.components);
+          !problem.empty())
+        throw RunError(problem);
+      if (const std::string problem = sea_problem(settings.wavemaker, deck.P.points_x(), deck.P.points_y());
+          !problem.empty())
+        throw RunError(problem);
+    }
+    settings.wavemaker.width = zone_width(deck.P, settings.wavemaker, settings.forcing.USTRM, settings.interfacial_tension);
+  }
   const Params& P = deck.P;
   if (const std::string problem = OutputSchedule::interval_problem(settings.output_interval, P.DT); !problem.empty())
     throw RunError(problem);
@@ -314,6 +326,40 @@ void run_simulation(const RunSettings& settings) {
                  number_text(settings.sponge.rate).c_str(), number_text(P.DT).c_str(),
                  number_text(settings.sponge.rate * P.DT).c_str(), number_text(kSpongeRateTimesStep).c_str(),
                  number_text(kSpongeRateTimesStep / P.DT).c_str());
+  if (model.wavemaker().active()) {
+    const Wavemaker& zone = model.wavemaker();
+    // Its peak rate is the train's frequency: the explicit stages' bound is the sponge's.
+    if (zone.train().omega * P.DT > kSpongeRateTimesStep)
+      std::fprintf(stderr,
+                   "twolayer: warning: the wavemaker's peak rate (the train's frequency %s) times DT = %s is %s, above "
+                   "%s: the explicit stages integrate its relaxation poorly; lower DT to at most %s\n",
+                   number_text(zone.train().omega).c_str(), number_text(P.DT).c_str(),
+                   number_text(zone.train().omega * P.DT).c_str(), number_text(kSpongeRateTimesStep).c_str(),
+                   number_text(kSpongeRateTimesStep / zone.train().omega).c_str());
+    // The sponge damps toward rest where the zone drives toward the train: where both act, each
+    // makes waves against the other. Judged on the grid: both above a tenth of their peaks.
+    if (model.sponge().active() && settings.sponge.rate > 0.0) {
+      const auto zone_rate = zone.sigma();
+      const auto sponge_rate = model.sponge().sigma();
+      const double zone_peak = kWavemakerRate * zone.train().omega;
+      double both = 0.0;
+      for (std::size_t j = 0; j < zone_rate.size(); ++j)
+        both = std::max(both, std::min(zone_rate[j] / zone_peak, sponge_rate[j] / settings.sponge.rate));
+      if (both > kZoneInSponge)
+        std::fprintf(stderr,
+                     "twolayer: warning: the wavemaker's zone (width %s about x = %s) and the sponge's layers (width "
+                     "%s at the ends) both act at %s of their peaks: move --wavemaker-x or narrow "
+                     "--wavemaker-width or --sponge-width\n",
+                     number_text(settings.wavemaker.width).c_str(), number_text(settings.wavemaker.x).c_str(),
+                     number_text(settings.sponge.width).c_str(), number_text(both).c_str());
+    }
+    // What crosses the zone from upstream and is let through spoils the train downstream.
+    if (zone.leak() > kWavemakerLeak)
+      std::fprintf(stderr,
+                   "twolayer: warning: the wavemaker's zone lets through %s of what crosses it (exp(-omega W/(4 c_g))), "
+                   "above %s: the train leaving it is short of its amplitude by as much; widen --wavemaker-width\n",
+                   number_text(zone.leak()).c_str(), number_text(kWavemakerLeak).c_str());
+  }
   if (!settings.quiet) {
     std::fputs(start_message(P, settings, saved.clock, dt_limit).c_str(), stderr);
     if (restart) {
@@ -339,8 +385,7 @@ void run_simulation(const RunSettings& settings) {
   // units 12 and 13 follow every step.
   if (netcdf_preload.joinable()) netcdf_preload.join();
   // The manifest first: a run that cannot say what it writes writes nothing.
-  const std::unique_ptr<RunManifest> manifest = make_manifest(P, deck.TREF, settings, files, schedule, described,
-                                                              superseded);
+  const std::unique_ptr<RunManifest> manifest = make_manifest(P, deck.TREF, settings, files, described, superseded);
   manifest->create();
   if (!settings.quiet && source_check->acts()) every_step.push_back(std::move(source_check));
   try {

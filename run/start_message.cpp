@@ -49,6 +49,8 @@ std::string records_text(const RunSettings& s) {
   return "records of " + schedule + " to " + listed(files);
 }
 
+std::string threads_text(int threads) { return std::to_string(threads) + (threads == 1 ? " thread" : " threads"); }
+
 }  // namespace
 
 std::string start_message(const Params& P, const RunSettings& s, const Clock& start, const StepLimit& dt_limit) {
@@ -58,7 +60,7 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
                                            std::to_string(P.grid_exponent()) + ", period in y " + number_text(P.LY) +
                                            ", kept |kx| <= " + std::to_string(n / 4) + ", |ky| <= " +
                                            std::to_string(P.kmax_y()) + " waves a period; transforms on " +
-                                           std::to_string(plane_threads(P.points_x(), P.points_y(), P.THREADS)) + " threads)"
+                                           threads_text(plane_threads(P.points_x(), P.points_y(), P.THREADS)) + ")"
                                      : std::to_string(n) + " points (m = " + std::to_string(P.grid_exponent()) +
                                            ", kept |k| <= " + std::to_string(n / 4) + ")";
   std::string first = "twolayer: " + grid + ", order " + std::to_string(P.order()) +
@@ -71,6 +73,16 @@ std::string start_message(const Params& P, const RunSettings& s, const Clock& st
                        " sin(" + number_text(F.OMEGA) + " t) at x = " + number_text(F.XSRC) + ", z = " +
                        number_text(F.YSRC) + " (" + layer + " layer), " + window_text(s) + ", " + filter_text(resolved_filter(s.filter, n, P.order()));
   if (s.interfacial_tension != 0.0) second += ", interfacial tension " + number_text(s.interfacial_tension);
+  if (s.wavemaker.on) {
+    const WavemakerSettings& w = s.wavemaker;
+    const LinearTrain train = linear_train(P, w, F.USTRM, s.interfacial_tension);
+    second += ", wavemaker " + wavemaker_text(w) + " (zone of width " + number_text(w.width) + " about x = " +
+              number_text(w.x) + (P.plane() ? ", heading " + number_text(w.heading) + " degrees" : ", toward +x") +
+              ", period " + number_text(train.period()) + ", on over " + number_text(kRampPeriods * train.period()) +
+              (w.components.empty() ? std::string()
+                                    : ", a sea of " + std::to_string(w.components.size()) + " trains from " + w.spectrum) +
+              ")";
+  }
   if (s.scheme != "rk4") second += ", " + s.scheme;
   second += "; " + records_text(s);
   std::vector<std::string> every_step;

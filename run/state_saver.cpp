@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "run/continuation.hpp"
+#include "run/run_memory.hpp"
 
 namespace twolayer {
 namespace {
@@ -31,7 +32,7 @@ StateSaver::StateSaver(TwoLayerModel& model, double TREF, std::span<const double
       every_(settings.save_every),
       keep_(settings.save_keep),
       last_step_(first_step - 1 + model.params().NSTEP) {
-  kept_.reserve(static_cast<std::size_t>(keep_) + 1);
+  kept_.reserve(checkpoint_ring(model.params(), settings));
   name_.reserve(path_.size() + 16);
 }
 

@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libfftw3-dev libfmt-dev libnetcdf-dev libhdf5-dev
   python3-numpy python3-matplotlib python3-pil python3-xarray python3-netcdf4 python3-dask python3-distributed python3-pytest
+  python3-gsw
   python3-build python3-setuptools python3-wheel dpkg-dev
   clang libclang-rt-14-dev valgrind time
 )

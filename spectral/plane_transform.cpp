@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <new>
@@ -38,6 +39,11 @@ int plane_threads(int nx, int ny, int asked) {
   if (asked > 0) return asked;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return static_cast<long>(nx) * ny >= kSharedFrom && cores > 0 ? cores : 1;
+}
+
+int most_plane_threads() {
+  const auto cores = static_cast<int>(std::thread::hardware_concurrency());
+  return 4 * std::max(cores, 1);
 }
 
 PlaneTransform::PlaneTransform(int nx, int ny, int threads) : nx_(nx), ny_(ny) {

@@ -27,6 +27,11 @@ namespace twolayer {
 // points on, one thread below, where sharing a transform costs more than it gains).
 int plane_threads(int nx, int ny, int asked);
 
+// The most threads a plane's transforms may be asked for: 4 times the cores the machine reports
+// (4 when it reports none). More threads than cores only wait on each other, and thousands of them
+// take the machine's process ids from every other program.
+int most_plane_threads();
+
 class PlaneTransform {
  public:
   // For NX x NY points (powers of two, NY >= 2), on plane_threads(nx, ny, threads) threads.

@@ -24,6 +24,7 @@ DiskReserve::~DiskReserve() {
 int DiskReserve::reserve(std::uint64_t bytes) { return room(fd_, bytes); }
 
 int DiskReserve::room(int fd, std::uint64_t bytes) {
+  if (bytes == 0) return 0;  // nothing to reserve (fallocate refuses a length of 0)
   struct stat file {};
   if (::fstat(fd, &file) != 0) return errno;
   const auto size = static_cast<std::uint64_t>(file.st_size);

@@ -53,8 +53,14 @@ std::string named_reason(int status, int error) {
 }
 
 // A failure is said in the run's one-line message; the HDF5 library's own stack of error lines is
-// not printed besides it. (The setting is the calling thread's, the one that makes the file.)
+// not printed besides it, nor those of the look-ups the NetCDF layer expects to fail (attributes a
+// file of an earlier part lacks, read as the records of a continued run are written). The setting
+// is the calling thread's: every method that calls the library sets it, since the file is made on
+// one thread and its records are written on the record thread.
 void quiet_library_errors() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
+
+// Bytes in whole KiB, rounded up, for the messages that say how much room a file needs.
+std::string kib_text(std::uint64_t bytes) { return std::to_string((bytes + 1023) / 1024) + " KiB"; }
 
 // Makes the file at `path` empty and ready for nc_create, or throws RunError with the system's
 // reason: a missing folder, a folder, no permission (which the HDF5 layer would all report as a
@@ -79,7 +85,7 @@ void prepare_file(const std::string& path, std::uint64_t room) {
   if (reason != 0) {
     ::unlink(path.c_str());
     throw RunError("cannot create NetCDF file " + path + ": " + std::strerror(reason) + " (a NetCDF file needs " +
-                   std::to_string((room + 1023) / 1024) + " KiB to begin)");
+                   kib_text(room) + " to begin)");
   }
 }
 
@@ -160,7 +166,7 @@ class NetcdfFile final : public NetcdfWriter {
   // Finds the variables of an existing file of the continued run and its records so far; refuses a
   // file of another layout.
   void attach(const RunSettings& settings);
-  // The bytes one sync period can add (room_).
+  // The records of one sync period and the most records this run hands to the file.
   void size_room(const Params& P, const NetcdfOptions& options);
   void set_cache(int var, std::size_t values, const NetcdfOptions& options);
   // Throws RunError for a failed library call: `what` failed. A full disk or a file-size limit is
@@ -172,10 +178,11 @@ class NetcdfFile final : public NetcdfWriter {
   // a failure leaves no time without its values.
   void flush(Axis& axis);
   // Reserves the room the records up to the next sync need (io/netcdf/disk_reserve.hpp), or
-  // throws RunError naming the reason there is none.
+  // throws RunError naming the reason there is none and the room asked for.
   void make_room();
-  // Bytes that `records` records can add to the file, at most.
-  std::uint64_t room_for(std::uint64_t records) const;
+  // Bytes that the next `grid_records` records of the grid axis and `coefficient_records` of the
+  // coefficient axis can add to the file, at most.
+  std::uint64_t room_for(std::uint64_t grid_records, std::uint64_t coefficient_records) const;
 
   std::string path_;
   int ncid_ = -1;
@@ -193,7 +200,10 @@ class NetcdfFile final : public NetcdfWriter {
   std::size_t chunk_ = 1;  // records per chunk
   int beta_ = -1;
   double last_time_ = 0.0;
-  std::uint64_t room_ = 0;  // bytes that the records of one sync period can add to the file, at most
+  std::uint64_t period_ = 1;        // records of one sync period
+  std::uint64_t most_records_ = 0;  // records this run can hand to the file: the initial one and a step's each
+  std::uint64_t first_record_ = 0;  // records of the grid axis when the run opened the file
+  bool deflated_ = false;
   std::unique_ptr<DiskReserve> reserve_;
   std::vector<double> buffer_;
 };
@@ -267,8 +277,12 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
     check(nc_sync(ncid_), "write the definitions");
     synced = true;
     // The initial record's room: a file that stops before it still holds whole definitions.
-    if (const int reason = reserve_->reserve(room_for(1)); reason != 0)
-      throw RunError("NetCDF file " + path_ + ": cannot make room for the initial record: " + std::strerror(reason));
+    // Only the chunks the initial record takes (HDF5 allocates a chunk whole when its first record
+    // is written); the room of the first sync period is reserved once it is written.
+    const std::uint64_t room = room_for(1, 0);
+    if (const int reason = reserve_->reserve(room); reason != 0)
+      throw RunError("NetCDF file " + path_ + ": cannot make room for the initial record (" + kib_text(room) +
+                     "): " + std::strerror(reason));
   } catch (...) {
     nc_close(ncid_);
     ncid_ = -1;
@@ -280,7 +294,10 @@ NetcdfFile::NetcdfFile(const Params& P, const RunSettings& settings, double TREF
 }
 
 NetcdfFile::~NetcdfFile() {
-  if (ncid_ >= 0) nc_close(ncid_);
+  if (ncid_ >= 0) {
+    quiet_library_errors();
+    nc_close(ncid_);
+  }
   if (reserve_) reserve_->release();
 }
 
@@ -340,6 +357,13 @@ void NetcdfFile::define(const Params& P, const RunSettings& settings, double TRE
   if (settings.sponge.on) {
     real("sponge_width", settings.sponge.width);
     real("sponge_rate", settings.sponge.rate);
+  }
+  if (settings.wavemaker.on) {
+    text(NC_GLOBAL, "wavemaker", wavemaker_text(settings.wavemaker));
+    real("wavemaker_x", settings.wavemaker.x);
+    real("wavemaker_width", settings.wavemaker.width);
+    if (plane_) real("wavemaker_heading", settings.wavemaker.heading);
+    if (!settings.wavemaker.spectrum.empty()) text(NC_GLOBAL, "wavemaker_spectrum", settings.wavemaker.spectrum);
   }
   text(NC_GLOBAL, "scheme", settings.scheme);
   text(NC_GLOBAL, "filter", filter_shape_name(settings.filter.shape));
@@ -502,29 +526,41 @@ void NetcdfFile::set_cache(int var, std::size_t values, const NetcdfOptions& opt
 }
 
 void NetcdfFile::size_room(const Params& P, const NetcdfOptions& options) {
-  const int chunk = netcdf_chunk_records(n_);
-  // A sync period writes sync_every records (one more when a stop writes its step's records), and
-  // no more than the run has.
-  room_ = room_for(std::min<std::uint64_t>(static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : chunk) + 1,
-                                           static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 2));
+  // A sync period writes sync_every records (one more when a stop writes its step's records).
+  period_ = static_cast<std::uint64_t>(options.sync_every > 0 ? options.sync_every : netcdf_chunk_records(n_)) + 1;
+  most_records_ = static_cast<std::uint64_t>(std::max(P.NSTEP, 0)) + 1;
+  first_record_ = grid_axis_.written;
+  deflated_ = options.deflate > 0;
 }
 
-std::uint64_t NetcdfFile::room_for(std::uint64_t records) const {
-  // The records touch at most that many records' chunks plus one, each allocated whole (a deflated
-  // chunk may be written anew, a little larger than its data); the rest is metadata.
+std::uint64_t NetcdfFile::room_for(std::uint64_t grid_records, std::uint64_t coefficient_records) const {
+  // The chunks the next records of an axis touch that the file has not allocated yet: HDF5
+  // allocates a chunk whole, at its first record, so a chunk already begun takes no more room,
+  // unless it is deflated (then it may be written anew, a little larger than its data).
+  if (grid_records == 0 && coefficient_records == 0) return 0;  // the run has written its last record
   const std::uint64_t chunk = chunk_;
-  const std::uint64_t chunks = (records + chunk - 1) / chunk + 1;
+  const auto new_chunks = [&](const Axis& axis, std::uint64_t records) -> std::uint64_t {
+    if (records == 0) return 0;
+    const std::uint64_t first = axis.written + axis.held, last = (first + records - 1) / chunk;
+    const std::uint64_t first_new = deflated_ || first % chunk == 0 ? first / chunk : first / chunk + 1;
+    return last >= first_new ? last - first_new + 1 : 0;
+  };
+  const std::uint64_t grid_chunks = new_chunks(grid_axis_, grid_records);
+  const std::uint64_t coefficient_chunks = plane_ ? 0 : new_chunks(coefficient_axis_, coefficient_records);
   const std::uint64_t grid_variables = potentials_ ? 4 : 2;
   const std::uint64_t coefficient_variables = plane_ ? 0 : interface_spectrum_ ? 4 : 2;
   const std::uint64_t probes = probe_fields_ > 0 ? grid_axis_.variables[probe_fields_].values : 0;
-  const std::uint64_t record_bytes =
-      sizeof(double) * (grid_variables * n_ + coefficient_variables * kept_ + 2 * probes);
-  // The time coordinates and the budget's variables take a chunk of kTimeChunk values at a time.
+  const std::uint64_t grid_bytes = sizeof(double) * (grid_variables * static_cast<std::uint64_t>(n_) + 2 * probes);
+  const std::uint64_t coefficient_bytes = sizeof(double) * coefficient_variables * static_cast<std::uint64_t>(kept_);
+  // The time coordinates and the budget's variables take a chunk of kTimeChunk values at a time;
+  // the rest is metadata, a page for each chunk and a few more.
   const std::uint64_t time_variables =
       (plane_ ? 1 : 2) + (grid_axis_.variables.size() - grid_fields_ - (probes > 0 ? 2 : 0));
-  return chunks * chunk * record_bytes / 100 * 101 +
-         (chunks * (grid_variables + coefficient_variables) + time_variables + 16) * 4096 +
-         time_variables * kTimeChunk * sizeof(double) + sizeof(double) * n_;
+  const std::uint64_t chunk_pages =
+      grid_chunks * (grid_variables + (probes > 0 ? 2 : 0)) + coefficient_chunks * coefficient_variables;
+  return (grid_chunks * grid_bytes + coefficient_chunks * coefficient_bytes) * chunk / 100 * 101 +
+         (chunk_pages + time_variables + 16) * 4096 + time_variables * kTimeChunk * sizeof(double) +
+         sizeof(double) * static_cast<std::uint64_t>(n_);
 }
 
 
@@ -599,6 +635,7 @@ void NetcdfFile::attach(const RunSettings& settings) {
 }
 
 void NetcdfFile::write_bottom(std::span<const double> beta) {
+  quiet_library_errors();
   if (beta.size() != static_cast<std::size_t>(n_))
     throw RunError("NetCDF file " + path_ + ": the bottom has " + std::to_string(beta.size()) +
                    " values, not the grid's " + std::to_string(n_));
@@ -613,6 +650,7 @@ void NetcdfFile::end_record(Axis& axis, double time) {
 
 void NetcdfFile::flush(Axis& axis) {
   if (axis.held == 0) return;
+  quiet_library_errors();
   for (const RecordVariable& variable : axis.variables) {
     // (time, values), or a plane grid's (time, y, x) of the same values row after row.
     const std::size_t rows = variable.rows;
@@ -671,6 +709,7 @@ void NetcdfFile::write_coefficients(double time, std::span<const cplx> ETA, std:
 }
 
 void NetcdfFile::sync() {
+  quiet_library_errors();
   flush(coefficient_axis_);
   flush(grid_axis_);
   errno = 0;
@@ -679,13 +718,18 @@ void NetcdfFile::sync() {
 }
 
 void NetcdfFile::make_room() {
-  if (const int reason = reserve_->reserve(room_); reason != 0)
+  // The records of the next sync period, and no more than the run has left to write.
+  const std::uint64_t handed = grid_axis_.written + grid_axis_.held - first_record_;
+  const std::uint64_t records = std::min(period_, most_records_ > handed ? most_records_ - handed : 0);
+  const std::uint64_t room = room_for(records, records);
+  if (const int reason = reserve_->reserve(room); reason != 0)
     throw RunError("NetCDF file " + path_ + ": cannot make room for the records after model time " +
-                   number_text(last_time_) + ": " + std::strerror(reason));
+                   number_text(last_time_) + " (" + kib_text(room) + "): " + std::strerror(reason));
 }
 
 void NetcdfFile::close() {
   if (ncid_ < 0) return;
+  quiet_library_errors();
   flush(coefficient_axis_);
   flush(grid_axis_);
   const int id = ncid_;

@@ -11,12 +11,12 @@ plane; twolayer.twins runs a study with and without one of its features; xr.open
 engine="twolayer") is open_run; twolayer-plot (twolayer.plot_run) draws a run.
 """
 
-from . import linear, plane, recipes, units
+from . import linear, ocean, plane, recipes, units
 from .deck import Deck, parse_deck
 from .programs import SimulatorWarning
 from .reader import open_run
 from .simulator import SimulatorError, run
 from .sweep import sweep
 
-__all__ = ["Deck", "SimulatorError", "SimulatorWarning", "linear", "open_run", "parse_deck", "plane", "recipes",
+__all__ = ["Deck", "SimulatorError", "SimulatorWarning", "linear", "ocean", "open_run", "parse_deck", "plane", "recipes",
            "run", "sweep", "units"]

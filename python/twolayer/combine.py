@@ -120,7 +120,7 @@ class _FileVariable:
         self.ndim = len(shape)
 
     def __getitem__(self, key):
-        _quiet_hdf5_in_this_thread()
+        quiet_hdf5_in_this_thread()
         with HDF5_LOCK:
             f = _opened(self.file)
             parts = [np.asarray(f.variables[name][key]) for name in self.sources]
@@ -152,7 +152,7 @@ def _hdf5_library():
     return None
 
 
-def _quiet_hdf5_in_this_thread():
+def quiet_hdf5_in_this_thread():
     if getattr(_thread, "quiet", False):
         return
     _thread.quiet = True

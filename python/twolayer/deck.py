@@ -91,10 +91,11 @@ class Deck:
             raise ValueError(f"deck {path}: is a folder, not a file") from None
 
     @staticmethod
-    def write_from_recipes(path, *recipes, stacklevel=3, **parameters):
+    def write_from_recipes(path, *recipes, warnings_to=None, **parameters):
         """Has the deck tool write the deck of `recipes` and `parameters` (as from_recipes) to `path`,
         without reading it into Python: what a sweep member needs, fast. The tool's warnings are
-        passed on as twolayer.SimulatorWarning (its description of the deck is left out)."""
+        passed on as twolayer.SimulatorWarning (its description of the deck is left out), or appended
+        as text to the list `warnings_to` when one is given."""
         arguments = [programs.deck_tool(), "-q"]
         for name, value in parameters.items():
             arguments += [f"-{name}" if name == "m" else "--" + name.replace("_", "-"), str(value)]
@@ -103,20 +104,20 @@ class Deck:
         done = subprocess.run(arguments + ["-o", str(path)], capture_output=True, text=True)
         if done.returncode != 0:
             raise ValueError(f"twolayer-deck: {done.stderr.strip()}")
-        programs.pass_on_warnings(done.stderr, "twolayer-deck", stacklevel=stacklevel)
+        programs.pass_on_warnings(done.stderr, "twolayer-deck", into=warnings_to)
 
     @classmethod
-    def from_recipes(cls, *recipes, stacklevel=2, **parameters):
+    def from_recipes(cls, *recipes, **parameters):
         """A deck made by the deck tool: `recipes` are its recipe arguments, e.g.
         Deck.from_recipes(["packet", "--on", "interface", "--amplitude", "0.02"], ["ripple"], m=9, rhor=0.8).
         A plain string is split at blanks. Parameters are the tool's run options (m, ndiv, nstep, tref,
         hupper, hlower, rhor) and the simulator's options it judges the deck for (order, stream, scheme,
         filter, filter_cut): with order >= 2 (or a filter) the tool warns when the run's filter would
         damp more than 1 % of the deck's energy or of its bottom's spectrum. The tool's warnings are
-        reported at the frame `stacklevel` (2: the caller)."""
+        reported at the user's call."""
         with tempfile.TemporaryDirectory() as work:
             out = pathlib.Path(work) / "fort.10"
-            cls.write_from_recipes(out, *recipes, stacklevel=stacklevel + 2, **parameters)
+            cls.write_from_recipes(out, *recipes, **parameters)
             return cls.read(out)
 
 
@@ -205,8 +206,9 @@ class Recipes:
     def build(self, **changes):
         return Deck.from_recipes(*self.recipes, **{**self.parameters, **changes})
 
-    def write(self, path, **changes):
-        """The deck file itself, straight from the deck tool; returns its grid size N."""
+    def write(self, path, warnings_to=None, **changes):
+        """The deck file itself, straight from the deck tool; returns its grid size N. The tool's
+        warnings go to the list `warnings_to` when one is given (Deck.write_from_recipes)."""
         parameters = {**self.parameters, **changes}
-        Deck.write_from_recipes(path, *self.recipes, **parameters)
+        Deck.write_from_recipes(path, *self.recipes, warnings_to=warnings_to, **parameters)
         return 2 ** (int(parameters.get("m", 11)) + 1)

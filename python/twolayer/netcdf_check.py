@@ -7,10 +7,13 @@ file run as a script, importing only netCDF4): it opens each file, walks its dim
 variables and attributes, and reads the coordinate variables and the last record of every other
 variable (where a file cut short fails). A file the child reports, or dies or hangs on, is
 unreadable; the child is started again for the files after it. One child checks many files
-(about 0.3 s of CPU to start, a few milliseconds a file).
+(about 0.3 s of CPU to start, a few milliseconds a file). Asked for digests (a sweep's members), it
+reads every value of each file as well, to give their SHA-256 digest (values_digest).
 """
 
+import hashlib
 import json
+import math
 import os
 import pathlib
 import select
@@ -27,13 +30,14 @@ class UnreadableFile(OSError):
     """A NetCDF file the library cannot read; the message names the file."""
 
 
-def summaries(paths, timeout=FILE_TIMEOUT):
+def summaries(paths, timeout=FILE_TIMEOUT, digest=False):
     """For each path, in order: its summary (dict: "dimensions" name -> size, "variables" name ->
-    dimension names, "attributes" name -> value) when the file reads, else the reason (str)."""
+    dimension names, "attributes" name -> value, and with `digest` "digest", values_digest of the
+    file) when the file reads, else the reason (str)."""
     paths = [str(p) for p in paths]
     results = []
     while len(results) < len(paths):
-        results += _check_in_child(paths[len(results):], timeout)
+        results += _check_in_child(paths[len(results):], timeout, digest)
     return results
 
 
@@ -51,7 +55,7 @@ def unreadable_message(path, reason):
     return f"{path}: not a readable NetCDF file: {reason}"
 
 
-def _check_in_child(paths, timeout):
+def _check_in_child(paths, timeout, digest):
     """Summaries of the leading paths, as far as one child gets: every path, or those before the
     one it died or hung on (that one reported with the reason)."""
     results = []
@@ -59,7 +63,7 @@ def _check_in_child(paths, timeout):
         child = subprocess.Popen([sys.executable, "-I", os.path.abspath(__file__)], stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE, stderr=errors)
         try:
-            child.stdin.write(json.dumps(paths).encode())
+            child.stdin.write(json.dumps({"paths": paths, "digest": digest}).encode())
             child.stdin.close()
             pending = b""  # answers read from the pipe and not yet taken, unbuffered so select sees the rest
             while len(results) < len(paths):
@@ -106,7 +110,29 @@ def _plain(value):
     return value
 
 
-def _summary(netCDF4, path):
+def values_digest(dataset):
+    """The SHA-256 digest of every variable's values (with its name, shape and type) of an open
+    netCDF4.Dataset, read a slab of records at a time."""
+    import numpy as np
+
+    digest = hashlib.sha256()
+    dataset.set_auto_mask(False)
+    for name in sorted(dataset.variables):
+        variable = dataset.variables[name]
+        digest.update(f"{name} {variable.shape} {variable.dtype}\n".encode())
+        if variable.ndim == 0 or variable.shape[0] == 0:
+            digest.update(repr(np.asarray(variable[...]).tolist()).encode())
+            continue
+        record = max(1, math.prod(variable.shape[1:]))
+        step = max(1, (1 << 22) // record)
+        for start in range(0, variable.shape[0], step):
+            part = np.asarray(variable[start:start + step])
+            digest.update(part.astype(part.dtype.newbyteorder("<"), copy=False).tobytes()
+                          if part.dtype.kind in "iufc" else repr(part.tolist()).encode())
+    return digest.hexdigest()
+
+
+def _summary(netCDF4, path, digest):
     with netCDF4.Dataset(path, "r") as f:
         f.set_auto_mask(False)
         for name, variable in f.variables.items():
@@ -114,17 +140,21 @@ def _summary(netCDF4, path):
                 variable[:]
             elif variable.ndim > 0 and variable.shape[0] > 0:
                 variable[-1]
-        return {"dimensions": {name: len(d) for name, d in f.dimensions.items()},
-                "variables": {name: list(v.dimensions) for name, v in f.variables.items()},
-                "attributes": {key: _plain(f.getncattr(key)) for key in f.ncattrs()}}
+        summary = {"dimensions": {name: len(d) for name, d in f.dimensions.items()},
+                   "variables": {name: list(v.dimensions) for name, v in f.variables.items()},
+                   "attributes": {key: _plain(f.getncattr(key)) for key in f.ncattrs()}}
+        if digest:
+            summary["digest"] = values_digest(f)
+        return summary
 
 
 def _child():
     import netCDF4
 
-    for path in json.loads(sys.stdin.read()):
+    asked = json.loads(sys.stdin.read())
+    for path in asked["paths"]:
         try:
-            reply = {"summary": _summary(netCDF4, path)}
+            reply = {"summary": _summary(netCDF4, path, asked["digest"])}
         except (OSError, RuntimeError, ValueError, IndexError, KeyError) as error:
             reply = {"error": f"{type(error).__name__}: {error}"}
         sys.stdout.write(json.dumps(reply, default=str) + "\n")

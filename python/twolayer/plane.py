@@ -21,16 +21,16 @@ level of the own boundary. Every field is built on the kept band |kx| <= Nx/4, |
 """
 
 import math
+import numbers
 import os
 import pathlib
 import tempfile
-import warnings
 from typing import NamedTuple
 
 import numpy as np
 import xarray as xr
 
-from . import linear
+from . import linear, programs
 
 FIELDS = ("eta", "phi", "zeta", "psi", "bottom")
 LONG_NAMES = {"eta": "surface elevation", "phi": "upper-layer potential on the surface",
@@ -114,6 +114,27 @@ class Layers(NamedTuple):
     r: float
 
 
+def _finite(what, **values):
+    """Refuses (ValueError) a value, or a component of a pair, that is not a finite number."""
+    for name, value in values.items():
+        for v in (value if isinstance(value, (tuple, list)) else (value,)):
+            if isinstance(v, bool) or not isinstance(v, numbers.Real) or not math.isfinite(v):
+                raise ValueError(f"{what}: {name} = {value!r} is not a finite number")
+
+
+def _checked(grid, layers=None):
+    """Refuses a grid the simulator cannot run (check_grid) and layers that are not two layers of
+    positive thickness with a density ratio in 0..1 (the deck tool's bounds)."""
+    check_grid(grid)
+    if layers is not None:
+        h1, h2, r = layers
+        _finite("the layers", h1=h1, h2=h2, r=r)
+        if not (h1 > 0 and h2 > 0):
+            raise ValueError(f"the layers' thicknesses h1 = {h1!r} and h2 = {h2!r} must be positive")
+        if not 0 <= r <= 1:
+            raise ValueError(f"the density ratio r = {r!r} (upper over lower) must lie in 0..1")
+
+
 def fields(grid, **values):
     """A Dataset of the five fields on the grid: the arrays given (shape (Ny, Nx)), zero otherwise."""
     data = {}
@@ -134,14 +155,14 @@ def _synthesis(coefficients):
     return np.fft.ifft2(coefficients, norm="forward").real
 
 
-def _kept(grid, coefficients, what, stacklevel=4):
-    """The coefficients on the kept band; a warning when those beyond it matter."""
+def _kept(grid, coefficients, what):
+    """The coefficients on the kept band; a warning (at the user's call) when those beyond it matter."""
     kept = grid.kept()
     peak = np.abs(coefficients).max()
     cut = np.abs(coefficients[~kept]).max(initial=0.0)
     if peak > 0 and cut > CUT_WARNING * peak:
-        warnings.warn(f"{what} reaches beyond the kept band of the {grid.nx} x {grid.ny} grid "
-                      f"(cut at {cut / peak:.1e} of its peak)", stacklevel=stacklevel)
+        programs.warn(f"{what} reaches beyond the kept band of the {grid.nx} x {grid.ny} grid "
+                      f"(cut at {cut / peak:.1e} of its peak)", UserWarning)
     return np.where(kept, coefficients, 0.0)
 
 
@@ -190,6 +211,8 @@ def oblique_mode(grid, layers, kx, ky, amplitude, branch=linear.SURFACE, phase=0
     """A linear progressive wave of wave vector (kx, ky) (whole waves per period in x and in y)
     travelling along it: the branch's own boundary has elevation amplitude cos(K.x - phase),
     K = (kx, 2 pi ky / LY)."""
+    _checked(grid, layers)
+    _finite("the mode", kx=kx, ky=ky, amplitude=amplitude, phase=phase)
     _check_branch(branch)
     if kx != int(kx) or ky != int(ky):
         raise ValueError(f"a mode over the whole period needs whole wave counts, not ({kx}, {ky})")
@@ -229,6 +252,9 @@ def oblique_packet(grid, layers, kx, ky, amplitude, branch=linear.SURFACE, centr
     distances from the centre (default (pi, LY/2)) along and across the carrier (on one row of
     points, Ny = 1, uniform across: the deck tool's packet). Every component travels to the
     carrier's side, as the deck tool's packet does."""
+    _checked(grid, layers)
+    _finite("the packet", kx=kx, ky=ky, amplitude=amplitude, width_along=width_along, width_across=width_across,
+            **({} if centre is None else {"centre": tuple(centre)}))
     _check_branch(branch)
     grid.check_carrier(kx, ky)
     if not (width_along > 0 and width_across > 0):
@@ -237,7 +263,7 @@ def oblique_packet(grid, layers, kx, ky, amplitude, branch=linear.SURFACE, centr
     direction = np.array(carrier) / np.hypot(*carrier)
     spectrum = _gaussian_spectrum(grid, amplitude, _centre(grid, centre), (width_along, width_across), carrier,
                                   direction)
-    own = _kept(grid, spectrum, f"the {branch} packet of carrier ({kx}, {ky})", stacklevel=3)
+    own = _kept(grid, spectrum, f"the {branch} packet of carrier ({kx}, {ky})")
     return _waves(grid, layers, branch, own, _direction_signs(grid, direction))
 
 
@@ -263,6 +289,8 @@ def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0
     only below the band the run's filter damps (damped_from), hs holding for what is built, with a
     warning naming the share of the spectrum's energy left out when it is more than 1 %. None: the
     whole kept band, as for a run without filter."""
+    _checked(grid, layers)
+    _finite("the sea", hs=hs, peak_wavenumber=peak_wavenumber, gamma=gamma, spreading=spreading, direction=direction)
     h1, h2, r = layers
     limit = grid.nx // 4 if grid.ny == 1 else min(grid.nx // 4, 2.0 * math.pi * (grid.ny // 4) / grid.length_y)
     damped = math.inf if order is None else damped_from(grid, order, filter, filter_cut)
@@ -293,9 +321,8 @@ def directional_sea(grid, layers, hs, peak_wavenumber, gamma=3.3, spreading=10.0
         share = float(np.sum(np.abs(own[lost]) ** 2) / np.sum(np.abs(own) ** 2))
         own[lost] = 0.0
         if share > FILTERED_WARNING:
-            warnings.warn(f"the sea's spectrum holds {100 * share:.3g} % of its energy at |K| > {damped:.6g}, where "
-                          f"the filter of a run at order {order} damps; left out, hs holds for the rest",
-                          stacklevel=2)
+            programs.warn(f"the sea's spectrum holds {100 * share:.3g} % of its energy at |K| > {damped:.6g}, where "
+                          f"the filter of a run at order {order} damps; left out, hs holds for the rest", UserWarning)
     sea = _waves(grid, layers, linear.SURFACE, own, np.ones(q.shape))
     scaled = sea * (hs / (4.0 * float(sea["eta"].std())))
     scaled.attrs = sea.attrs
@@ -311,6 +338,9 @@ def oblique_ripples(grid, kx, ky, amplitude, centre=None, width=None):
     (width None: whole wave counts), or in a patch, the periodic sum of the ripples times
     exp(-|x - centre|^2 / (2 width^2)) (on one row of points, uniform in y). centre defaults to
     (pi, LY/2)."""
+    _checked(grid)
+    _finite("the ripples", kx=kx, ky=ky, amplitude=amplitude, **({} if width is None else {"width": width}),
+            **({} if centre is None else {"centre": tuple(centre)}))
     grid.check_carrier(kx, ky)
     centre = _centre(grid, centre)
     carrier = (float(kx), 2.0 * math.pi * ky / grid.length_y)
@@ -339,6 +369,9 @@ def ridge(grid, height, width, angle=0.0, position=None):
     line y = const crosses it twice) shows as that many parallel ridges, 2 pi / |K1| apart: they
     are one ridge and its copies. ridge_segment gives a ridge of finite length at any angle, one within
     the period."""
+    _checked(grid)
+    _finite("the ridge", height=height, width=width, angle=angle,
+            **({} if position is None else {"position": tuple(position)}))
     if not width > 0:
         raise ValueError("the ridge's width must be positive")
     p, q = _closing_direction(grid, angle)
@@ -377,6 +410,8 @@ def circular_bump(grid, height, radius, centre=None):
     """A round Gaussian bump height exp(-|x - centre|^2 / (2 radius^2)) (radius: its standard
     deviation), periodic sum; centre defaults to (pi, LY/2). On one row of points it is uniform in y:
     the x-z model's bump."""
+    _checked(grid)
+    _finite("the bump", height=height, radius=radius, **({} if centre is None else {"centre": tuple(centre)}))
     if not radius > 0:
         raise ValueError("the bump's radius must be positive")
     # A ripple patch of wave vector 0.
@@ -393,6 +428,9 @@ def ripple_stripe(grid, kx, ky, amplitude, length, taper=None, centre=None, angl
     centre across the edges (default taper: half a wavelength of the ripples). The stripe repeats
     every 2 pi / |K1| across its edges (K1 as for `ridge`; 2 pi for angle 0); its copies are summed,
     and a stripe within two tapers of its copy is refused."""
+    _checked(grid)
+    _finite("the stripe", kx=kx, ky=ky, amplitude=amplitude, length=length, angle=angle,
+            **({} if taper is None else {"taper": taper}), **({} if centre is None else {"centre": tuple(centre)}))
     if kx != int(kx) or ky != int(ky):
         raise ValueError(f"a stripe of ripples needs whole wave counts, not ({kx}, {ky})")
     grid.check_carrier(kx, ky)
@@ -424,6 +462,9 @@ def ridge_segment(grid, height, width, length, angle=0.0, position=None):
     the crest, u the distance from the position along it. Unlike `ridge`, whose crest must close on
     the periodic plane and so may cross it several times (and look like several ridges), it stays
     one ridge within the period: refused when it would reach its own copy."""
+    _checked(grid)
+    _finite("the ridge", height=height, width=width, length=length, angle=angle,
+            **({} if position is None else {"position": tuple(position)}))
     if not (width > 0 and length > 0 and math.isfinite(width) and math.isfinite(length)):
         raise ValueError("the ridge's width and length must be positive")
     x0, y0 = _centre(grid, position)
@@ -555,8 +596,8 @@ def write_initial(path, state, grid, order=None, filter="auto", filter_cut=0.0):
         damped = damped_from(grid, order, filter, filter_cut)
         for name, share in filtered_shares(state, grid, order, filter, filter_cut).items():
             if share > FILTERED_WARNING:
-                warnings.warn(f"{100 * share:.3g} % of {name}'s variance lies at |K| > {damped:.6g}, where the "
-                              f"filter of a run at order {order} damps", stacklevel=2)
+                programs.warn(f"{100 * share:.3g} % of {name}'s variance lies at |K| > {damped:.6g}, where the "
+                              f"filter of a run at order {order} damps", UserWarning)
 
     check_grid(grid)
     values = {}

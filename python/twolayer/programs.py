@@ -1,9 +1,13 @@
 """Where the executables are: TWOLAYER_BIN (a folder holding twolayer and twolayer-deck), else the
 repository's build folder beside this package, else the PATH; and their warnings, passed on."""
 
+import functools
 import os
 import pathlib
+import re
 import shutil
+import subprocess
+import sys
 import warnings
 
 _REPOSITORY_BUILD = pathlib.Path(__file__).resolve().parents[2] / "build" / "app"
@@ -30,6 +34,28 @@ def deck_tool():
     return _find("twolayer-deck")
 
 
+@functools.cache
+def _version(path):
+    done = subprocess.run([path, "--version"], capture_output=True, text=True)
+    return done.stdout.strip() or f"{path} (no version: status {done.returncode})"
+
+
+def version(name):
+    """The program's own statement of its version, e.g. "twolayer 1.0.0"."""
+    return _version(_find(name))
+
+
+@functools.cache
+def _options(path):
+    done = subprocess.run([path, "--help"], capture_output=True, text=True)
+    return frozenset(re.findall(r"^ +(?:-\w,)?--([a-z][a-z0-9-]*)", done.stdout, re.MULTILINE))
+
+
+def simulator_options():
+    """The simulator's long options without "--" (e.g. "source-strength"), read from its --help."""
+    return _options(simulator())
+
+
 class SimulatorWarning(UserWarning):
     """A warning of the simulator or of the deck tool, passed on from its standard error. Filter it
     as any warning: warnings.simplefilter("ignore", twolayer.SimulatorWarning)."""
@@ -49,7 +75,24 @@ def warnings_in(text, program):
     return ["\n".join(lines) for lines in found if lines is not None]
 
 
-def pass_on_warnings(text, program, stacklevel=3):
-    """Each of the program's warnings in `text` as warnings.warn(..., SimulatorWarning)."""
+_PACKAGE = os.path.dirname(os.path.abspath(__file__)) + os.sep
+
+
+def warn(message, category=SimulatorWarning):
+    """warnings.warn reported at the first frame outside this package: the user's call, however
+    deep in the package the warning arises."""
+    frame, level = sys._getframe(0), 1
+    while frame is not None and os.path.abspath(frame.f_code.co_filename).startswith(_PACKAGE):
+        frame, level = frame.f_back, level + 1
+    warnings.warn(message, category, stacklevel=level)
+
+
+def pass_on_warnings(text, program, into=None):
+    """Each of the program's warnings in `text` as a SimulatorWarning at the user's call, or, given
+    a list `into`, appended to it as text (a sweep's worker hands them to the sweep, which names the
+    member they came from)."""
     for message in warnings_in(text, program):
-        warnings.warn(f"{program}: {message}", SimulatorWarning, stacklevel=stacklevel)
+        if into is None:
+            warn(f"{program}: {message}")
+        else:
+            into.append(f"{program}: {message}")

@@ -117,7 +117,7 @@ def level(*, value, of=None):
 def deck(*recipes, **parameters):
     """The deck of these recipes, made by the deck tool, with its run parameters (m, ndiv, nstep,
     tref, hupper, hlower, rhor): Deck.from_recipes."""
-    return Deck.from_recipes(*recipes, stacklevel=3, **parameters)
+    return Deck.from_recipes(*recipes, **parameters)
 
 
 def options_of(name):

@@ -36,12 +36,12 @@ def command_options(options):
     return arguments
 
 
-def execute(deck, directory=None, *, environment=None, stacklevel=3, **options):
+def execute(deck, directory=None, *, environment=None, warnings_to=None, **options):
     """Runs the simulator on `deck` in `directory` as run() does, without opening the results;
     returns the folder. `deck` may also be None when the folder holds its fort.10 already (then
     `points` must be among the options). `environment`: the simulator's environment variables
     (default: this process's). The simulator's warnings are passed on as twolayer.SimulatorWarning
-    (`stacklevel`: the frame they are reported at, 3 being the caller of execute)."""
+    at the user's call, or appended as text to the list `warnings_to` when one is given."""
     folder = pathlib.Path(directory) if directory is not None else pathlib.Path(tempfile.mkdtemp(prefix="twolayer-"))
     folder.mkdir(parents=True, exist_ok=True)
     options = dict(options)
@@ -60,7 +60,7 @@ def execute(deck, directory=None, *, environment=None, stacklevel=3, **options):
     if done.returncode != 0:
         message = done.stderr.strip() or f"the simulator exited with status {done.returncode}"
         raise SimulatorError(message, done.returncode, folder)
-    programs.pass_on_warnings(done.stderr, "twolayer", stacklevel=stacklevel)
+    programs.pass_on_warnings(done.stderr, "twolayer", into=warnings_to)
     return folder
 
 
@@ -77,4 +77,4 @@ def run(deck, directory=None, **options):
     open_run(directory). The grid size is passed as --points from the deck. Raises SimulatorError
     with the simulator's message when it exits with a failure. With text="off" the dataset is read
     from the run's NetCDF file (through the run's manifest, as open_run reads any folder)."""
-    return open_run(execute(deck, directory, stacklevel=4, **options))
+    return open_run(execute(deck, directory, **options))

@@ -15,19 +15,21 @@ import json
 import os
 import pathlib
 import shutil
+import string
 import sys
 import uuid
 
 import xarray as xr
 
-from . import netcdf_check, sweep_folder
-from .combine import combine
+from . import netcdf_check, programs, sweep_folder
+from .combine import combine, quiet_hdf5_in_this_thread
 from .deck import Deck, Recipes
 from .reader import complex_parts
 from .simulator import SimulatorError, execute
 from .sweep_folder import SweepError
-from .sweep_members import (DECK_PARAMETERS, checked_axes, distinct_names, member_problem, member_recipes,
-                            member_settings, recipe_axis, recipe_positions, written_files_problem)
+from .sweep_members import (DECK_PARAMETERS, checked_axes, checked_options, describe_base, differences,
+                            distinct_names, member_inputs, member_problem, member_recipes, member_settings,
+                            program_versions, recipe_axis, recipe_positions, seal, written_files_problem)
 
 # Members submitted to the cluster at once: more are submitted as these complete, so that the
 # client and the scheduler hold a bounded number of tasks however large the sweep.
@@ -42,6 +44,7 @@ class Member:
     path: str = ""
     message: str = ""
     stale: tuple = None  # (size, mtime) of the member's file found incomplete, to be replaced
+    warnings: list = dataclasses.field(default_factory=list)  # the programs' warnings of its run
 
 
 @dataclasses.dataclass
@@ -56,10 +59,21 @@ class SweepResult:
         return [m for m in self.members if m.status == "failed"]
 
 
+# Characters of a value kept as they are in a member's name; any other is written %XX (each byte of
+# its UTF-8), so that distinct values give distinct names: 1e+300 and 1e-300, "a_b=c" and "a-b".
+_NAME_SAFE = frozenset(string.ascii_letters + string.digits + ".+-")
+
+
+def _name_part(value):
+    return "".join(c if c in _NAME_SAFE else "".join(f"%{b:02X}" for b in c.encode()) for c in str(value))
+
+
 def member_name(values):
-    """A file name from the member's values, e.g. rhor=0.8_order=2."""
-    text = "_".join(f"{k}={v}" for k, v in values.items())
-    return "".join(c if c.isalnum() or c in "=._-" else "-" for c in text)
+    """A file name from the member's values, e.g. rhor=0.8_order=2, carrier=1e+300. The axes' names
+    are the sweep's own (their brackets as -); the values are written whole (_name_part), so that
+    one name is one member."""
+    return "_".join("".join(c if c.isalnum() or c in "._-" else "-" for c in k) + "=" + _name_part(v)
+                    for k, v in values.items())
 
 
 def _members(axes):
@@ -113,33 +127,45 @@ def member_base(base, values):
     return dataclasses.replace(base, recipes=member_recipes(base.recipes, positions, values)) if positions else base
 
 
-def run_member(base, options, values, directory, stale=None, token=""):
+def expected_inputs(base, described, options, values, versions):
+    """What the member of `values` is made of, as its file's record (seal) states it."""
+    recipe_list = member_base(base, values).recipes if isinstance(base, Recipes) else None
+    return {**member_inputs(described, recipe_list, run_options_of(options, values), values), "programs": versions}
+
+
+def run_member(base, options, values, directory, stale=None, token="", described=None):
     """The task of one member (runs on a worker): builds the member's deck, runs the simulator in a
-    fresh work folder (named by the member, the sweep's `token` and its own), writes the result file
-    by an atomic rename. Returns (status, path, message). A result file there already is the
-    member's (an earlier run of this task, on a worker lost since) unless it is the file the sweep
-    found incomplete (`stale`, its signature)."""
+    fresh work folder (named by the member, the sweep's `token` and its own), seals into the file what
+    the run was made of (`described`: the base as describe_base gives it) and writes it by an atomic
+    rename. Returns (status, path, message, warnings), the warnings the programs gave as text. A
+    result file there already is the member's (an earlier run of this task, on a worker lost since)
+    unless it is the file the sweep found incomplete (`stale`, its signature)."""
     directory = pathlib.Path(directory)
     name = member_name(values)
     result = directory / f"{name}.nc"
     if result.is_file() and file_signature(result) != stale:
-        return "skipped", str(result), ""
+        return "skipped", str(result), "", []
     deck_changes = {k: v for k, v in values.items() if k in DECK_PARAMETERS}
     run_options = run_options_of(options, values)
     work = directory / sweep_folder.WORK_NAME / f"{name}-{token}-{uuid.uuid4().hex[:8]}"
+    said = []
     try:
         partial = work / f"{name}.nc"
         work.mkdir(parents=True)
         if isinstance(base, Recipes):  # the deck tool writes the member's deck in place
-            deck, grid = None, {"points": member_base(base, values).write(work / "fort.10", **deck_changes)}
+            deck, grid = None, {"points": member_base(base, values).write(work / "fort.10", warnings_to=said,
+                                                                          **deck_changes)}
         else:
             deck, grid = base.replace(**deck_changes), {}
-        execute(deck, work, environment=member_environment(), **grid, **run_options, **MEMBER_OPTIONS(partial))
+        execute(deck, work, environment=member_environment(), warnings_to=said, **grid, **run_options,
+                **MEMBER_OPTIONS(partial))
+        seal(partial, expected_inputs(base, described or describe_base(base), options, values,
+                                      program_versions(isinstance(base, Recipes))))
         os.replace(partial, result)
-    except (SimulatorError, ValueError) as error:
-        return "failed", "", str(error)
+    except (SimulatorError, ValueError, OSError) as error:
+        return "failed", "", str(error), said
     shutil.rmtree(work, ignore_errors=True)
-    return "done", str(result), ""
+    return "done", str(result), "", said
 
 
 # The housekeeping of the local cluster, made rarer: its tasks only wait on the members' runs, and
@@ -182,7 +208,11 @@ def _client(client, scheduler, workers):
         created = Client(scheduler)
         return created, [created]
     cluster = local_cluster(workers)
-    created = Client(cluster)
+    try:
+        created = Client(cluster)
+    except BaseException:
+        cluster.close()
+        raise
     return created, [created, cluster]
 
 
@@ -211,21 +241,27 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     elif any("." in name for name in axes):
         raise SweepError(f"axis {next(n for n in axes if '.' in n)}: a sweep over a recipe's option needs "
                          "the deck as recipes (deck.Recipes or [deck] recipes), not a deck file")
-    options = dict(options or {})
+    options = checked_options(options, axes)
+    # The NetCDF library turns HDF5's printing of its expected look-ups off only in the thread where
+    # it starts, which may be a worker's (seal): so in this thread, which reads the files after.
+    quiet_hdf5_in_this_thread()
     members = list(_members(axes))
     distinct_names(members)
     directory = pathlib.Path(directory).resolve()
     written_files_problem(directory, {m.name: run_options_of(options, m.values) for m in members})
     sweep_folder.prepare(directory)
     report = (lambda text: print(text, file=sys.stderr, flush=True)) if progress else (lambda text: None)
+    described = describe_base(base)
+    versions = program_versions(isinstance(base, Recipes))
+    description = json.loads(json.dumps({"deck": described, "axes": axes, "options": options,
+                                         "programs": versions}, default=str))
     with sweep_folder.locked(directory):
-        sweep_folder.write_atomically(directory / "sweep.json", lambda path: path.write_text(json.dumps(
-            {"axes": axes, "options": options}, indent=1, default=str)))
-        pending = _pending(members, base, options, directory, report)
+        _replace_description(directory / "sweep.json", description, report)
+        pending = _pending(members, base, described, options, versions, directory, report)
         report(f"sweep: {len(members)} members, {len(members) - len(pending)} complete already, {len(pending)} to run")
         work = sweep_folder.work_folder(directory)
         if pending:
-            _run(pending, base, options, directory, client, scheduler, workers, report)
+            _run(pending, base, described, options, directory, client, scheduler, workers, report)
         sweep_folder.remove_if_empty(work)  # failed members' work folders stay, with their console and deck
         failed = [m for m in members if m.status == "failed"]
         report(f"sweep: {len(members) - len(failed)} of {len(members)} members complete" +
@@ -238,19 +274,43 @@ def sweep(base, axes, client=None, directory="sweep", options=None, scheduler=No
     return SweepResult(directory, axes, members, dataset)
 
 
+def _replace_description(path, description, report):
+    """Writes the sweep's description to `path` (sweep.json); one there of another sweep (other than
+    in the axes' values) is replaced with a warning naming what changed: the members' files made
+    from it run again (each file records what it was made of)."""
+    try:
+        earlier = json.loads(path.read_text())
+    except (OSError, ValueError):
+        earlier = None
+
+    def outline(d):
+        return {**{k: d.get(k) for k in ("deck", "options", "programs")}, "axes": list(d.get("axes") or {})}
+
+    if isinstance(earlier, dict) and earlier != description:
+        changed = differences(outline(earlier), outline(description))
+        if changed:
+            text = (f"{path} described another sweep ({'; '.join(changed[:3])}" +
+                    (f" and {len(changed) - 3} more" if len(changed) > 3 else "") +
+                    "): it now describes this one, and members made from the other run again")
+            report(f"sweep: {text}")
+            programs.warn(text, UserWarning)
+    sweep_folder.write_atomically(path, lambda temporary: temporary.write_text(json.dumps(description, indent=1)))
+
+
 def _deck_parameters(base):
     """The deck parameters every member starts from (those the Recipes give, or the whole deck's)."""
     return base.parameters() if isinstance(base, Deck) else dict(base.parameters)
 
 
-def _pending(members, base, options, directory, report):
+def _pending(members, base, described, options, versions, directory, report):
     """The members to run: those without a complete file (the others marked skipped). A file that is
     not the member's complete result is named with the reason, and replaced when the member runs."""
     found = [m for m in members if (directory / f"{m.name}.nc").is_file()]
     paths = [directory / f"{m.name}.nc" for m in found]
     parameters = _deck_parameters(base)
-    for m, path, summary in zip(found, paths, netcdf_check.summaries(paths) if found else []):
-        problem = member_problem(summary, member_settings(parameters, options, m.values))
+    for m, path, summary in zip(found, paths, netcdf_check.summaries(paths, digest=True) if found else []):
+        problem = member_problem(summary, member_settings(parameters, options, m.values),
+                                 expected_inputs(base, described, options, m.values, versions))
         if problem is None:
             m.status, m.path = "skipped", str(path)
         else:
@@ -259,12 +319,15 @@ def _pending(members, base, options, directory, report):
     return [m for m in members if m.status != "skipped"]
 
 
-def _run(pending, base, options, directory, client, scheduler, workers, report):
-    """Runs the pending members on the cluster, at most IN_FLIGHT submitted at once."""
+def _run(pending, base, described, options, directory, client, scheduler, workers, report):
+    """Runs the pending members on the cluster, at most IN_FLIGHT submitted at once. The programs'
+    warnings of a member's run are given here, as SimulatorWarnings naming the member, at the user's
+    call of sweep."""
     from distributed import as_completed
 
-    active, made = _client(client, scheduler, workers)
+    made = []
     try:
+        active, made = _client(client, scheduler, workers)
         # Keys of this sweep's own: the scheduler takes a key it still holds for the same task, and
         # would hand this sweep the result of an earlier or concurrent one (its file in another
         # folder, or one since removed).
@@ -278,7 +341,7 @@ def _run(pending, base, options, directory, client, scheduler, workers, report):
             batch = list(itertools.islice(queue, count))
             n = len(batch)
             submitted = active.map(run_member, [base] * n, [options] * n, [m.values for m in batch],
-                                   [str(directory)] * n, [m.stale for m in batch], [token] * n,
+                                   [str(directory)] * n, [m.stale for m in batch], [token] * n, [described] * n,
                                    key=[f"member-{m.name}-{token}" for m in batch], pure=False) if n else []
             futures.update(zip(submitted, batch))
             return submitted
@@ -288,7 +351,7 @@ def _run(pending, base, options, directory, client, scheduler, workers, report):
             m = futures.pop(future)
             reason = m.message
             try:
-                m.status, m.path, m.message = future.result()
+                m.status, m.path, m.message, m.warnings = future.result()
             except Exception as error:  # a task the cluster could not finish (e.g. its workers kept dying)
                 m.status, m.message = "failed", f"{type(error).__name__}: {error}"
             future.release()
@@ -300,6 +363,8 @@ def _run(pending, base, options, directory, client, scheduler, workers, report):
             if m.status == "done" and reason:
                 m.message = reason
             report(f"sweep: {count}/{len(pending)} {m.name}: {m.status}" + (f" ({m.message})" if m.message else ""))
+            for text in m.warnings:
+                programs.warn(f"sweep member {m.name}: {text}")
             if len(futures) <= IN_FLIGHT // 2:
                 completed.update(submit(IN_FLIGHT - len(futures)))
             if m.status == "done":  # what runs of it on workers lost meanwhile left behind

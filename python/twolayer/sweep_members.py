@@ -1,17 +1,22 @@
 """A sweep's members: the axes checked before anything runs, and whether a member's file is complete.
 
 A member's file counts as its result only if it opens and holds what the member's settings say
-its run writes: the settings as attributes, the grid, and the records of every step. The one
-judgement is member_problem; a run's manifest, where one is written, states the same facts (and
-the records of any schedule) and would be read there.
+its run writes: the settings as attributes, the grid, the records of every step, and the record
+the sweep seals into it (seal): what the run was made of (its deck, every option, the programs'
+versions), compared whole with what the member is made of now, and a digest of its values, which
+finds values changed since. The one judgement is member_problem.
 """
 
+import difflib
+import hashlib
+import json
 import math
 import numbers
 import os
 import pathlib
 import re
 
+from . import netcdf_check, programs
 from . import recipes as recipe_calls
 from .sweep_folder import WORK_NAME, SweepError
 
@@ -27,7 +32,19 @@ ATTRIBUTES = {"m": "m", "ndiv": "NDIV", "nstep": "NSTEP", "tref": "TREF", "huppe
               "source_z": "YSRC", "window": "window"}
 
 # Options naming a file the run writes (relative to the member's work folder).
-WRITTEN_FILES = ("save_state",)
+WRITTEN_FILES = ("save_state", "manifest")
+
+# Options the sweep gives every member's run itself: neither an axis nor an option of the sweep.
+SWEEP_SETS = {"netcdf": "the sweep writes each member's NetCDF file itself, DIRECTORY/<member>.nc",
+              "text": "a member's run writes its NetCDF file alone (text off)",
+              "points": "a member's grid comes from its deck's m",
+              "help": "it has the simulator print its help instead of running",
+              "version": "it has the simulator print its version instead of running"}
+
+# The attributes the sweep adds to a member's file once its run has succeeded (seal): what the run
+# was made of (JSON) and the SHA-256 digest of the file's values.
+INPUTS_ATTRIBUTE = "sweep_member_inputs"
+DIGEST_ATTRIBUTE = "sweep_member_values_sha256"
 
 
 # An axis over a recipe's option: RECIPE.OPTION, or RECIPE[i].OPTION for the i-th recipe of that
@@ -74,8 +91,59 @@ def recipe_positions(recipe_list, axes):
         if index is not None and index >= len(at):
             raise SweepError(f"axis {axis}: the deck has {len(at)} {recipe} recipe{'s' if len(at) > 1 else ''}, "
                              f"counted from 0")
-        positions[axis] = (at[index or 0], option)
+        position = (at[index or 0], option)
+        for other, taken in positions.items():
+            if taken == position:
+                raise SweepError(f"axes {other} and {axis} are one option, --{option} of the "
+                                 f"{recipe} recipe at position {position[0]} of the deck: sweep it once")
+        positions[axis] = position
     return positions
+
+
+def option_key(name):
+    """A simulator option's name as a keyword: source-strength and source_strength are source_strength."""
+    return name.replace("-", "_")
+
+
+def _option_problem(what, key):
+    """Why `key` (an option's keyword name) cannot be one of a member's simulator options, or None."""
+    if key in SWEEP_SETS:
+        return f"{what}: {SWEEP_SETS[key]}; it cannot be given"
+    if key in DECK_PARAMETERS:
+        return f"{what}: {key} is a deck parameter: give it in the base deck, or sweep it as the axis {key}"
+    flag = key.replace("_", "-")
+    known = programs.simulator_options()
+    if flag not in known:
+        near = difflib.get_close_matches(flag, sorted(known), n=1)
+        return f"{what}: the simulator has no option --{flag}" + (f" (did you mean --{near[0]}?)" if near else "")
+    return None
+
+
+def checked_options(options, axes):
+    """The options of every member, named as keywords (source_strength); SweepError for an option
+    or an option axis the simulator does not have or the sweep sets itself, an option given twice
+    under two spellings, and two axes over one option (source_strength and source-strength)."""
+    checked, spelled = {}, {}
+    for name, value in dict(options or {}).items():
+        key = option_key(str(name))
+        problem = _option_problem(f"option {name}", key)
+        if problem:
+            raise SweepError(problem)
+        if key in checked:
+            raise SweepError(f"options {spelled[key]} and {name} are one option, --{key.replace('_', '-')}: give it once")
+        checked[key], spelled[key] = value, name
+    axes_of = {}
+    for axis in axes:
+        if axis in DECK_PARAMETERS or "." in axis:
+            continue
+        key = option_key(axis)
+        problem = _option_problem(f"axis {axis}", key)
+        if problem:
+            raise SweepError(problem)
+        if key in axes_of:
+            raise SweepError(f"axes {axes_of[key]} and {axis} are one option, --{key.replace('_', '-')}: sweep it once")
+        axes_of[key] = axis
+    return checked
 
 
 def member_recipes(recipe_list, positions, values):
@@ -158,6 +226,71 @@ def member_settings(deck_parameters, options, values):
     return settings
 
 
+def describe_base(base):
+    """The base deck as a sweep records it: its recipes (each as the deck tool's words in one string)
+    and parameters, or the SHA-256 digest of a deck's text and its parameters."""
+    if hasattr(base, "recipes"):
+        return {"recipes": [r if isinstance(r, str) else " ".join(str(w) for w in r) for r in base.recipes],
+                "parameters": dict(base.parameters)}
+    return {"deck_sha256": hashlib.sha256(base.text().encode()).hexdigest(), "parameters": base.parameters()}
+
+
+def member_inputs(described, recipe_list, options, values):
+    """What a member's result depends on but the programs' versions (which the run adds, seal): the
+    base as described (describe_base) with the member's recipes (`recipe_list`, None for a deck) and
+    deck parameters, and every option of its run by keyword name; as JSON reads it back."""
+    deck = {**described, "parameters": {**described["parameters"],
+                                        **{k: v for k, v in values.items() if k in DECK_PARAMETERS}}}
+    if recipe_list is not None:
+        deck["recipes"] = [r if isinstance(r, str) else " ".join(str(w) for w in r) for r in recipe_list]
+    run_options = {option_key(k): v for k, v in options.items()}
+    return json.loads(json.dumps({"deck": deck, "options": run_options}, default=str, sort_keys=True))
+
+
+def program_versions(recipes):
+    """The versions of the programs a member's run uses (the deck tool's too for recipes)."""
+    names = ("twolayer", "twolayer-deck") if recipes else ("twolayer",)
+    return {name: programs.version(name) for name in names}
+
+
+def _flat(value, prefix=""):
+    if isinstance(value, dict) and value:
+        flat = {}
+        for key, item in value.items():
+            flat.update(_flat(item, f"{prefix}.{key}" if prefix else str(key)))
+        return flat
+    return {prefix: value}
+
+
+def differences(recorded, wanted):
+    """What differs between two descriptions (nested tables), one phrase per setting:
+    "options.filter = 'smooth', now 'off'"."""
+    old, new = _flat(recorded), _flat(wanted)
+    missing = object()
+    found = []
+    for key in sorted(old.keys() | new.keys()):
+        before, now = old.get(key, missing), new.get(key, missing)
+        # 2 and 2.0 give one run; True and 1 do not (a flag, an option's value).
+        if before != now or isinstance(before, bool) != isinstance(now, bool):
+            found.append(f"{key} = " + ("none" if before is missing else repr(before)) + ", now "
+                         + ("none" if now is missing else repr(now)))
+    return found
+
+
+def seal(path, inputs):
+    """Adds to the member's file, once its run has succeeded and before it is renamed into place,
+    what its run was made of (`inputs` with the programs' versions) and the digest of its values."""
+    import netCDF4
+    from xarray.backends.locks import HDF5_LOCK
+
+    from .combine import quiet_hdf5_in_this_thread
+
+    quiet_hdf5_in_this_thread()
+    with HDF5_LOCK, netCDF4.Dataset(path, "a") as f:
+        f.setncattr(INPUTS_ATTRIBUTE, json.dumps(inputs, sort_keys=True))
+        f.setncattr(DIGEST_ATTRIBUTE, netcdf_check.values_digest(f))
+
+
 def _same(recorded, wanted):
     if isinstance(wanted, bool) or not isinstance(wanted, (numbers.Real, str)):
         return True  # not a value an attribute records as given
@@ -169,9 +302,10 @@ def _same(recorded, wanted):
         return False
 
 
-def member_problem(summary, settings):
-    """Why a member's file (its netcdf_check summary, or the reason it does not open) is not the
-    member's complete result; None when it is."""
+def member_problem(summary, settings, inputs=None):
+    """Why a member's file (its netcdf_check summary with the digest of its values, or the reason it
+    does not open) is not the member's complete result; None when it is. `inputs`: what the member
+    is made of (member_inputs with "programs", the versions), compared with the file's record."""
     if isinstance(summary, str):
         return f"its file does not open ({summary})"
     dimensions, attributes = summary["dimensions"], summary["attributes"]
@@ -193,4 +327,18 @@ def member_problem(summary, settings):
         "restart")
     if steps is not None and plain and dimensions["time"] != int(steps) + 1:
         return f"its file holds {dimensions['time']} times, the member's run writes {int(steps) + 1}"
+    if inputs is None:
+        return None
+    if INPUTS_ATTRIBUTE not in attributes or DIGEST_ATTRIBUTE not in attributes:
+        return "its file does not record what its run was made of (an earlier version of the sweep wrote it)"
+    try:
+        recorded = json.loads(attributes[INPUTS_ATTRIBUTE])
+    except (TypeError, ValueError):
+        return "its file's record of what its run was made of does not read"
+    changed = differences(recorded, inputs)
+    if changed:
+        return f"its run was made of other settings: {'; '.join(changed[:3])}" + (
+            f" and {len(changed) - 3} more" if len(changed) > 3 else "")
+    if summary.get("digest") != attributes[DIGEST_ATTRIBUTE]:
+        return "its values are not those its run wrote (their digest differs: the file was changed since)"
     return None

@@ -97,7 +97,7 @@ def run_row(recipe_list, without, directory=None, deck=None, **options):
     everything else kept). `options` are the simulator's, for both. Returns Twins."""
     recipe_list = [r.split() if isinstance(r, str) else list(r) for r in recipe_list]
     parameters = dict(deck or {})
-    full = Deck.from_recipes(*recipe_list, stacklevel=3, **parameters)
+    full = Deck.from_recipes(*recipe_list, **parameters)
     if without == BOTTOM:
         bare = full.replace(bottom=np.zeros(full.points))
     else:
@@ -105,7 +105,7 @@ def run_row(recipe_list, without, directory=None, deck=None, **options):
         if len(kept) == len(recipe_list):
             names = ", ".join(r[0] for r in recipe_list)
             raise ValueError(f"no recipe named {without!r} among {names} (or give 'bottom')")
-        bare = Deck.from_recipes(*(kept or [["flat"]]), stacklevel=3, **parameters)
+        bare = Deck.from_recipes(*(kept or [["flat"]]), **parameters)
     options = _analysis_options(options)
     feature_folder, background_folder = _folders(directory)
     return Twins(run(full, feature_folder, **options), run(bare, background_folder, **options))

@@ -92,7 +92,7 @@ TEST(Init, InitialFieldsBecomeCoefficients) {
   DeckHeader h;
   h.m = 3;
   load(run, deck_text(h, [&](double x) {
-         return std::array<double, 5>{A * std::cos(x), std::sin(2 * x), std::cos(6 * x), 1.0 + std::sin(x), c};
+         return std::array<double, 5>{A * std::cos(x), std::sin(2 * x), 0.5 * std::cos(6 * x), 1.0 + std::sin(x), c};
        }));
   const State& S = run.S;
   const std::span<const cplx> BOTTOM = run.model->bottom();

@@ -404,21 +404,25 @@ TEST_F(NetcdfRun, FullDiskOrFileSizeLimitKeepsTheSyncedRecords) {
 
 // A disk or a file-size limit with too little room for a new file: the run stops before step 1
 // with the real reason and leaves no file that cannot be opened; one with room for the
-// definitions but not for the initial record leaves them whole and says so.
+// definitions but not for the chunks of the initial record leaves them whole and says how much
+// room it asked for; one with room for the initial record but not for the next records writes it.
 TEST_F(NetcdfRun, TooLittleRoomToBegin) {
   struct Case {
     const char* name;
     std::string disk_size;  // a tmpfs for the file, or none
     std::string prefix;     // the shell's limits (sh counts ulimit -f in blocks of 512 bytes)
     std::string message;    // after "run.nc" or "disk/run.nc"
-    bool file;              // a file is left, and opens with no record
+    int records;            // of the file left, which opens; -1: no file is left
   };
   const std::string begin = " (a NetCDF file needs 65 KiB to begin)\n";
-  for (const Case& c : {Case{"a 4 kB disk", "4k", "", ": No space left on device" + begin, false},
-                        Case{"a 32 kB disk", "32k", "", ": No space left on device" + begin, false},
-                        Case{"a limit of 28 kB", "", "ulimit -f 56;", ": File too large" + begin, false},
-                        Case{"a limit of 200 kB", "", "ulimit -f 400;",
-                             ": cannot make room for the initial record: File too large\n", true}}) {
+  for (const Case& c :
+       {Case{"a 4 kB disk", "4k", "", ": No space left on device" + begin, -1},
+        Case{"a 32 kB disk", "32k", "", ": No space left on device" + begin, -1},
+        Case{"a limit of 28 kB", "", "ulimit -f 56;", ": File too large" + begin, -1},
+        Case{"a limit of 100 kB", "", "ulimit -f 200;",
+             ": cannot make room for the initial record (129 KiB): File too large\n", 0},
+        Case{"a limit of 200 kB", "", "ulimit -f 400;",
+             ": cannot make room for the records after model time 0 (179 KiB): File too large\n", 1}}) {
     RunDir dir;
     std::ofstream(dir / "fort.10") << long_deck();
     std::string path = "run.nc";
@@ -433,13 +437,13 @@ TEST_F(NetcdfRun, TooLittleRoomToBegin) {
     }
     const auto o = dir.run("--points 32 --text off --netcdf " + path, c.prefix);
     EXPECT_EQ(o.status, 1) << c.name;
-    EXPECT_EQ(o.err, (c.file ? "NetCDF file " : "cannot create NetCDF file ") + path + c.message) << c.name;
-    EXPECT_EQ(o.out, "") << c.name;
-    EXPECT_EQ(fs::exists(dir / path), c.file) << c.name;
-    if (c.file) {
+    EXPECT_EQ(o.err, (c.records >= 0 ? "NetCDF file " : "cannot create NetCDF file ") + path + c.message) << c.name;
+    EXPECT_EQ(o.out, "") << c.name;  // before step 1
+    EXPECT_EQ(fs::exists(dir / path), c.records >= 0) << c.name;
+    if (c.records >= 0) {
       const NcFile nc(dir / path);
       ASSERT_TRUE(nc.ok()) << c.name;
-      EXPECT_EQ(nc.dim("time"), 0u) << c.name;
+      EXPECT_EQ(nc.dim("time"), static_cast<std::size_t>(c.records)) << c.name;
     }
   }
 }

@@ -224,6 +224,27 @@ def test_carriers_outside_the_kept_band_are_refused(make, message):
         make(plane.Grid(64, 32))
 
 
+@pytest.mark.parametrize("make, message", [
+    (lambda: plane.oblique_mode(plane.Grid(32, 16, math.nan), LAYERS, 2, 1, 0.01), "the period in y, nan"),
+    (lambda: plane.circular_bump(plane.Grid(32, 16, math.nan), 0.1, 0.4), "the period in y, nan"),
+    (lambda: plane.ridge(plane.Grid(32, 16), 0.2, 0.3, angle=math.nan), "the ridge: angle = nan is not a finite"),
+    (lambda: plane.oblique_mode(plane.Grid(32, 16), plane.Layers(-1.0, 2.0, 0.9), 2, 1, 0.01),
+     "thicknesses h1 = -1.0 and h2 = 2.0 must be positive"),
+    (lambda: plane.directional_sea(plane.Grid(32, 16), plane.Layers(-1.0, 2.0, 0.9), 0.01, 3.0),
+     "thicknesses h1 = -1.0"),
+    (lambda: plane.oblique_packet(plane.Grid(32, 16), plane.Layers(0.2, 0.8, 1.5), 3, 1, 0.01), "must lie in 0..1"),
+    (lambda: plane.oblique_packet(plane.Grid(32, 16), LAYERS, 3, 1, 0.01, centre=(1.0, math.inf)),
+     "the packet: centre = \\(1.0, inf\\) is not a finite"),
+    (lambda: plane.oblique_ripples(plane.Grid(32, 16), 2, math.nan, 0.01), "the ripples: ky = nan"),
+    (lambda: plane.ripple_stripe(plane.Grid(32, 16), 2, 1, 0.01, 1.0, angle=math.nan), "the stripe: angle = nan"),
+    (lambda: plane.ridge_segment(plane.Grid(32, 16), 0.2, 0.3, 1.0, angle=math.nan), "the ridge: angle = nan"),
+], ids=["grid-mode", "grid-bump", "ridge-angle", "h1-mode", "h1-sea", "density-ratio", "centre", "ripples-ky",
+        "stripe-angle", "segment-angle"])
+def test_recipes_refuse_what_is_not_a_plane_state(make, message):
+    with pytest.raises(ValueError, match=message):
+        make()
+
+
 def test_the_initial_file_reads_back_and_refuses_what_cannot_run(tmp_path):
     grid = plane.Grid(32, 16, 3.0)
     with warnings.catch_warnings():

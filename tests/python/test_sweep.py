@@ -4,53 +4,31 @@ import os
 import pathlib
 import signal
 import subprocess
-import sys
 import threading
-import time
 
 import numpy as np
 import pytest
 
+from dask_cluster import started_cluster, wait_for
 from twolayer import Deck, open_run, run, sweep
 from twolayer.sweep import member_name
 
 FREE = dict(stream=0.0, source_strength=0.0, window="off")
 
 
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"{what} did not happen within {seconds} s")
-        time.sleep(0.05)
+@pytest.fixture(scope="module")
+def cluster(tmp_path_factory):
+    """A scheduler and two single-process workers shared by the tests that leave them running,
+    gone when the tests end however they end."""
+    with started_cluster(tmp_path_factory.mktemp("cluster"), workers=2) as started:
+        yield started
 
 
 @pytest.fixture
-def cluster(tmp_path):
-    """A scheduler and two single-process workers (no nanny, so that killing one kills it)."""
-    scheduler_file = tmp_path / "scheduler.json"
-    # The workers import the package from the repository (on another machine: from its install).
-    package = pathlib.Path(__file__).resolve().parents[2] / "python"
-    env = {**os.environ, "PYTHONPATH": str(package)}
-    python = "/usr/bin/python3"
-    processes = [subprocess.Popen([python, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
-                                   "--port", "0", "--no-dashboard", "--scheduler-file", str(scheduler_file)],
-                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
-    wait_for(scheduler_file.is_file, 30, "the scheduler's start")
-    for _ in range(2):
-        processes.append(subprocess.Popen([python, "-m", "distributed.cli.dask_worker", "--no-nanny",
-                                           "--nthreads", "1", "--no-dashboard", "--host", "127.0.0.1",
-                                           "--scheduler-file", str(scheduler_file)],
-                                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    from distributed import Client
-
-    client = Client(scheduler_file=str(scheduler_file), timeout=30)
-    client.wait_for_workers(2, timeout=30)
-    yield client, processes[1:]
-    client.close()
-    for p in processes:
-        p.kill()
-        p.wait()
+def own_cluster(tmp_path):
+    """A scheduler and two single-process workers of one test's own (which kills one of them)."""
+    with started_cluster(tmp_path, workers=2) as started:
+        yield started
 
 
 def base_deck():
@@ -60,8 +38,8 @@ def base_deck():
     return deck
 
 
-def test_a_lost_worker_loses_nothing_and_counts_nothing_twice(tmp_path, cluster):
-    client, workers = cluster
+def test_a_lost_worker_loses_nothing_and_counts_nothing_twice(tmp_path, own_cluster):
+    client, workers = own_cluster
     axes = {"rhor": [0.7, 0.8, 0.9], "order": [1, 2]}
     directory = tmp_path / "sweep"
     outcome = {}
@@ -165,3 +143,48 @@ def test_two_sweeps_of_the_same_members_at_once_on_one_client_each_run_their_own
         assert [m.status for m in results[name].members] == ["done"] * 2
         for m in results[name].members:
             assert pathlib.Path(m.path).parent == tmp_path / name and pathlib.Path(m.path).is_file()
+
+
+def test_a_failing_test_leaves_no_dask_process_behind(tmp_path):
+    # A test on a cluster whose process is killed in the middle of it (as by a timeout, or as a
+    # session stopped from outside), so that no teardown of its runs.
+    (tmp_path / "test_failing.py").write_text('''
+import os
+import signal
+
+import pytest
+from dask_cluster import started_cluster
+
+
+@pytest.fixture
+def cluster(tmp_path):
+    with started_cluster(tmp_path, workers=1) as started:
+        yield started
+
+
+def test_dies(cluster):
+    assert cluster[0].submit(sum, [1, 2]).result() == 3
+    os.kill(os.getpid(), signal.SIGKILL)
+''')
+    inner = tmp_path / "inner"
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join([str(pathlib.Path(__file__).parent),
+                                                         str(pathlib.Path(__file__).resolve().parents[2] / "python")])}
+    done = subprocess.run(["/usr/bin/python3", "-m", "pytest", str(tmp_path / "test_failing.py"), "-q",
+                           "-p", "no:cacheprovider", "--basetemp", str(inner)], env=env, capture_output=True,
+                          text=True, timeout=300)
+    assert done.returncode == -signal.SIGKILL, done.stdout + done.stderr
+
+    def running():
+        """Processes (not zombies) whose command line names the inner session's folder: ps's view."""
+        found = []
+        for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
+            try:
+                command = (stat.parent / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+                state = stat.read_text().rsplit(")", 1)[1].split()[0]
+            except (OSError, IndexError):
+                continue
+            if str(inner) in command and state not in "ZX":
+                found.append(command)
+        return found
+
+    wait_for(lambda: not running(), 10, f"the end of {running()}")

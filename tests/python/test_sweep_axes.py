@@ -95,6 +95,18 @@ def test_an_axis_over_a_recipe_or_option_the_deck_lacks_is_refused(tmp_path, rec
     assert not (tmp_path / "sweep").exists()  # refused before anything is made
 
 
+@pytest.mark.parametrize("axes, message", [
+    ({"packet.amplitude": [0.005, 0.02], "packet[0].amplitude": [0.001, 0.04]},
+     "axes packet.amplitude and packet[0].amplitude are one option, --amplitude of the packet recipe at position 0"),
+    ({"ripple.patch_width": [0.2, 0.3], "ripple.patch-width": [0.4, 0.5]},
+     "axes ripple.patch_width and ripple.patch-width are one option, --patch-width of the ripple recipe"),
+], ids=["index", "spelling"])
+def test_two_axes_over_one_recipe_option_are_refused(tmp_path, axes, message):
+    with pytest.raises(SweepError, match=re.escape(message)):
+        sweep(Recipes(RECIPES, PARAMETERS), axes, directory=tmp_path / "sweep", progress=False)
+    assert not (tmp_path / "sweep").exists()
+
+
 def test_a_recipe_axis_needs_the_deck_as_recipes(tmp_path):
     with pytest.raises(SweepError, match="needs the deck as recipes"):
         sweep(Deck(m=4), {"packet.amplitude": [0.1]}, directory=tmp_path / "sweep", progress=False)

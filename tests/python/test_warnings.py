@@ -5,7 +5,8 @@ import warnings
 import numpy as np
 import pytest
 
-from twolayer import SimulatorWarning, programs, recipes, run
+from twolayer import SimulatorWarning, programs, recipes, run, sweep
+from twolayer.deck import Recipes
 
 SMALL = dict(m=4, ndiv=40, nstep=4, hupper=2.0, hlower=1.0, rhor=0.9)
 
@@ -34,6 +35,26 @@ def test_both_programs_warnings_reach_python(tmp_path):
         warnings.simplefilter("error", SimulatorWarning)
         with pytest.raises(SimulatorWarning):
             run(deck.replace(bottom=0.1 * np.cos(deck.x)), tmp_path / "c", stream=0.0, window="off")
+
+
+def test_warnings_point_at_the_users_call_and_a_sweeps_name_their_member(tmp_path):
+    # The deck tool warns that the solitary wave is wide for the period; the simulator that the
+    # ripple of the bottom has no effect at order 1.
+    base = Recipes([recipes.soliton(amplitude=0.005), recipes.ripple(wavenumber=2, amplitude=0.05)], SMALL)
+    with pytest.warns(SimulatorWarning, match="is wide for the 2 pi period") as caught:
+        base.build()  # reached through Recipes.build, Deck.from_recipes and Deck.write_from_recipes
+    assert {w.filename for w in caught} == {__file__}
+    with pytest.warns(SimulatorWarning) as caught:
+        result = sweep(base, {"rhor": [0.8, 0.9]}, directory=tmp_path / "sweep", options=dict(stream=0.0, window="off"),
+                       workers=2, progress=False)
+    assert [m.status for m in result.members] == ["done", "done"]
+    caught = [w for w in caught if isinstance(w.message, SimulatorWarning)]
+    said = [str(w.message) for w in caught]
+    for m in result.members:
+        for words in ("twolayer-deck: the solitary wave's lambda", "twolayer: the bottom is not flat but the order is 1"):
+            assert sum(text.startswith(f"sweep member {m.name}: {words}") for text in said) == 1, (words, said)
+    assert all(text.startswith("sweep member rhor=0.") for text in said)
+    assert {w.filename for w in caught} == {__file__}
 
 
 # The deck tool, told the run's order, says what the run's filter would damp of the deck (the rate at

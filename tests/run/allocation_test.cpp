@@ -64,6 +64,12 @@ long allocations_of_run(int nstep, const fs::path& dir, bool checkpoints = false
     settings.save_state = (dir / "state").string();
     settings.save_every = 1;
     settings.save_keep = 2;
+    // and the absorbing layers and the wavemaker's zone, terms of the rates.
+    settings.window = false;
+    settings.sponge.on = true;
+    settings.wavemaker.on = true;
+    settings.wavemaker.wavenumber = 4.0;
+    settings.wavemaker.amplitude = 0.01;
   }
   const long before = allocations.load();
   run_simulation(settings);
@@ -84,7 +90,8 @@ TEST(TimeLoop, AllocatesNothing) {
   EXPECT_EQ(five, one);
 }
 
-// A checkpoint after every step (the last two kept) and probes allocate nothing in the loop either.
+// A checkpoint after every step (the last two kept), probes, the sponge and the wavemaker's zone
+// allocate nothing in the loop either.
 TEST(TimeLoop, CheckpointsAndProbesAllocateNothing) {
   std::string pattern = (fs::temp_directory_path() / "twolayer_alloc_XXXXXX").string();
   const fs::path dir = ::mkdtemp(pattern.data());

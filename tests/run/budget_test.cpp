@@ -146,6 +146,29 @@ TEST(Budget, ClosesWithEveryForcingAndTheSpongeAtTheSchemesOrder) {
   }
 }
 
+// The wavemaker zone (a surface train k = 16 of amplitude 0.005 about x = 1.5, the packet at pi)
+// feeds energy in, and the budget charges it with the source's work: the
+// residual is the time step's error, falling by at least 2^4 (less 30 % for the next order's
+// share) from DT 0.05 to 0.025 with both schemes, while the zone's work is a good part of the energy.
+TEST(Budget, ChargesTheWavemakersWorkAtTheSchemesOrder) {
+  const RunDir dir;
+  for (const std::string scheme : {"rk4", "etdrk4"}) {
+    const std::string options = "--window sponge --stream 0 --source-strength 0 --wavemaker surface:16:0.005 "
+                                "--wavemaker-x 1.5 --scheme " + scheme;
+    std::vector<double> residuals;
+    for (int ndiv : {20, 40}) {
+      const Budget b = run_packet(dir, std::numbers::pi, options, ndiv);
+      const auto& last = b.rows.back();
+      EXPECT_GT(last[13], 0.1 * b.rows.front()[5]) << scheme << ndiv;  // the zone's work matters (25 %)
+      EXPECT_EQ(b.alarms, 0) << scheme << ndiv;
+      residuals.push_back(std::abs(last[16]) / last[13]);
+    }
+    std::printf("%s: residual over the zone's work %.2e, %.2e at DT 0.05, 0.025\n", scheme.c_str(), residuals[0],
+                residuals[1]);
+    EXPECT_GT(residuals[0] / residuals[1], 16.0 * 0.7) << scheme;
+  }
+}
+
 }  // namespace
 }  // namespace twolayer
 

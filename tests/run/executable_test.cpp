@@ -238,6 +238,12 @@ TEST_F(Executable, PlaneGridRefusals) {
       {"--points-y 16 --text off --probe 1",
        "twolayer: a plane grid's probes need a y for every x: give --probe-y with as many positions as --probe"},
       {"--sponge-y --text off", "twolayer: --sponge-y needs --window sponge and a plane grid (--points-y)"},
+      {"--wavemaker interface:8:0.002 --wavemaker-heading 10",
+       "twolayer: --wavemaker-heading turns the train on a plane grid (--points-y)"},
+      {"--points-y 16 --text off --netcdf r.nc --wavemaker interface:8:0.002 --wavemaker-heading 10",
+       "twolayer: the wavemaker's train must fit the period in y: K sin(heading) LY/(2 pi) = 1.389"},
+      {"--wavemaker interface:8:0.002 --wavemaker-width 4",
+       "twolayer: the wavemaker's width (--wavemaker-width) must be above 0 and at most pi"},
   };
   for (const auto& c : cases) {
     const Outcome o = dir.run(c.args);
@@ -388,7 +394,8 @@ TEST_F(Executable, UsageErrors) {
   for (const char* args : {"--points 100", "--points 8", "--points 2097152", "--points 1073741824", "--order 0",
                            "--order 17", "--order 100000", "--window maybe", "--stream inf", "--omega x", "--unknown",
                            "extra", "--netcdf ''", "--netcdf=", "--filter wide", "--filter-cut -3", "--filter-cut nan",
-                           "--interfacial-tension -1", "--interfacial-tension inf", "--scheme euler"}) {
+                           "--interfacial-tension -1", "--interfacial-tension inf", "--scheme euler",
+                           "--wavemaker wind:8:0.1", "--wavemaker interface:8"}) {
     const Outcome o = dir.run(args);
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_NE(o.err, "") << args;
@@ -439,6 +446,48 @@ TEST_F(Executable, StartLinesTellTheSettings) {
   const Outcome quiet = dir.run_loud("--quiet --points 32");
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.err, "");
+}
+
+// A wavemaker's spectrum file that is missing, bad or beyond the grid ends the run with one line
+// naming the file (and the line), before any result file is made.
+TEST_F(Executable, WavemakerSpectrumRefusals) {
+  DeckHeader h;
+  h.m = 4;
+  h.nstep = 2;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  dir.write("bad.txt", "8 0.5 0\n9 x 1\n");
+  dir.write("far.txt", "9 0.5 0\n");
+  const struct {
+    std::string args, message;
+  } cases[] = {
+      {"--wavemaker-spectrum none.txt --wavemaker surface:4:0.01", "cannot read the wavemaker's spectrum none.txt\n"},
+      {"--wavemaker-spectrum bad.txt --wavemaker surface:4:0.01",
+       "the wavemaker's spectrum bad.txt: line 2 is not \"K AMPLITUDE PHASE\" (three finite numbers)\n"},
+      {"--wavemaker-spectrum far.txt --wavemaker surface:4:0.01",
+       "the wavemaker's spectrum far.txt has a train of K = 9, beyond the kept band (|k| <= 8)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = dir.run("--points 32 --window sponge " + c.args);
+    EXPECT_NE(o.status, 0) << c.args;
+    EXPECT_EQ(o.err, c.message) << c.args;
+    EXPECT_FALSE(fs::exists(dir / "fort.11")) << c.args;
+  }
+}
+
+// The zone of a surface train k = 4 (default width pi) about pi/2 reaches into the sponge's layer
+// at x = 0: the run warns and goes on; about pi it is clear of both layers.
+TEST_F(Executable, WavemakerWarnsWhereItMeetsTheSponge) {
+  DeckHeader h;
+  h.m = 5;
+  h.nstep = 1;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  const std::string warning = "twolayer: warning: the wavemaker's zone (width 3.141592653589793 about x = ";
+  const Outcome near = dir.run("--points 64 --window sponge --wavemaker surface:4:0.01");
+  EXPECT_EQ(near.status, 0) << near.err;
+  EXPECT_NE(near.err.find(warning + "1.5707963267948966) and the sponge's layers"), std::string::npos) << near.err;
+  const Outcome clear = dir.run("--points 64 --window sponge --wavemaker surface:4:0.01 --wavemaker-x 3.14159");
+  EXPECT_EQ(clear.status, 0) << clear.err;
+  EXPECT_EQ(clear.err.find("warning"), std::string::npos) << clear.err;
 }
 
 // On a terminal (a pseudo-terminal made by script(1)) standard error also carries the progress

@@ -119,6 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot save the state file's temporary to s.st.tmp: it is a symbolic link" + kRegular},
         Refusal{"a checkpoint's name on a FIFO", "mkfifo s.st.2", "", "--save-state s.st --save-every 1",
                 "cannot save the checkpoints to s.st.<step>: s.st.2 is a FIFO" + kRegular},
+        Refusal{"manifest on a FIFO", "mkfifo m.json", "", "--manifest m.json",
+                "cannot save the run's manifest to m.json: it is a FIFO; a manifest takes a free name or replaces a "
+                "regular file"},
+        Refusal{"manifest's temporary on a symbolic link", "ln -s precious m.json.tmp", "", "--manifest m.json",
+                "cannot save the manifest's temporary to m.json.tmp: it is a symbolic link; a manifest takes a free "
+                "name or replaces a regular file"},
+        // A FIFO as the initial state would block the NetCDF library (the timeout ends a run that waits).
+        Refusal{"initial state on a FIFO", "mkfifo start.nc", "timeout 60",
+                "--points-y 16 --text off --netcdf r.nc --initial start.nc",
+                "initial state start.nc is a FIFO: the initial state is read from a regular file (a NetCDF file)"},
         Refusal{"state file in a missing folder", "", "", "--save-state nodir/s.st",
                 "cannot save the state file to nodir/s.st: its folder nodir cannot be used: No such file or directory"},
         Refusal{"state file under a file taken as folder", "", "", "--save-state precious/s.st",

@@ -104,7 +104,9 @@ TEST_P(Restart, ContinuesByteForByte) {
 INSTANTIATE_TEST_SUITE_P(OrdersWindowSource, Restart,
                          ::testing::Values(Case{"order1", "--order 1"}, Case{"order3", "--order 3"},
                                            Case{"order3_lower_source", "--order 3 --source-z -1.5"},
-                                           Case{"order1_sponge", "--order 1 --window sponge --sponge-width 1.5 --sponge-rate 0.7"}),
+                                           Case{"order1_sponge", "--order 1 --window sponge --sponge-width 1.5 --sponge-rate 0.7"},
+                                           Case{"order2_wavemaker", "--order 2 --window sponge --wavemaker surface:4:0.01 "
+                                                                    "--wavemaker-x 3 --scheme etdrk4"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class StateFiles : public ::testing::Test {
@@ -379,9 +381,12 @@ TEST(CarriedOptions, EveryOptionReadsBackFromItsWords) {
   };
   const RunSettings defaults = parse({"twolayer"});
   std::vector<std::string> shown;  // the options some case sets away from their defaults
-  const std::vector<std::string> row{"--probe", "0.1,2"};
+  const std::vector<std::string> row{"--probe", "0.1,2", "--wavemaker", "surface:5:0.01", "--wavemaker-x", "2.5",
+                                     "--wavemaker-width", "1.2", "--wavemaker-spectrum", "sea.txt"};
+  // A heading of 30 degrees puts one wave across the period 2.5 for K = 4 pi/2.5.
   const std::vector<std::string> plane{"--points-y", "32", "--length-y", "2.5", "--threads", "3", "--sponge-y",
-                                       "--probe", "0.1,2", "--probe-y", "0.5,1"};
+                                       "--probe", "0.1,2", "--probe-y", "0.5,1", "--wavemaker",
+                                       "interface:5.026548245743669:0.01", "--wavemaker-heading", "30"};
   for (const auto& given : {with(row), with(plane)}) {
     const RunSettings first = parse(given);
     std::vector<std::string> words{"twolayer"};

@@ -100,5 +100,34 @@ TEST(RunMemory, RefusalNamesTheSizeAndTheNeed) {
   EXPECT_EQ(message.substr(message.size() - 3), " MB") << message;
 }
 
+// The checkpoints' ring holds the --save-keep kept and the one just saved, never more than the run
+// makes; the manifest's list holds the schedule's records, none when no file takes records.
+TEST(RunMemory, RingAndRecordListSizedForWhatTheRunMakes) {
+  struct Case {
+    int steps, every, keep;
+    std::size_t ring;
+  };
+  for (const Case& c : {Case{3, 1, 2147483647, 4}, Case{10, 3, 2, 3}, Case{10, 3, 5, 4}, Case{10, 0, 3, 0},
+                        Case{2147483647, 1, 2147483647, 2147483648u}}) {
+    Params P = grid_params(3, 1, 1.0, 2.0, 0.9);
+    P.NSTEP = c.steps;
+    RunSettings settings;
+    settings.save_state = "s.st";
+    settings.save_every = c.every;
+    settings.save_keep = c.keep;
+    EXPECT_EQ(checkpoint_ring(P, settings), c.ring) << c.steps << " steps, every " << c.every << ", keep " << c.keep;
+  }
+  Params P = grid_params(3, 1, 1.0, 2.0, 0.9);
+  P.NSTEP = 100;
+  P.DT = 0.04;
+  RunSettings settings;
+  settings.output_every = 10;
+  EXPECT_EQ(manifest_records(P, settings), 12u);  // every 10th step, the last and a stop's
+  settings.text = false;
+  EXPECT_EQ(manifest_records(P, settings), 0u);
+  settings.netcdf = "r.nc";
+  EXPECT_EQ(manifest_records(P, settings), 12u);
+}
+
 }  // namespace
 }  // namespace twolayer
