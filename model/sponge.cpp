@@ -5,6 +5,7 @@
 #include <numbers>
 #include <utility>
 
+#include "model/grid_term.hpp"
 #include "model/two_layer_model.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/real_pairs.hpp"
@@ -62,17 +63,7 @@ void Sponge::add_rate(const Params& P, Workspace& ws, const State& y, State& rat
     const cplx mean = potentials ? cplx(p.a[0].real(), p.b[0].real()) : cplx{};
     for (int j = 0; j < n; ++j)
       WORK[static_cast<std::size_t>(j)] = (WORK[static_cast<std::size_t>(j)] - mean) * -sigma_[static_cast<std::size_t>(j)];
-    if (term == nullptr) {
-      analyse_pair_adding(P, ws.fft, WORK, p.rate_a, p.rate_b);
-      continue;
-    }
-    std::vector<cplx>& ta = *p.term_a;
-    std::vector<cplx>& tb = *p.term_b;
-    analyse_pair(P, ws.fft, WORK, ta, tb);
-    for_each_kept(P, [&](int i) {
-      p.rate_a[static_cast<std::size_t>(i)] += ta[static_cast<std::size_t>(i)];
-      p.rate_b[static_cast<std::size_t>(i)] += tb[static_cast<std::size_t>(i)];
-    });
+    add_grid_term(P, ws.fft, WORK, p.rate_a, p.rate_b, p.term_a, p.term_b);
   }
 }
 

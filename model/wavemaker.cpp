@@ -9,6 +9,7 @@
 
 #include "model/linear_propagators.hpp"
 #include "model/sponge.hpp"
+#include "model/grid_term.hpp"
 #include "spectral/indexing.hpp"
 #include "spectral/real_pairs.hpp"
 
@@ -241,17 +242,7 @@ void Wavemaker::add_rate(const Params& P, Workspace& ws, const State& y, double 
         WORK[at] = (WORK[at] - mean - target) * -s;
       }
     }
-    if (term == nullptr) {
-      analyse_pair_adding(P, ws.fft, WORK, p.rate_a, p.rate_b);
-      continue;
-    }
-    std::vector<cplx>& ta = *p.term_a;
-    std::vector<cplx>& tb = *p.term_b;
-    analyse_pair(P, ws.fft, WORK, ta, tb);
-    for_each_kept(P, [&](int i) {
-      p.rate_a[static_cast<std::size_t>(i)] += ta[static_cast<std::size_t>(i)];
-      p.rate_b[static_cast<std::size_t>(i)] += tb[static_cast<std::size_t>(i)];
-    });
+    add_grid_term(P, ws.fft, WORK, p.rate_a, p.rate_b, p.term_a, p.term_b);
   }
 }
 
