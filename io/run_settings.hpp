@@ -42,6 +42,7 @@ struct RunSettings {
   bool window = true;   // the classic smooth window, applied once per step at its first stage's conditioning
   SpongeSettings sponge{};  // --window sponge: absorbing layers whose damping is a rate (window then false)
   bool sponge_width_given = false;  // --sponge-width given: else the width follows the initial state's waves
+  bool sponge_rate_given = false;   // --sponge-rate given: else at most a third of a generated train's frequency
   WavemakerSettings wavemaker{};  // --wavemaker: the zone relaxing toward a linear train (model/wavemaker.hpp)
   bool energy = false;  // follow the run with the mass and energy diagnostic
   std::string netcdf;   // when not empty: the NetCDF-4 results file written beside the text units

@@ -99,6 +99,11 @@ LinearTrain linear_train(const Params& P, const WavemakerSettings& s, double str
 
 // The zone's peak rate as a fraction of the train's frequency.
 inline constexpr double kWavemakerRate = 0.5;
+// Without --sponge-rate, the absorbing layers' peak rate is at most this share of the generated
+// train's frequency: a peak near the frequency of a slow interface train reflects a few per cent of
+// it (interface:8 on layers 1 and 2, RHOR 0.8, omega 0.94: 4.1 % of the amplitude back at the rate
+// 1, 1.3 % at omega/2, 0.6 % at omega/3; validation/wavemaker.py).
+inline constexpr double kSpongeRateOfTrain = 1.0 / 3.0;
 // Wave periods over which the train is switched on.
 inline constexpr double kRampPeriods = 3.0;
 // Where the zone and the sponge both act above this share of their peaks, the run warns.

@@ -165,7 +165,8 @@ std::unique_ptr<CLI::App> make_app(Parsed& parsed) {
       ->check(kFinite)
       ->capture_default_str();
   app.add_option("--sponge-rate", settings.sponge.rate,
-                 "peak damping rate (per unit time) of the absorbing layers of --window sponge")
+                 "peak damping rate (per unit time) of the absorbing layers of --window sponge (with --wavemaker: at "
+                 "most a third of the train's frequency)")
       ->check(kFinite)
       ->capture_default_str();
   app.add_flag("--sponge-y", settings.sponge.across,
@@ -332,6 +333,7 @@ void finish(const CLI::App& app, Parsed& p) {
   plane_defaults(app, p);
   RunSettings& settings = p.settings;
   settings.sponge_width_given = app.count("--sponge-width") > 0;
+  settings.sponge_rate_given = app.count("--sponge-rate") > 0;
   settings.window = p.window == "on";
   settings.sponge.on = p.window == "sponge";
   settings.filter.shape = filter_shape_named(p.filter);

@@ -292,6 +292,11 @@ void run_simulation(const RunSettings& given) {
         throw RunError(problem);
     }
     settings.wavemaker.width = zone_width(deck.P, settings.wavemaker, settings.forcing.USTRM, settings.interfacial_tension);
+    if (settings.sponge.on && !settings.sponge_rate_given && settings.restart.empty()) {
+      const LinearTrain train =
+          linear_train(deck.P, settings.wavemaker, settings.forcing.USTRM, settings.interfacial_tension);
+      settings.sponge.rate = std::min(settings.sponge.rate, kSpongeRateOfTrain * train.omega);
+    }
   }
   if (settings.sponge.on && !settings.sponge_width_given && settings.restart.empty())
     fit_sponge_width(deck, settings);

@@ -48,8 +48,11 @@ std::string window_text(const RunSettings& s) {
            (s.sponge_width_given || !s.restart.empty() ? std::string()
                                                        : " (the default: 1.25 wavelengths of the initial state's longest "
                                                          "energetic wave, from 1 to pi/2)") +
-           " at both ends, peak rate " +
-           number_text(s.sponge.rate) + " per unit time)";
+           " at both ends, peak rate " + number_text(s.sponge.rate) + " per unit time" +
+           (s.wavemaker.on && !s.sponge_rate_given && s.restart.empty()
+                ? std::string(" (the default: 1, at most a third of the generated train's frequency)")
+                : std::string()) +
+           ")";
   return "window off";
 }
 

@@ -2,9 +2,9 @@
 """The wavemaker zone: one train of the asked amplitude, leaving one way.
 
 Order 1 (and 2) on a row of 1024 points, the example's layers (1 and 2 deep, density ratio 0.8),
-no stream and no source, the sponge at the ends (width 1, peak rate 0.3: the interface waves are
-slow, omega = 0.94 at k = 8, and a peak rate near their frequency reflects a few per cent of
-them), `--wavemaker interface:8:0.002 --wavemaker-x 1.5` (its zone two wavelengths wide), DT 0.1
+no stream and no source, the sponge at the ends (width 1, its default peak rate with a
+wavemaker: a third of the train's frequency, 0.31 here: the interface waves are slow, omega = 0.94
+at k = 8, and a peak rate near their frequency reflects a few per cent of them), `--wavemaker interface:8:0.002 --wavemaker-x 1.5` (its zone two wavelengths wide), DT 0.1
 to t = 120. In x in (2.5, 3.5), past the zone, the interface is split into the waves toward +x
 and toward -x at k = 8 by the linear kinematics of the branch (zeta = Re(P e^{ikx}),
 psi = Re(Q e^{ikx}) fitted over the window; toward +x (P + i omega Q/g')/2, toward -x
@@ -12,7 +12,7 @@ psi = Re(Q e^{ikx}) fitted over the window; toward +x (P + i omega Q/g')/2, towa
 0.002 and the amplitude toward -x over it, at t = 120 and their worst from t = 60 (the train is
 through the window by then) to 120, for both schemes.
 
-    PYTHONPATH=python /usr/bin/python3 validation/wavemaker.py [--sponge-rate 0.3] [--order 1]
+    PYTHONPATH=python /usr/bin/python3 validation/wavemaker.py [--sponge-rate S] [--order 1]
 
 Takes some seconds per run.
 """
@@ -63,11 +63,11 @@ def one_way(x, zeta, psi, window=(2.5, 3.5)):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--sponge-rate", type=float, default=0.3)
+    parser.add_argument("--sponge-rate", type=float, default=None)
     parser.add_argument("--order", type=int, default=1)
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="wavemaker-")
-    print(f"order {args.order}, {POINTS} points, sponge rate {args.sponge_rate}, interface:{K:g}:{AMPLITUDE:g} "
+    print(f"order {args.order}, {POINTS} points, sponge rate {args.sponge_rate or 'the default'}, interface:{K:g}:{AMPLITUDE:g} "
           "about x = 1.5; window x in (2.5, 3.5)")
     print("scheme   +x/a at t=120  -x/(+x) at t=120   worst |+x/a - 1| and -x/(+x) over t in [60, 120]")
     for scheme in ("rk4", "etdrk4"):

@@ -569,6 +569,25 @@ TEST_F(Executable, WavemakerWarnsWhereItMeetsTheSponge) {
   EXPECT_EQ(clear.err.find("warning"), std::string::npos) << clear.err;
 }
 
+// The sponge that absorbs a generated train: without --sponge-rate its peak rate is a third of the
+// train's frequency where that is below 1 (the interface train k = 8 on layers 1 and 2, r = 0.9, is
+// in deep water: omega^2 = k (1 - r)/(1 + r)); given, it is the one given.
+TEST_F(Executable, SpongeRateFollowsAGeneratedTrain) {
+  DeckHeader h;
+  h.m = 5;
+  h.nstep = 1;
+  dir.write("fort.10", deck_text(h, testing::two_waves));
+  const auto peak_rate = [&](const std::string& args) {
+    const Outcome o = dir.run_loud("--points 64 --window sponge --sponge-width 1 --wavemaker interface:8:0.001 " + args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::size_t at = o.err.find("peak rate ");
+    return at == std::string::npos ? -1.0 : std::stod(o.err.substr(at + 10));
+  };
+  const double omega = std::sqrt(8.0 * (1.0 - 0.9) / (1.0 + 0.9));
+  EXPECT_NEAR(peak_rate(""), omega / 3.0, 1e-6);
+  EXPECT_EQ(peak_rate("--sponge-rate 1"), 1.0);
+}
+
 // On a terminal (a pseudo-terminal made by script(1)) standard error also carries the progress
 // line, redrawn in place with a carriage return and ended after the last step.
 TEST_F(Executable, ProgressLineOnATerminal) {
