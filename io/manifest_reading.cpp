@@ -23,12 +23,15 @@ struct Json {
   double value = 0.0;
   std::string text;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members: keys[i] names values[i] (two vectors, since a pair cannot hold the
+  // incomplete Json).
+  std::vector<std::string> keys;
+  std::vector<Json> values;
 
   const Json* member(std::string_view name) const {
     if (kind != object) return nullptr;
-    for (const auto& [key, v] : members)
-      if (key == name) return &v;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == name) return &values[i];
     return nullptr;
   }
 };
@@ -91,7 +94,9 @@ class JsonReader {
         skip_space();
         std::string key = string_text();
         expect(':');
-        v.members.emplace_back(std::move(key), value(depth + 1));
+        Json member = value(depth + 1);
+        v.keys.push_back(std::move(key));
+        v.values.push_back(std::move(member));
       } while (take(','));
       expect('}');
     } else if (c == '[') {

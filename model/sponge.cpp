@@ -75,8 +75,9 @@ double longest_energetic_wavelength(const Params& P, std::span<const double> eta
   std::vector<double> energy(static_cast<std::size_t>(row.kmax()) + 1);  // by |kx|
   const double r = P.RHOR;
   for (int y = 0; y < P.points_y(); ++y)
-    for (const auto& [field, weight] : {std::pair{eta, r}, std::pair{zeta, 1.0 - r}}) {
+    for (const auto& [field, weight_of_field] : {std::pair{eta, r}, std::pair{zeta, 1.0 - r}}) {
       analyse_field(row, ws.fft, field.subspan(static_cast<std::size_t>(y) * nx, nx), X);
+      const double weight = weight_of_field;  // a lambda captures a variable, not a structured binding
       for_each_kept(row, [&](int i) {
         const int k = std::abs(wavenumber(row, i));
         energy[static_cast<std::size_t>(k)] += weight * std::norm(X[static_cast<std::size_t>(i)]);
