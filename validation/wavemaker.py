@@ -19,16 +19,13 @@ Takes some seconds per run.
 
 import argparse
 import pathlib
-import subprocess
 import sys
 import tempfile
 
-import netCDF4
-import numpy as np
-
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
-from twolayer import Deck, linear, programs  # noqa: E402
-from twolayer.simulator import command_options  # noqa: E402
+from twolayer import Deck  # noqa: E402
+
+from interface_trains import interface_split, run_netcdf  # noqa: E402
 
 H1, H2, RHOR, POINTS, K, AMPLITUDE = 1.0, 2.0, 0.8, 1024, 8.0, 0.002
 T_END, STEPS = 120.0, 1200
@@ -38,27 +35,14 @@ def run(options, work):
     folder = pathlib.Path(tempfile.mkdtemp(dir=work))
     deck = Deck.from_recipes(["flat"], m=9, hupper=H1, hlower=H2, rhor=RHOR, tref=T_END, ndiv=STEPS, nstep=STEPS)
     deck.write(folder / "fort.10")
-    settings = {"points": POINTS, "stream": 0.0, "source_strength": 0.0, "text": "off", "netcdf": "r.nc",
-                "netcdf_fields": "potentials", "output_interval": 10.0, "quiet": True, "window": "sponge",
+    settings = {"points": POINTS, "stream": 0.0, "source_strength": 0.0, "output_interval": 10.0, "window": "sponge",
                 "wavemaker": f"interface:{K:g}:{AMPLITUDE:g}", "wavemaker_x": 1.5, **options}
-    done = subprocess.run([programs.simulator(), *command_options(settings)], cwd=folder, capture_output=True,
-                          text=True)
-    if done.returncode != 0:
-        raise SystemExit(done.stderr)
-    with netCDF4.Dataset(folder / "r.nc") as f:
-        return np.array(f["time"][:]), np.array(f["x"][:]), np.array(f["zeta"][:]), np.array(f["psi"][:])
+    return run_netcdf(folder, settings)
 
 
 def one_way(x, zeta, psi, window=(2.5, 3.5)):
     """Amplitudes toward +x and toward -x of the interface's k = K waves in the window."""
-    omega = float(linear.frequency(np.array([K]), H1, H2, RHOR, linear.INTERFACE)[0])
-    inside = (x > window[0]) & (x < window[1])
-    basis = np.stack([np.cos(K * x[inside]), -np.sin(K * x[inside])], axis=1)
-    p = np.linalg.lstsq(basis, zeta[inside], rcond=None)[0]
-    q = np.linalg.lstsq(basis, psi[inside], rcond=None)[0]
-    P, Q = p[0] + 1j * p[1], q[0] + 1j * q[1]
-    g = 1.0 - RHOR
-    return abs(P + 1j * omega * Q / g) / 2, abs(P - 1j * omega * Q / g) / 2
+    return interface_split(x, zeta, psi, K, H1, H2, RHOR, window)
 
 
 def main():

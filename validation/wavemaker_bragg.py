@@ -20,16 +20,15 @@ Takes a few minutes.
 """
 
 import pathlib
-import subprocess
 import sys
 import tempfile
 
-import netCDF4
 import numpy as np
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "python"))
-from twolayer import linear, programs, recipes  # noqa: E402
-from twolayer.simulator import command_options  # noqa: E402
+from twolayer import recipes  # noqa: E402
+
+from interface_trains import interface_split, run_netcdf  # noqa: E402
 
 H1, H2, RHOR, K = 0.1, 0.15, 0.9, 12.0
 T_END, NDIV = 140.0, 17
@@ -42,25 +41,12 @@ def run(order, ripples, work):
     deck = recipes.deck(*bottom, m=10, ndiv=NDIV, nstep=steps, tref=1.0, hupper=H1, hlower=H2, rhor=RHOR)
     deck.write(folder / "fort.10")
     settings = {"points": 2048, "order": order, "stream": 0.0, "source_strength": 0.0, "window": "sponge",
-                "sponge_rate": 0.25, "wavemaker": f"interface:{K:g}:0.005", "wavemaker_x": 1.2, "text": "off",
-                "netcdf": "r.nc", "netcdf_fields": "potentials", "output_interval": 5.0, "quiet": True}
-    done = subprocess.run([programs.simulator(), *command_options(settings)], cwd=folder, capture_output=True,
-                          text=True)
-    if done.returncode != 0:
-        raise SystemExit(done.stderr)
-    with netCDF4.Dataset(folder / "r.nc") as f:
-        return np.array(f["time"][:]), np.array(f["x"][:]), np.array(f["zeta"][:]), np.array(f["psi"][:])
+                "sponge_rate": 0.25, "wavemaker": f"interface:{K:g}:0.005", "wavemaker_x": 1.2, "output_interval": 5.0}
+    return run_netcdf(folder, settings)
 
 
 def ratio(x, zeta, psi, window=(2.0, 2.5)):
-    omega = float(linear.frequency(np.array([K]), H1, H2, RHOR, linear.INTERFACE)[0])
-    inside = (x > window[0]) & (x < window[1])
-    basis = np.stack([np.cos(K * x[inside]), -np.sin(K * x[inside])], axis=1)
-    p = np.linalg.lstsq(basis, zeta[inside], rcond=None)[0]
-    q = np.linalg.lstsq(basis, psi[inside], rcond=None)[0]
-    P, Q = p[0] + 1j * p[1], q[0] + 1j * q[1]
-    g = 1.0 - RHOR
-    right, left = abs(P + 1j * omega * Q / g) / 2, abs(P - 1j * omega * Q / g) / 2
+    right, left = interface_split(x, zeta, psi, K, H1, H2, RHOR, window)
     return right, left / right
 
 
